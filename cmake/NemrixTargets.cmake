@@ -13,11 +13,15 @@ function(nemrix_library target)
     nemrix_warnings(${target})
 endfunction()
 
-# A GoogleTest executable registered with CTest; LABELS lets CI pick suites.
+# A GoogleTest executable registered with CTest; LABELS lets CI pick suites. OWN_MAIN for a
+# test that brings its own main (one that must set things up before the application object).
 function(nemrix_test target)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+    if(NOT ARG_OWN_MAIN)
+        target_link_libraries(${target} PRIVATE GTest::gtest_main)
+    endif()
     nemrix_warnings(${target})
     gtest_discover_tests(${target}
         DISCOVERY_TIMEOUT 60
