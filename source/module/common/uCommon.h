@@ -2,6 +2,7 @@
 // TCommonClass: the common routines of the client and the launcher, class methods only.
 // Each group of routines is implemented in its own uCommon_<topic>.cpp file.
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,21 @@ struct TIEProxyConfig {
     QString AutoConfigUrl;
     QString Proxy;
     QString ProxyBypass;
+};
+
+// What TerminateProcessByName did. Result: trOwnProcess (0) the first match is this process,
+// nothing done; trClosedOrNotRunning (1) none running, or it ended after the polite request;
+// trKilled (2) ended by force; trNotStopped (3) it could not be stopped and still runs.
+// ProcessId is -1 when no process ran the program.
+enum TTerminateCode : int {
+    trOwnProcess = 0,
+    trClosedOrNotRunning = 1,
+    trKilled = 2,
+    trNotStopped = 3,
+};
+struct TTerminateResult {
+    TTerminateCode Result = trClosedOrNotRunning;
+    qint64 ProcessId = -1;
 };
 
 class TCommonClass {
@@ -35,9 +51,42 @@ public:
     static void DeleteFolder(const QString& folder);
     static QString GetFileVersionText(const QString& path);
 
-    // Processes: ends the first process of the current user running exePath unless it is this
-    // one; returns 0 when nothing had to be ended or it ended, -1 when it could not be stopped.
-    static int TerminateProcessByName(const QString& exePath, int timeoutMs);
+    // Files: sizes, names, walks and checksums
+    static qint64 GetFileSize64(const QString& path);
+    static QString GetFileSizeText(qint64 size);
+    static bool IsFileInUse(const QString& path);
+    static QString GetUniqueFileName(const QString& path);
+    static QString GetTimeStampId();
+    static QString GetRandomString(int count);
+    // Appends folder and the entries below it (hidden ones and links to folders left out) to
+    // paths, with the holding folder's name relative to folder's parent in folderNames;
+    // returns the number added.
+    static int GetFolderFiles(const QString& folder, bool recursive, QStringList& paths,
+                              QStringList& folderNames);
+    static quint32 GetCheckSum(const QString& path);
+    // Copies a file or a folder tree over what is at to; 0 on success, else an errno value.
+    static int ShellCopyFiles(const QString& from, const QString& to);
+
+    // Texts and addresses
+    static void SplitText(const QString& text, const QString& delimiter, QStringList& list);
+    static QString GetTokenByIndex(const QString& text, const QString& delimiter, int index);
+    static QString GetTextBeforeDot(const QString& text);
+    static QString GetFileExtNoDot(const QString& name);
+    static QString ReplaceAllW(const QString& text, const QString& find,
+                               const QString& replacement);
+    static QString GetUrlRoot(const QString& address);
+    static QString GetUrlLastPart(const QString& address);
+    static bool IsSlashAt(const QString& text, int index);
+    static QString IncludeTrailingSlash(const QString& text);
+    static void GetURLParams(const QString& address, QStringList& list);
+    static QString ColorToHex(const QColor& color);
+    static QColor HexToColor(const QString& text, const QColor& defaultColor);
+    static QString GetTimeSpanText(double seconds);
+    static bool IsNewerVersion(const QString& current, const QString& candidate);
+
+    // Processes: ends the first process of the current user running exePath (compared exactly:
+    // Linux paths are case-sensitive) unless it is this one. See TTerminateResult.
+    static TTerminateResult TerminateProcessByName(const QString& exePath, int timeoutMs);
 
     // Operating system
     static QString GetOSInfo();
@@ -45,9 +94,12 @@ public:
     static bool IsVistaOrLater();
 
     // Network and hand-over
+    // The desktop's proxy settings (GNOME's through gsettings; "auto" mode sets AutoDetect and
+    // AutoConfigUrl), else the environment's proxy variables; std::nullopt when neither exists.
     static std::optional<TIEProxyConfig> GetIEProxyConfig();
-    // Sends text to the window of windowClass (kind COPYDATA_CMDLINE); std::nullopt when no
-    // such window listens, else its reply.
+    // Sends text to the window of windowClass (kind COPYDATA_CMDLINE); the frame carries its
+    // length, so no terminating zero is sent. std::nullopt when no such window listens, else
+    // its reply.
     static std::optional<qint64> SendCopyData(const QString& windowClass, const QByteArray& text);
 
     // Machine identity
