@@ -9,6 +9,7 @@ namespace platform::codepage {
 // The configured code page: $NEMRIX_CODEPAGE, else "CP949".
 std::string systemCodePage();
 
+// Both throw std::invalid_argument when iconv does not know codePage.
 // Characters the code page lacks become '?'.
 std::string fromUtf8(std::string_view utf8, std::string_view codePage = systemCodePage());
 // Invalid bytes become U+FFFD.

@@ -1,0 +1,300 @@
+#include "Process.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <string_view>
+#include <system_error>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/pidfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "UniqueFd.h"
+
+namespace platform::process {
+namespace {
+
+namespace fs = std::filesystem;
+
+// How long a process may take to vanish after SIGKILL (it may be finishing an uninterruptible
+// wait) before stop() reports that it could not end it.
+constexpr std::chrono::milliseconds KillWait{2000};
+
+// The link of a program file replaced or removed on disk ends in this; it is still the same
+// program path.
+constexpr std::string_view DeletedSuffix = " (deleted)";
+
+std::optional<fs::path> readExeLink(const fs::path& link) {
+    std::error_code failure;
+    std::string target = fs::read_symlink(link, failure).string();
+    if (failure) {
+        return std::nullopt;
+    }
+    if (target.ends_with(DeletedSuffix)) {
+        target.resize(target.size() - DeletedSuffix.size());
+    }
+    return fs::path(target);
+}
+
+// The first number after "<field>:" in /proc/<pid>/status ("Uid:" starts with the real uid).
+std::optional<long> statusNumber(const fs::path& statusFile, std::string_view field) {
+    std::ifstream status(statusFile);
+    std::string line;
+    while (std::getline(status, line)) {
+        if (!line.starts_with(field) || line.size() <= field.size() || line[field.size()] != ':') {
+            continue;
+        }
+        const auto first = line.find_first_not_of(" \t", field.size() + 1);
+        if (first == std::string::npos) {
+            return std::nullopt;
+        }
+        long number = 0;
+        const auto [end, error] =
+            std::from_chars(line.data() + first, line.data() + line.size(), number);
+        if (error != std::errc()) {
+            return std::nullopt;
+        }
+        return number;
+    }
+    return std::nullopt;
+}
+
+fs::path procEntry(pid_t pid, std::string_view name) {
+    return fs::path("/proc") / std::to_string(pid) / name;
+}
+
+bool belongsToUs(pid_t pid) {
+    const auto uid = statusNumber(procEntry(pid, "status"), "Uid");
+    return uid && static_cast<uid_t>(*uid) == ::getuid();
+}
+
+std::optional<pid_t> pidOfEntry(const fs::directory_entry& entry) {
+    const std::string name = entry.path().filename().string();
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    if (error != std::errc() || end != name.data() + name.size() || pid <= 0) {
+        return std::nullopt;
+    }
+    return pid;
+}
+
+fs::path comparablePath(const fs::path& exe) {
+    std::error_code failure;
+    fs::path resolved = fs::weakly_canonical(fs::absolute(exe, failure), failure);
+    return failure ? exe.lexically_normal() : resolved;
+}
+
+// Waits until the process behind pidfd has ended, then reaps it when it is our own child.
+bool waitForExit(int pidfd, pid_t pid, std::chrono::milliseconds wait) {
+    pollfd watch{pidfd, POLLIN, 0};
+    int ready = 0;
+    do {
+        ready = ::poll(&watch, 1, static_cast<int>(wait.count()));
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0) {
+        return false;
+    }
+    ::waitpid(pid, nullptr, WNOHANG);
+    return true;
+}
+
+// What the helper processes of start() report through the close-on-exec pipe.
+enum class StartStage : int { Started, ForkFailed, WorkDirFailed, ExecFailed };
+struct StartReport {
+    StartStage stage;
+    int value;  // the pid for Started, else errno
+};
+
+void report(int fd, StartStage stage, int value) {
+    const StartReport message{stage, value};
+    [[maybe_unused]] const auto written = ::write(fd, &message, sizeof message);
+}
+
+// Runs in the forked child: only async-signal-safe calls from here on.
+[[noreturn]] void execDetached(int reportFd, const char* program, char* const argv[],
+                               const char* workDir) {
+    ::setsid();
+    if (workDir != nullptr && ::chdir(workDir) != 0) {
+        report(reportFd, StartStage::WorkDirFailed, errno);
+        ::_exit(127);
+    }
+    // A started program begins with default signal handling, whatever its starter ignored.
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        ::sigaction(signal, &defaults, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execv(program, argv);
+    report(reportFd, StartStage::ExecFailed, errno);
+    ::_exit(127);
+}
+
+// The intermediate child: starts the program in a grandchild and ends at once, so that the
+// program is adopted by init and never becomes our zombie.
+[[noreturn]] void forkDetached(int reportFd, const char* program, char* const argv[],
+                               const char* workDir) {
+    const pid_t grandchild = ::fork();
+    if (grandchild == 0) {
+        execDetached(reportFd, program, argv, workDir);
+    }
+    if (grandchild < 0) {
+        report(reportFd, StartStage::ForkFailed, errno);
+    } else {
+        report(reportFd, StartStage::Started, grandchild);
+    }
+    ::_exit(0);
+}
+
+std::optional<pid_t> readStartReports(int fd, const fs::path& program, const fs::path& workDir,
+                                      std::string* error) {
+    std::optional<pid_t> started;
+    std::string failure = "cannot start " + program.string() + ": no report from the new process";
+    StartReport message{};
+    ssize_t got = 0;
+    while ((got = ::read(fd, &message, sizeof message)) != 0) {
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got != static_cast<ssize_t>(sizeof message)) {
+            break;
+        }
+        switch (message.stage) {
+            case StartStage::Started:
+                started = message.value;
+                continue;
+            case StartStage::ForkFailed:
+                failure = "cannot start " + program.string() + ": " + std::strerror(message.value);
+                break;
+            case StartStage::WorkDirFailed:
+                failure = "cannot start " + program.string() + " in " + workDir.string() + ": " +
+                          std::strerror(message.value);
+                break;
+            case StartStage::ExecFailed:
+                failure = "cannot run " + program.string() + ": " + std::strerror(message.value);
+                break;
+        }
+        started.reset();
+        break;
+    }
+    if (!started && error != nullptr) {
+        *error = failure;
+    }
+    return started;
+}
+
+}  // namespace
+
+fs::path ownExecutable() {
+    return readExeLink("/proc/self/exe").value_or(fs::path());
+}
+
+pid_t ownPid() {
+    return ::getpid();
+}
+
+std::vector<pid_t> findByExecutable(const fs::path& exe) {
+    const fs::path wanted = comparablePath(exe);
+    std::vector<pid_t> found;
+    std::error_code failure;
+    for (const auto& entry : fs::directory_iterator("/proc", failure)) {
+        const auto pid = pidOfEntry(entry);
+        if (!pid || !belongsToUs(*pid)) {
+            continue;
+        }
+        if (readExeLink(entry.path() / "exe") == wanted) {
+            found.push_back(*pid);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+StopResult stop(pid_t pid, std::chrono::milliseconds wait) {
+    if (pid <= 0) {
+        return StopResult::NotRunning;
+    }
+    if (pid == ::getpid()) {
+        return StopResult::Failed;
+    }
+    // A pidfd pins the process: a pid reused after its end is never signalled by mistake.
+    UniqueFd pidfd(::pidfd_open(pid, 0));
+    if (!pidfd) {
+        return errno == ESRCH ? StopResult::NotRunning : StopResult::Failed;
+    }
+    if (waitForExit(pidfd.get(), pid, std::chrono::milliseconds(0))) {
+        return StopResult::NotRunning;
+    }
+    if (!belongsToUs(pid)) {
+        return StopResult::Failed;
+    }
+    if (::pidfd_send_signal(pidfd.get(), SIGTERM, nullptr, 0) != 0) {
+        return errno == ESRCH ? StopResult::NotRunning : StopResult::Failed;
+    }
+    if (waitForExit(pidfd.get(), pid, wait)) {
+        return StopResult::Stopped;
+    }
+    if (::pidfd_send_signal(pidfd.get(), SIGKILL, nullptr, 0) != 0) {
+        if (errno == ESRCH) {
+            waitForExit(pidfd.get(), pid, KillWait);
+            return StopResult::Stopped;
+        }
+        return StopResult::Failed;
+    }
+    return waitForExit(pidfd.get(), pid, KillWait) ? StopResult::Killed : StopResult::Failed;
+}
+
+std::optional<pid_t> start(const fs::path& program, const std::vector<std::string>& args,
+                           const fs::path& workDir, std::string* error) {
+    // Everything the child needs is prepared before fork: it may not allocate afterwards.
+    std::error_code pathFailure;
+    const std::string programFile = fs::absolute(program, pathFailure).string();
+    const std::string workFolder = workDir.string();
+    std::vector<std::string> argvTexts{program.string()};
+    argvTexts.insert(argvTexts.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& text : argvTexts) {
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        if (error != nullptr) {
+            *error = "cannot start " + program.string() + ": " + std::strerror(errno);
+        }
+        return std::nullopt;
+    }
+    UniqueFd readEnd(ends[0]);
+    UniqueFd writeEnd(ends[1]);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        forkDetached(writeEnd.get(), programFile.c_str(), argv.data(),
+                     workFolder.empty() ? nullptr : workFolder.c_str());
+    }
+    const int forkErrno = errno;
+    writeEnd.reset();
+    if (child < 0) {
+        if (error != nullptr) {
+            *error = "cannot start " + program.string() + ": " + std::strerror(forkErrno);
+        }
+        return std::nullopt;
+    }
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return readStartReports(readEnd.get(), program, workDir, error);
+}
+
+bool isDebuggerAttached() {
+    return statusNumber("/proc/self/status", "TracerPid").value_or(0) != 0;
+}
+
+}  // namespace platform::process
