@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Writes the values an installation leaves in the hives: the installation language, folder and
+# main program in the user's hive, and the client's App Paths entry in the machine hive (only
+# where the machine hive is writable).
+# Usage: register-install.sh <build folder>
+set -euo pipefail
+build_dir=$(cd "$1" && pwd)
+reg="$build_dir/tools/reg/nemrix-reg"
+client="$build_dir/source/client/nemrix"
+install_folder="$build_dir/source/client/"
+
+"$reg" add 'HKCU\Software\Zephlor' /v InstallLang /t REG_SZ /d "${NEMRIX_INSTALL_LANG:-1042}" /f >/dev/null
+"$reg" add 'HKCU\Software\Zephlor\Update' /v InstallFolder /t REG_SZ /d "$install_folder" /f >/dev/null
+"$reg" add 'HKCU\Software\Zephlor\Update' /v ExeMain /t REG_SZ /d "nemrix" /f >/dev/null
+if "$reg" add 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths\nemrix_Zephlor' /ve /t REG_SZ /d "$client" /f >/dev/null 2>&1; then
+    echo "Registered the client's App Paths entry in the machine hive."
+else
+    echo "The machine hive is not writable here; the service agent will not find the client."
+fi
