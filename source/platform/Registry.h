@@ -25,6 +25,17 @@ struct Value {
     std::vector<std::uint8_t> data;  // a String is UTF-8 without a terminator
 };
 
+// Values of each type, DWORD and QWORD data little-endian as Windows keeps them; the as*
+// views give std::nullopt for a value of another type.
+Value stringValue(std::string_view text);
+Value dwordValue(std::uint32_t number);
+Value qwordValue(std::uint64_t number);
+Value binaryValue(std::vector<std::uint8_t> bytes);
+std::optional<std::string> asString(const Value& value);
+std::optional<std::uint32_t> asDword(const Value& value);
+std::optional<std::uint64_t> asQword(const Value& value);
+std::optional<std::vector<std::uint8_t>> asBinary(const Value& value);
+
 class RegistryError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
