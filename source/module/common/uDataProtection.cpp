@@ -1,0 +1,158 @@
+// Before any Qt header: glib names a structure field "signals", which Qt defines as a macro.
+#include <libsecret/secret.h>
+
+#include "uDataProtection.h"
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <memory>
+
+namespace {
+
+constexpr char kFormatVersion = 1;
+constexpr int kKeySize = 32;
+constexpr int kNonceSize = 12;
+constexpr int kTagSize = 16;
+
+const SecretSchema* keySchema() {
+    static const SecretSchema schema = {
+        "org.nemrix.UserDataProtection",
+        SECRET_SCHEMA_NONE,
+        {{"purpose", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
+    return &schema;
+}
+
+constexpr const char* kPurpose = "settings-protection-key";
+
+struct GErrorFree {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
+
+QString describe(const char* doing, const ErrorPtr& error) {
+    return QStringLiteral("%1: %2").arg(
+        QString::fromUtf8(doing),
+        error ? QString::fromUtf8(error->message) : QStringLiteral("no key stored"));
+}
+
+// The key as stored in the keyring: 64 hex digits.
+std::optional<QByteArray> lookupKey(QString& whyNot) {
+    GError* rawError = nullptr;
+    gchar* stored =
+        secret_password_lookup_sync(keySchema(), nullptr, &rawError, "purpose", kPurpose, nullptr);
+    ErrorPtr error(rawError);
+    if (!stored) {
+        whyNot = describe("reading the protection key from the keyring", error);
+        return std::nullopt;
+    }
+    const QByteArray key = QByteArray::fromHex(stored);
+    secret_password_free(stored);
+    if (key.size() != kKeySize) {
+        whyNot = QStringLiteral("the keyring's protection key is malformed");
+        return std::nullopt;
+    }
+    return key;
+}
+
+std::optional<QByteArray> createKey(QString& whyNot) {
+    QByteArray key(kKeySize, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), kKeySize) != 1) {
+        whyNot = QStringLiteral("no random bytes for a protection key");
+        return std::nullopt;
+    }
+    GError* rawError = nullptr;
+    const bool stored = secret_password_store_sync(
+        keySchema(), SECRET_COLLECTION_DEFAULT, "Nemrix settings protection key",
+        key.toHex().constData(), nullptr, &rawError, "purpose", kPurpose, nullptr);
+    ErrorPtr error(rawError);
+    if (!stored) {
+        whyNot = describe("storing a protection key in the keyring", error);
+        return std::nullopt;
+    }
+    // Another process may have stored its key at the same moment: use what the keyring holds.
+    return lookupKey(whyNot);
+}
+
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+const unsigned char* bytesOf(const QByteArray& data) {
+    return reinterpret_cast<const unsigned char*>(data.constData());
+}
+
+std::optional<QByteArray> seal(const QByteArray& key, const QByteArray& plain) {
+    QByteArray nonce(kNonceSize, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(nonce.data()), kNonceSize) != 1)
+        return std::nullopt;
+    QByteArray cipher(plain.size(), '\0');
+    QByteArray tag(kTagSize, '\0');
+    CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    int written = 0;
+    const bool ok = ctx &&
+                    EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytesOf(key),
+                                       bytesOf(nonce)) == 1 &&
+                    (plain.isEmpty() ||
+                     EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(cipher.data()),
+                                       &written, bytesOf(plain), int(plain.size())) == 1) &&
+                    EVP_EncryptFinal_ex(ctx.get(), nullptr, &written) == 1 &&
+                    EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag.data()) == 1;
+    if (!ok)
+        return std::nullopt;
+    return QByteArray(1, kFormatVersion) + nonce + cipher + tag;
+}
+
+std::optional<QByteArray> open(const QByteArray& key, const QByteArray& sealed) {
+    if (sealed.size() < 1 + kNonceSize + kTagSize || sealed[0] != kFormatVersion)
+        return std::nullopt;
+    const QByteArray nonce = sealed.mid(1, kNonceSize);
+    const QByteArray cipher = sealed.mid(1 + kNonceSize, sealed.size() - 1 - kNonceSize - kTagSize);
+    QByteArray tag = sealed.right(kTagSize);
+    QByteArray plain(cipher.size(), '\0');
+    CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    int written = 0;
+    const bool ok =
+        ctx &&
+        EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytesOf(key), bytesOf(nonce)) ==
+            1 &&
+        (cipher.isEmpty() ||
+         EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &written,
+                           bytesOf(cipher), int(cipher.size())) == 1) &&
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1 &&
+        EVP_DecryptFinal_ex(ctx.get(), nullptr, &written) == 1;
+    if (!ok)
+        return std::nullopt;
+    return plain;
+}
+
+}  // namespace
+
+std::optional<QByteArray> ProtectUserData(const QByteArray& plain, QString& whyNot) {
+    QString lookupFailure;
+    auto key = lookupKey(lookupFailure);
+    if (!key)
+        key = createKey(whyNot);
+    if (!key)
+        return std::nullopt;
+    auto sealed = seal(*key, plain);
+    if (!sealed)
+        whyNot = QStringLiteral("sealing the data failed");
+    return sealed;
+}
+
+std::optional<QByteArray> UnprotectUserData(const QByteArray& sealed, QString& whyNot) {
+    const auto key = lookupKey(whyNot);
+    if (!key)
+        return std::nullopt;
+    auto plain = open(*key, sealed);
+    if (!plain)
+        whyNot = QStringLiteral("the protected data does not open with this user's key");
+    return plain;
+}
