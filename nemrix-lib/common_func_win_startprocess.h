@@ -1,0 +1,24 @@
+#pragma once
+// Starts a program for the user on the other end of a loopback connection: as that user (never
+// root), with the environment of that user's session, detached. Running as root the process
+// drops to the user; running as the user itself it starts directly; anything else is refused.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common_func_peer.h"
+#include "common_type.h"
+
+namespace nemrixlib {
+
+struct ProgramStart {
+    std::filesystem::path program;
+    std::vector<std::string> arguments;  // after the program's own path, each one argument
+    std::filesystem::path workDir;
+};
+
+Error CommonFuncWinStartProcessAsCurrentUser(const ProgramStart& start,
+                                             const LoopbackConnection& caller);
+
+}  // namespace nemrixlib

@@ -1,0 +1,232 @@
+#include "server.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <thread>
+
+#include "common_func.h"
+#include "common_log.h"
+#include "gzip.h"
+#include "host_guard.h"
+#include "info.h"
+
+namespace agent {
+namespace {
+
+constexpr const char* kJson = "application/json; charset=UTF-8";
+constexpr const char* kWorkPath = "/agent/work";
+constexpr std::size_t kMaxRequestBytes = 1024 * 1024;
+
+using httplib::Request;
+using httplib::Response;
+
+std::string callerAddress(const Request& request) {
+    return nemrixlib::CommonFuncRemoteRealIP(request.get_header_value("X-Forwarded-For"),
+                                             request.get_header_value("X-Real-IP"),
+                                             request.remote_addr);
+}
+
+std::string effectiveMethod(const Request& request) {
+    const std::string override = request.get_header_value("X-HTTP-Method-Override");
+    return request.method == "POST" && !override.empty() ? override : request.method;
+}
+
+// A reply given before the body was read must not leave that body to be taken for the next
+// request on the connection.
+void closeIfBodyUnread(const Request& request, Response& response) {
+    if (request.get_header_value("Content-Length").empty()
+            ? request.has_header("Transfer-Encoding")
+            : request.get_header_value("Content-Length") != "0") {
+        response.set_header("Connection", "close");
+    }
+}
+
+bool refuseByGuard(const Request& request, Response& response) {
+    const std::string hostHeader = request.get_header_value("Host");
+    const GuardVerdict verdict = localHostGuard(request.remote_addr, hostHeader, request.method);
+    if (verdict == GuardVerdict::Pass) {
+        return false;
+    }
+    const std::string host = hostWithoutPort(hostHeader);
+    agentinfo::serverReturnInfo reply;
+    if (verdict == GuardVerdict::NotAllowHost) {
+        nemrixlib::CommonLogPrintln(
+            {"[ERROR] Request : not allow host : " + host + " : " + callerAddress(request)});
+        reply.Error = "not allow host";
+    } else {
+        nemrixlib::CommonLogPrintln({"[ERROR] Request : not allow method : " + host + " : " +
+                                     callerAddress(request) + " : " + request.method});
+        reply.Error = "not allow method";
+    }
+    response.status = 200;
+    response.set_content(agentinfo::writeJson(reply), kJson);
+    closeIfBodyUnread(request, response);
+    return true;
+}
+
+void answerPreflight(const Request& request, Response& response) {
+    response.status = 204;
+    if (!request.has_header("Origin")) {
+        return;
+    }
+    response.set_header("Vary",
+                        "Origin, Access-Control-Request-Method, "
+                        "Access-Control-Request-Headers");
+    response.set_header("Access-Control-Allow-Origin", "*");
+    response.set_header("Access-Control-Allow-Methods", "GET,HEAD,PUT,PATCH,POST,DELETE");
+    const std::string asked = request.get_header_value("Access-Control-Request-Headers");
+    if (!asked.empty()) {
+        response.set_header("Access-Control-Allow-Headers", asked);
+    }
+}
+
+void addCorsHeaders(const Request& request, Response& response) {
+    if (request.has_header("Origin")) {
+        response.set_header("Vary", "Origin");
+        response.set_header("Access-Control-Allow-Origin", "*");
+    }
+}
+
+void compressIfAccepted(const Request& request, Response& response) {
+    if (response.body.empty() ||
+        request.get_header_value("Accept-Encoding").find("gzip") == std::string::npos) {
+        return;
+    }
+    response.body = gzipCompress(response.body);
+    response.set_header("Content-Encoding", "gzip");
+    response.set_header("Vary", "Accept-Encoding");
+}
+
+void frameworkError(Response& response, int status, const char* message) {
+    response.status = status;
+    response.set_content(nlohmann::json{{"message", message}}.dump(), kJson);
+}
+
+WorkRequest workRequestFrom(const Request& request) {
+    WorkRequest work;
+    work.contentType = request.get_header_value("Content-Type");
+    work.body = request.body;
+    work.formField = [&request](const std::string& name) -> std::optional<std::string> {
+        if (request.has_param(name)) {
+            return request.get_param_value(name);
+        }
+        if (request.has_file(name)) {
+            return request.get_file_value(name).content;
+        }
+        return std::nullopt;
+    };
+    work.origin = request.get_header_value("Origin");
+    work.caller = {request.remote_addr, request.remote_port, request.local_addr,
+                   request.local_port};
+    return work;
+}
+
+}  // namespace
+
+AgentServer::AgentServer(WorkFunction work) : work_(std::move(work)) {}
+
+AgentServer::~AgentServer() {
+    stop();
+}
+
+void AgentServer::configure(httplib::Server& server) {
+    server.set_payload_max_length(kMaxRequestBytes);
+    server.set_pre_routing_handler([](const Request& request, Response& response) {
+        if (refuseByGuard(request, response)) {
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (request.method == "OPTIONS") {
+            answerPreflight(request, response);
+            closeIfBodyUnread(request, response);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    // Every POST lands here with its body read; the override decides what it really asks.
+    server.Post(".*", [this](const Request& request, Response& response) {
+        const std::string method = effectiveMethod(request);
+        if (method == "OPTIONS") {
+            answerPreflight(request, response);
+            return;
+        }
+        addCorsHeaders(request, response);
+        if (request.path != kWorkPath) {
+            frameworkError(response, 404, "Not Found");
+        } else if (method != "POST") {
+            response.set_header("Allow", "OPTIONS, POST");
+            frameworkError(response, 405, "Method Not Allowed");
+        } else {
+            try {
+                response.set_content(agentinfo::writeJson(work_(workRequestFrom(request))), kJson);
+            } catch (const std::exception& fault) {
+                nemrixlib::CommonLogPrintln({"[ERROR] Recover : " + request.method + " " +
+                                             request.path + " : " + fault.what()});
+                frameworkError(response, 500, "Internal Server Error");
+            }
+        }
+        compressIfAccepted(request, response);
+    });
+    server.set_exception_handler(
+        [](const Request& request, Response& response, std::exception_ptr fault) {
+            std::string what = "unknown fault";
+            try {
+                std::rethrow_exception(fault);
+            } catch (const std::exception& error) {
+                what = error.what();
+            } catch (...) {
+            }
+            nemrixlib::CommonLogPrintln(
+                {"[ERROR] Recover : " + request.method + " " + request.path + " : " + what});
+            frameworkError(response, 500, "Internal Server Error");
+        });
+}
+
+nemrixlib::Error AgentServer::bind(int port) {
+    auto ipv4 = std::make_unique<httplib::Server>();
+    configure(*ipv4);
+    port_ = port == 0 ? ipv4->bind_to_any_port("127.0.0.1")
+                      : (ipv4->bind_to_port("127.0.0.1", port) ? port : -1);
+    if (port_ < 0) {
+        return "listen tcp 127.0.0.1:" + std::to_string(port) + ": cannot bind the address";
+    }
+    servers_.push_back(std::move(ipv4));
+    auto ipv6 = std::make_unique<httplib::Server>();
+    configure(*ipv6);
+    if (ipv6->bind_to_port("::1", port_)) {
+        servers_.push_back(std::move(ipv6));
+    } else {
+        nemrixlib::CommonLogPrintln(
+            {"[INFO] run : no listener on [::1]:" + std::to_string(port_) + "; IPv4 only"});
+    }
+    return std::nullopt;
+}
+
+nemrixlib::Error AgentServer::serve() {
+    std::atomic<bool> endedByItself = false;
+    std::vector<std::thread> listeners;
+    for (auto& server : servers_) {
+        listeners.emplace_back([this, &server, &endedByItself] {
+            if (!stopping_ && !server->listen_after_bind()) {
+                endedByItself = true;
+            }
+            stop();
+        });
+    }
+    for (auto& listener : listeners) {
+        listener.join();
+    }
+    if (endedByItself) {
+        return "the listener on port " + std::to_string(port_) + " ended with an error";
+    }
+    return std::nullopt;
+}
+
+void AgentServer::stop() {
+    stopping_ = true;
+    for (auto& server : servers_) {
+        server->stop();
+    }
+}
+
+}  // namespace agent

@@ -1,0 +1,45 @@
+#pragma once
+// The agent's HTTP endpoint on the loopback addresses: POST /agent/work behind the local-host
+// guard, then method override, recovery, CORS and gzip, in that order.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common_type.h"
+#include "handler.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace agent {
+
+using WorkFunction = std::function<agentinfo::workReturnInfo(const WorkRequest&)>;
+
+class AgentServer {
+public:
+    explicit AgentServer(WorkFunction work);
+    ~AgentServer();
+    AgentServer(const AgentServer&) = delete;
+    AgentServer& operator=(const AgentServer&) = delete;
+
+    // Binds 127.0.0.1 and, where the machine has it, ::1. Port 0 picks a free port.
+    nemrixlib::Error bind(int port);
+    int port() const { return port_; }
+    // Serves until stop(); an error when a listener ended by itself.
+    nemrixlib::Error serve();
+    void stop();
+
+private:
+    void configure(httplib::Server& server);
+
+    WorkFunction work_;
+    std::atomic<bool> stopping_ = false;
+    std::vector<std::unique_ptr<httplib::Server>> servers_;
+    int port_ = 0;
+};
+
+}  // namespace agent
