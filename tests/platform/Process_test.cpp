@@ -1,0 +1,221 @@
+#include "Process.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "ForkedChild.h"
+#include "TempUserFolders.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform::process;
+using namespace std::chrono_literals;
+
+constexpr uid_t Nobody = 65534;
+
+// Polls until condition holds; a bound against hanging, not a measurement.
+template <typename Condition>
+bool eventually(Condition condition) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+bool contains(const std::vector<pid_t>& pids, pid_t pid) {
+    return std::find(pids.begin(), pids.end(), pid) != pids.end();
+}
+
+bool isAlive(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("State:")) {
+            return line.find('Z') == std::string::npos;
+        }
+    }
+    return false;
+}
+
+class ProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A private copy of sleep: its path belongs to this test alone. Readable and
+        // executable by others, for the cases that run it as another user.
+        ::chmod(folders_.root().c_str(), 0755);
+        sleeper_ = folders_.root() / "sleeper";
+        fs::copy_file("/bin/sleep", sleeper_);
+    }
+    void TearDown() override {
+        for (const pid_t pid : findByExecutable(sleeper_)) {
+            ::kill(pid, SIGKILL);
+        }
+    }
+
+    // Starts the private sleep, through a shell that first runs shellPrefix when one is given,
+    // and waits until it runs under its own path.
+    pid_t startSleeper(const std::string& shellPrefix = {}) {
+        std::string error;
+        const auto pid =
+            shellPrefix.empty()
+                ? start(sleeper_, {"60"}, {}, &error)
+                : start("/bin/sh", {"-c", shellPrefix + " exec " + sleeper_.string() + " 60"}, {},
+                        &error);
+        EXPECT_TRUE(pid) << error;
+        EXPECT_TRUE(eventually([&] { return contains(findByExecutable(sleeper_), *pid); }));
+        return pid.value_or(-1);
+    }
+
+    TempUserFolders folders_;
+    fs::path sleeper_;
+};
+
+TEST_F(ProcessTest, StopsPoliteProcessBySigtermAndStubbornOneByKill) {
+    const pid_t polite = startSleeper();
+    EXPECT_EQ(stop(polite, 5s), StopResult::Stopped);
+    EXPECT_TRUE(eventually([&] { return !isAlive(polite); }));
+
+    const pid_t stubborn = startSleeper("trap '' TERM;");
+    EXPECT_EQ(stop(stubborn, 200ms), StopResult::Killed);
+    EXPECT_TRUE(eventually([&] { return !isAlive(stubborn); }));
+    EXPECT_TRUE(findByExecutable(sleeper_).empty());
+}
+
+TEST_F(ProcessTest, StopReportsNothingToStopAndRefusesItself) {
+    ForkedChild ended([](const ForkedChild::Ready&) { return 0; });
+    const pid_t freePid = ended.pid();
+    ended.wait();
+    EXPECT_EQ(stop(freePid, 100ms), StopResult::NotRunning);
+    EXPECT_EQ(stop(-1, 100ms), StopResult::NotRunning);
+    EXPECT_EQ(stop(ownPid(), 100ms), StopResult::Failed);
+}
+
+TEST_F(ProcessTest, StopReapsOwnChild) {
+    ForkedChild child([](const ForkedChild::Ready& ready) {
+        ready();
+        ::pause();
+        return 0;
+    });
+    ASSERT_TRUE(child.waitReady());
+    EXPECT_EQ(stop(child.pid(), 5s), StopResult::Stopped);
+    child.reapedElsewhere();
+    errno = 0;
+    EXPECT_EQ(::waitpid(child.pid(), nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD) << "stop() left its own child as a zombie";
+}
+
+TEST_F(ProcessTest, FindsStartedProgramEvenAfterItsFileWasReplaced) {
+    const pid_t pid = startSleeper();
+    EXPECT_EQ(findByExecutable(sleeper_), std::vector<pid_t>{pid});
+    EXPECT_EQ(findByExecutable(folders_.root() / "." / "sleeper"), std::vector<pid_t>{pid});
+
+    fs::remove(sleeper_);
+    fs::copy_file("/bin/sleep", sleeper_);
+    EXPECT_EQ(findByExecutable(sleeper_), std::vector<pid_t>{pid});
+    EXPECT_TRUE(contains(findByExecutable(ownExecutable()), ownPid()));
+}
+
+TEST_F(ProcessTest, OtherUsersProcessesAreNeitherListedNorStopped) {
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "needs root to run a process as another user";
+    }
+    const std::string sleeper = sleeper_.string();
+    ForkedChild foreign([&](const ForkedChild::Ready&) {
+        if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0) {
+            return 1;
+        }
+        ::execl(sleeper.c_str(), sleeper.c_str(), "60", nullptr);
+        return 2;
+    });
+    ASSERT_TRUE(eventually([&] {
+        return fs::read_symlink("/proc/" + std::to_string(foreign.pid()) + "/exe") == sleeper_;
+    }));
+    const pid_t own = startSleeper();
+    EXPECT_EQ(findByExecutable(sleeper_), std::vector<pid_t>{own});
+    EXPECT_EQ(stop(foreign.pid(), 100ms), StopResult::Failed);
+    EXPECT_TRUE(isAlive(foreign.pid()));
+}
+
+TEST_F(ProcessTest, StartPassesArgumentsUnchangedInTheWorkFolder) {
+    const fs::path out = folders_.root() / "argv";
+    const fs::path work = folders_.root() / "work folder";
+    fs::create_directory(work);
+    const std::vector<std::string> values{"a b",   "\"quoted\"", "x;y",  "",
+                                          "$HOME", "it's",       "`id`", "안녕"};
+    std::vector<std::string> args{"-c",
+                                  "out=$1; shift; printf '%s\\0' \"$@\" > \"$out.part\"; "
+                                  "pwd > \"$out.cwd\"; mv \"$out.part\" \"$out\"",
+                                  "sh", out.string()};
+    args.insert(args.end(), values.begin(), values.end());
+    std::string error;
+    ASSERT_TRUE(start("/bin/sh", args, work, &error)) << error;
+    ASSERT_TRUE(eventually([&] { return fs::exists(out); }));
+
+    std::ifstream written(out, std::ios::binary);
+    std::vector<std::string> received;
+    for (std::string value; std::getline(written, value, '\0');) {
+        received.push_back(value);
+    }
+    EXPECT_EQ(received, values);
+    std::ifstream cwd(out.string() + ".cwd");
+    std::string folder;
+    std::getline(cwd, folder);
+    EXPECT_EQ(folder, work.string());
+
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD) << "start() left a child of ours behind";
+}
+
+TEST_F(ProcessTest, StartReportsFailuresWithTheirCause) {
+    const fs::path notExecutable = folders_.root() / "plain.txt";
+    std::ofstream(notExecutable) << "text";
+    ::chmod(notExecutable.c_str(), 0644);
+    struct Case {
+        fs::path program;
+        fs::path workDir;
+        std::string expectedCause;
+    };
+    const std::vector<Case> cases{
+        {folders_.root() / "missing", {}, std::strerror(ENOENT)},
+        {notExecutable, {}, std::strerror(EACCES)},
+        {sleeper_, folders_.root() / "no such folder", "no such folder"},
+    };
+    for (const auto& [program, workDir, expectedCause] : cases) {
+        std::string error;
+        EXPECT_FALSE(start(program, {}, workDir, &error)) << program;
+        EXPECT_NE(error.find(program.string()), std::string::npos) << error;
+        EXPECT_NE(error.find(expectedCause), std::string::npos) << error;
+    }
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(ProcessDebugger, SeesATracer) {
+    EXPECT_FALSE(isDebuggerAttached());
+    ForkedChild traced([](const ForkedChild::Ready&) {
+        if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+            return 2;
+        }
+        return isDebuggerAttached() ? 0 : 1;
+    });
+    EXPECT_EQ(traced.wait(), 0);
+}
+
+}  // namespace
