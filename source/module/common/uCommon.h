@@ -8,6 +8,9 @@
 
 #include <optional>
 
+class QIcon;
+class QWidget;
+
 // The desktop's proxy configuration, as far as the client reads it.
 struct TIEProxyConfig {
     bool AutoDetect = false;
@@ -87,6 +90,24 @@ public:
     // Processes: ends the first process of the current user running exePath (compared exactly:
     // Linux paths are case-sensitive) unless it is this one. See TTerminateResult.
     static TTerminateResult TerminateProcessByName(const QString& exePath, int timeoutMs);
+
+    // The shell. Programs get an argument vector (parameters split as a command line, never
+    // run through a shell); an address is opened only when it is http or https.
+    // RunAsAdmin throws std::runtime_error when it cannot start file with administrator rights.
+    static void RunAsAdmin(QWidget* window, const QString& file, const QString& parameters);
+    static bool OpenFile(const QString& file, const QString& parameters = QString());
+    static bool ShellOpen(QWidget* window, const QString& target);
+    // One path a line: the file manager shows the files selected.
+    static void ShowInExplorer(const QString& text);
+    static void OpenFolderAndSelectFiles(const QStringList& paths);
+    // The chosen folder; std::nullopt when the user cancelled.
+    static std::optional<QString> BrowseForFolder(QWidget* owner, const QString& title,
+                                                  const QString& initialFolder);
+    // Starting with the session: an XDG autostart entry named name.
+    static void SetAutoRun(const QString& name, const QString& exePath, bool enable);
+    static bool IsAutoRun(const QString& name);
+    // Appends the icon of path (or of a folder) to imageList; its index, -1 when none.
+    static int AddFileIcon(const QString& path, bool isFolder, QList<QIcon>& imageList);
 
     // Operating system
     static QString GetOSInfo();
