@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "CaseFold.h"
 #include "RegValueText.h"
 
 namespace regtool {
@@ -34,6 +35,17 @@ void printValue(std::ostream& out, const std::string& name, const Value& value) 
         << dataText(value) << "\n";
 }
 
+// The value's name as it is stored, which may be spelt otherwise than asked.
+std::string storedValueName(const Key& key, const std::string& asked) {
+    const auto folded = platform::foldCase(asked);
+    for (const auto& name : key.valueNames()) {
+        if (platform::foldCase(name) == folded) {
+            return name;
+        }
+    }
+    return asked;
+}
+
 Key openExisting(const KeyArgument& argument) {
     auto key = Key::open(argument.root, argument.path, false);
     if (!key) {
@@ -64,7 +76,7 @@ void query(const Command& command, std::ostream& out) {
             throw Failure(notFound);
         }
         out << "\n" << displayKey(command.key, key) << "\n";
-        printValue(out, *command.valueName, *value);
+        printValue(out, storedValueName(key, *command.valueName), *value);
         out << "\n";
         return;
     }
