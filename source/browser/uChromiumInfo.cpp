@@ -1,0 +1,23 @@
+#include "uChromiumInfo.h"
+
+#include "uSchemeHandlers.h"
+
+#include <QWebEngineProfile>
+
+TChromiumInfo* ChromiumInfo = nullptr;
+
+TChromiumInfo::TChromiumInfo(QObject* parent)
+    : QObject(parent),
+      FFileScheme(new TNotFoundSchemeHandler(this)),
+      FFileResourceScheme(new TNotFoundSchemeHandler(this)),
+      FDesktopMediaScheme(new TNotFoundSchemeHandler(this)),
+      FDesktopMediaInterceptor(new TDesktopMediaInterceptor(this)) {}
+
+TChromiumInfo::~TChromiumInfo() = default;
+
+void TChromiumInfo::RegisterSchemeHandlers(QWebEngineProfile* profile) {
+    profile->installUrlSchemeHandler("local", FFileScheme);
+    profile->installUrlSchemeHandler("localres", FFileResourceScheme);
+    profile->setUrlRequestInterceptor(FDesktopMediaInterceptor);
+    profile->installUrlSchemeHandler(DesktopMediaScheme, FDesktopMediaScheme);
+}

@@ -1,0 +1,5 @@
+#include "uNemrix.h"
+
+int main(int argc, char** argv) {
+    return NemrixMain(argc, argv);
+}

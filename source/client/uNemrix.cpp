@@ -1,0 +1,176 @@
+#include "uNemrix.h"
+
+#include "InstanceLock.h"
+#include "Process.h"
+#include "Registry.h"
+#include "TerminationRequest.h"
+#include "uChromiumInfo.h"
+#include "uCommon.h"
+#include "uDCEF3.h"
+#include "uGlobal.h"
+#include "uMain.h"
+#include "uMainFrm.h"
+#include "uProductInfo.h"
+#include "uRegInfo.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QSocketNotifier>
+
+#include <exception>
+#include <memory>
+
+namespace {
+
+const QString EventKind = QStringLiteral("EVENT");
+
+void LogEvent(const QString& text) {
+    LogThread->Log(EventKind, text);
+}
+
+QString ErrorText(const std::exception& error) {
+    return QString::fromStdString(error.what());
+}
+
+// While a debugger is attached, resources come from the development tree beside the program.
+void ApplyDevelopmentLayout() {
+    if (!platform::process::isDebuggerAttached()) {
+        return;
+    }
+    QDir moduleFolder(
+        QDir::cleanPath(AppInfo.ExePath + QStringLiteral("../_module_plugin_default")));
+    if (moduleFolder.exists(QStringLiteral("resources"))) {
+        AppInfo.ResourcesPath = moduleFolder.filePath(QStringLiteral("resources"));
+    }
+    if (moduleFolder.exists(QStringLiteral("resourcesImg"))) {
+        AppInfo.ResourcesImgPath = moduleFolder.filePath(QStringLiteral("resourcesImg"));
+    }
+}
+
+// The first start after an update begins with an empty browser cache.
+void ClearCacheAfterUpdate() {
+    try {
+        if (TRegInfo::IsRunAfterUpdate()) {
+            TRegInfo::DeleteUpdate();
+            TCommonClass::DeleteFolder(AppInfo.CachePath);
+        }
+    } catch (const std::exception& error) {
+        LogEvent(QStringLiteral("Delete Cache Error > ") + ErrorText(error));
+    }
+}
+
+std::unique_ptr<TCefRuntime> StartBrowserRuntime() {
+    ChromiumInfo = new TChromiumInfo();
+    Main = new TMain();
+    TCefRuntimeSettings settings;
+    settings.CachePath = AppInfo.CachePath;
+    settings.UserDataPath = AppInfo.UserDataPath;
+    settings.UserAgent = QString::fromLatin1(NemrixUserAgent);
+    settings.RemoteDebuggingPort = ReadRemoteDebuggingPort();
+    auto runtime = std::make_unique<TCefRuntime>(
+        settings,
+        OnBeforeCommandLineProcessing(ProductInstallInfo.Lang, TCommonClass::GetIEProxyConfig()));
+    ChromiumInfo->RegisterSchemeHandlers(runtime->Profile());
+    return runtime;
+}
+
+// A stop request (SIGTERM and the like) ends the message loop through the normal exit path.
+void QuitOnTerminationRequest(QApplication& application) {
+    const int fd = platform::terminationRequestFd();
+    if (fd < 0) {
+        return;
+    }
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &application);
+    QObject::connect(notifier, &QSocketNotifier::activated, &application, [] {
+        platform::acknowledgeTerminationRequest();
+        QCoreApplication::quit();
+    });
+}
+
+int RunFirstInstance(QApplication& application) {
+    try {
+        TCommonClass::TerminateProcessByName(
+            QString::fromStdString(platform::process::ownExecutable().string()), 1000);
+    } catch (const std::exception&) {
+        // Ending a stale instance is best effort.
+    }
+    QApplication::setApplicationDisplayName(QStringLiteral("제플로 메신저"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QuitOnTerminationRequest(application);
+    FrmNemrix = new TFrmNemrix();
+    const int exitCode = QApplication::exec();
+    delete FrmNemrix;
+    FrmNemrix = nullptr;
+    return exitCode;
+}
+
+void HandOverToRunningInstance(const QStringList& arguments) {
+    const QString programPath = QString::fromStdString(platform::process::ownExecutable().string());
+    TCommonClass::SendCopyData(TFrmNemrix::GetUnicodeClassName(),
+                               BuildHandOverText(programPath, arguments.mid(1)));
+}
+
+// The modules' start and end bracket everything else the program does; they end in the
+// reverse order of their start.
+class TClientModules {
+public:
+    TClientModules() { InitializeMainModule(); }
+    ~TClientModules() {
+        FinalizeMainModule();
+        FinalizeGlobal();
+    }
+    TClientModules(const TClientModules&) = delete;
+    TClientModules& operator=(const TClientModules&) = delete;
+};
+
+}  // namespace
+
+QByteArray BuildHandOverText(const QString& programPath, const QStringList& arguments) {
+    QByteArray text = programPath.toUtf8() + "\r\n";
+    for (const QString& argument : arguments) {
+        text += argument.toUtf8() + "\r\n";
+    }
+    text += '\0';
+    return text;
+}
+
+std::optional<int> ReadRemoteDebuggingPort() {
+    try {
+        const auto key = platform::registry::Key::open(platform::registry::Root::LocalMachine,
+                                                       "Software\\Zephlor", false);
+        if (key && key->readDword("RemoteDebugging").value_or(0) != 0) {
+            return RemoteDebuggingDefaultPort;
+        }
+    } catch (const platform::registry::RegistryError& error) {
+        LogEvent(QStringLiteral("RemoteDebugging Error > ") + ErrorText(error));
+    }
+    return std::nullopt;
+}
+
+int NemrixMain(int argc, char** argv) {
+    OnRegisterCustomSchemes();
+    QApplication application(argc, argv);
+    std::unique_ptr<TCefRuntime> runtime;  // shut down after everything else
+    TClientModules modules;
+
+    LogEvent(QStringLiteral("###START###"));
+    FillAppInfo(TAppProgram::Client);
+    ApplyDevelopmentLayout();
+    ClearCacheAfterUpdate();
+    try {
+        runtime = StartBrowserRuntime();
+    } catch (const std::exception& error) {
+        LogEvent(QStringLiteral("Setting Error > ") + ErrorText(error));
+    }
+
+    LogEvent(QStringLiteral("###DUPL CHECK###"));
+    platform::InstanceLock instanceLock("Zephlor");
+    if (instanceLock.state() == platform::InstanceLock::State::First) {
+        const int exitCode = RunFirstInstance(application);
+        instanceLock.release();
+        return exitCode;
+    }
+    HandOverToRunningInstance(QCoreApplication::arguments());
+    instanceLock.release();
+    return 0;
+}

@@ -1,0 +1,133 @@
+#include "uChromiumInfo.h"
+#include "uDCEF3.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlSchemeHandler>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+// Runs the event loop until done() holds or 30 s pass.
+template <typename Done>
+bool WaitFor(Done done) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) {
+            loop.quit();
+        }
+    });
+    poll.start(10);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
+
+std::optional<bool> LoadAndWait(QWebEnginePage& page, const QUrl& url) {
+    std::optional<bool> loaded;
+    auto connection =
+        QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
+    page.load(url);
+    WaitFor([&] { return loaded.has_value(); });
+    QObject::disconnect(connection);
+    return loaded;
+}
+
+QString RunScript(QWebEnginePage& page, const QString& script) {
+    std::optional<QString> result;
+    page.runJavaScript(script, [&](const QVariant& value) { result = value.toString(); });
+    WaitFor([&] { return result.has_value(); });
+    return result.value_or(QStringLiteral("<no answer>"));
+}
+
+class RecordingSchemeHandler : public QWebEngineUrlSchemeHandler {
+public:
+    QList<QUrl> requests;
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        requests.append(job->requestUrl());
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    }
+};
+
+class BrowserRuntime : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(folders.isValid());
+        TCefRuntimeSettings settings;
+        settings.CachePath = folders.filePath("cache");
+        settings.UserDataPath = folders.filePath("udata");
+        settings.UserAgent = QString::fromLatin1(NemrixUserAgent);
+        runtime = new TCefRuntime(settings, OnBeforeCommandLineProcessing("1042", std::nullopt));
+    }
+    static void TearDownTestSuite() {
+        delete runtime;
+        runtime = nullptr;
+    }
+    static inline QTemporaryDir folders;
+    static inline TCefRuntime* runtime = nullptr;
+};
+
+TEST_F(BrowserRuntime, PagesSeeTheConfiguredUserAgent) {
+    QWebEnginePage page(runtime->Profile());
+    ASSERT_EQ(LoadAndWait(page, QUrl("about:blank")), true);
+    EXPECT_EQ(RunScript(page, "navigator.userAgent"), QString::fromLatin1(NemrixUserAgent));
+}
+
+TEST_F(BrowserRuntime, CustomSchemesAnswerNotFoundUntilTheirHandlersExist) {
+    TChromiumInfo chromiumInfo;
+    chromiumInfo.RegisterSchemeHandlers(runtime->Profile());
+    QWebEnginePage page(runtime->Profile());
+    EXPECT_EQ(LoadAndWait(page, QUrl("local:///tmp/anything.html")), false);
+    EXPECT_EQ(LoadAndWait(page, QUrl("localres:///images/a.png")), false);
+}
+
+TEST_F(BrowserRuntime, DesktopMediaHostIsRedirectedToItsPrivateScheme) {
+    TChromiumInfo chromiumInfo;
+    chromiumInfo.RegisterSchemeHandlers(runtime->Profile());
+    RecordingSchemeHandler recorder;
+    runtime->Profile()->removeUrlScheme(DesktopMediaScheme);
+    runtime->Profile()->installUrlSchemeHandler(DesktopMediaScheme, &recorder);
+
+    QWebEnginePage page(runtime->Profile());
+    LoadAndWait(page, QUrl("http://desktop-media/screen/1?size=small"));
+    ASSERT_EQ(recorder.requests.size(), 1);
+    EXPECT_EQ(recorder.requests.first().scheme(), QString::fromLatin1(DesktopMediaScheme));
+    EXPECT_EQ(recorder.requests.first().path(), "/screen/1");
+    EXPECT_EQ(recorder.requests.first().query(), "size=small");
+    runtime->Profile()->removeUrlSchemeHandler(&recorder);
+}
+
+TEST(BrowserRuntimeStart, MissingRuntimeProcessIsReportedWithItsPath) {
+    const QByteArray saved = qgetenv("QTWEBENGINE_PROCESS_PATH");
+    qputenv("QTWEBENGINE_PROCESS_PATH", "/nonexistent/QtWebEngineProcess");
+    try {
+        TCefRuntime runtime({}, {});
+        ADD_FAILURE() << "the runtime started without its process program";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("/nonexistent/QtWebEngineProcess"),
+                  std::string::npos);
+    }
+    if (saved.isEmpty()) {
+        qunsetenv("QTWEBENGINE_PROCESS_PATH");
+    } else {
+        qputenv("QTWEBENGINE_PROCESS_PATH", saved);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    OnRegisterCustomSchemes();
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

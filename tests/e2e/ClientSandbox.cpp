@@ -1,0 +1,136 @@
+#include "ClientSandbox.h"
+
+#include "HandOver.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <cstdlib>
+
+namespace {
+
+template <typename Check>
+bool PollUntil(std::chrono::seconds limit, Check check) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (check()) {
+            return true;
+        }
+        QThread::msleep(50);
+    }
+    return check();
+}
+
+// The hand-over channel is found through the runtime folder of the calling process.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QString& value)
+        : name_(name), saved_(qgetenv(name)), wasSet_(qEnvironmentVariableIsSet(name)) {
+        qputenv(name, value.toLocal8Bit());
+    }
+    ~ScopedEnvironment() {
+        if (wasSet_) {
+            qputenv(name_, saved_);
+        } else {
+            qunsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    QByteArray saved_;
+    bool wasSet_;
+};
+
+}  // namespace
+
+ClientSandbox::ClientSandbox() : environment_(QProcessEnvironment::systemEnvironment()) {
+    for (const char* folder : {"home/Documents", "config", "data", "runtime", "common", "hive"}) {
+        QDir(root_.path()).mkpath(QString::fromLatin1(folder));
+    }
+    QFile::setPermissions(path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment_.insert("HOME", path("home"));
+    environment_.insert("XDG_CONFIG_HOME", path("config"));
+    environment_.insert("XDG_DATA_HOME", path("data"));
+    environment_.insert("XDG_RUNTIME_DIR", path("runtime"));
+    environment_.insert("NEMRIX_COMMON_APPDATA", path("common"));
+    environment_.insert("NEMRIX_HKCU_PATH", path("hive/HKCU.db"));
+    environment_.insert("NEMRIX_HKLM_PATH", path("hive/HKLM.db"));
+    environment_.insert("QT_QPA_PLATFORM", "offscreen");
+}
+
+ClientSandbox::~ClientSandbox() {
+    for (auto& process : processes_) {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(10000);
+        }
+    }
+}
+
+void ClientSandbox::useRuntimeFolder(const QString& relative) {
+    QDir(root_.path()).mkpath(relative);
+    QFile::setPermissions(path(relative), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    environment_.insert("XDG_RUNTIME_DIR", path(relative));
+}
+
+QProcess& ClientSandbox::start(const QStringList& arguments) {
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment_);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->start(QStringLiteral(NEMRIX_PROGRAM), arguments);
+    process->waitForStarted(10000);
+    processes_.push_back(std::move(process));
+    return *processes_.back();
+}
+
+int ClientSandbox::run(const QStringList& arguments, std::chrono::seconds limit) {
+    QProcess& process = start(arguments);
+    if (!process.waitForFinished(static_cast<int>(limit.count() * 1000))) {
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+bool ClientSandbox::stop(QProcess& process) {
+    process.terminate();
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit;
+}
+
+bool ClientSandbox::reg(const QStringList& arguments) {
+    QProcess tool;
+    tool.setProcessEnvironment(environment_);
+    tool.start(QStringLiteral(NEMRIX_REG_PROGRAM), arguments);
+    return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit &&
+           tool.exitCode() == 0;
+}
+
+QStringList ClientSandbox::eventLog() const {
+    QFile file(path("home/Documents/Zephlor/log/nemrix/EVENT") +
+               QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + ".log");
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+bool ClientSandbox::waitForLog(const QString& text, std::chrono::seconds limit) const {
+    return PollUntil(limit, [&] {
+        const QStringList lines = eventLog();
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const QString& line) { return line.contains(text); });
+    });
+}
+
+bool ClientSandbox::waitForMainWindow(std::chrono::seconds limit) const {
+    const ScopedEnvironment runtime("XDG_RUNTIME_DIR", environment_.value("XDG_RUNTIME_DIR"));
+    // Kind 0 is no command line: the window answers it and does nothing.
+    return PollUntil(limit, [] {
+        return platform::handover::send("TFrmNemrix.UnicodeClass", {0, {}}, std::chrono::seconds(5))
+            .has_value();
+    });
+}

@@ -1,0 +1,47 @@
+#pragma once
+// A private world for one run of the client: its own HOME, XDG folders, runtime folder and
+// registry hives, and helpers to start the real program in it and read what it logged.
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <memory>
+
+class QProcess;
+
+class ClientSandbox {
+public:
+    ClientSandbox();
+    ~ClientSandbox();
+
+    QString path(const QString& relative) const { return root_.filePath(relative); }
+    QProcessEnvironment& environment() { return environment_; }
+    // Points the runtime folder (locks and hand-over sockets) elsewhere.
+    void useRuntimeFolder(const QString& relative);
+
+    // Starts the client with arguments; the process is stopped when the sandbox ends.
+    QProcess& start(const QStringList& arguments = {});
+    // Runs the client to its end and returns its exit code (-1 when it did not end in time).
+    int run(const QStringList& arguments, std::chrono::seconds limit = std::chrono::seconds(60));
+    // Polite stop (SIGTERM) and wait; true when the process ended by itself.
+    bool stop(QProcess& process);
+
+    // Runs the hive tool with arguments in this sandbox; true on exit code 0.
+    bool reg(const QStringList& arguments);
+
+    // The client's EVENT log of today, as lines.
+    QStringList eventLog() const;
+    // Waits until a line of the EVENT log contains text.
+    bool waitForLog(const QString& text,
+                    std::chrono::seconds limit = std::chrono::seconds(60)) const;
+    // Waits until the running instance's main window answers on the hand-over channel.
+    bool waitForMainWindow(std::chrono::seconds limit = std::chrono::seconds(60)) const;
+
+private:
+    QTemporaryDir root_;
+    QProcessEnvironment environment_;
+    std::vector<std::unique_ptr<QProcess>> processes_;
+};

@@ -1,0 +1,140 @@
+#include "ClientSandbox.h"
+
+#include "InstanceLock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Program = QStringLiteral(NEMRIX_PROGRAM);
+
+int IndexOfLine(const QStringList& lines, const QString& text) {
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].contains(text)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void WriteMarker(const QString& path) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("cached");
+}
+
+TEST(ClientStartup, FirstInstanceRunsItsLoopAndEndsThroughItsExitPath) {
+    ClientSandbox sandbox;
+    QProcess& client = sandbox.start();
+    ASSERT_TRUE(sandbox.waitForMainWindow());
+    ASSERT_TRUE(sandbox.stop(client));
+    EXPECT_EQ(client.exitCode(), 0);
+
+    const QStringList log = sandbox.eventLog();
+    const int init = IndexOfLine(log, "###INIT###");
+    const int start = IndexOfLine(log, "###START###");
+    const int duplCheck = IndexOfLine(log, "###DUPL CHECK###");
+    const int final = IndexOfLine(log, "###FINAL###");
+    ASSERT_GE(init, 0);
+    EXPECT_LT(init, start);
+    EXPECT_LT(start, duplCheck);
+    EXPECT_LT(duplCheck, final);
+    EXPECT_EQ(IndexOfLine(log, "Setting Error"), -1) << log.join('\n').toStdString();
+    // Every line starts with its time stamp to the millisecond.
+    EXPECT_TRUE(QRegularExpression(R"(^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3}\] ###START###$)")
+                    .match(log[start])
+                    .hasMatch())
+        << log[start].toStdString();
+}
+
+TEST(ClientStartup, SecondStartHandsItsCommandLineToTheRunningInstanceAndEnds) {
+    ClientSandbox sandbox;
+    QProcess& first = sandbox.start();
+    ASSERT_TRUE(sandbox.waitForMainWindow());
+
+    EXPECT_EQ(sandbox.run({"/nemrix_show"}), 0);
+    ASSERT_TRUE(sandbox.waitForLog("WM_COPYDATA > "));
+    const QStringList log = sandbox.eventLog();
+    const QString received = log[IndexOfLine(log, "WM_COPYDATA > ")];
+    // Exactly two lines: the program path and the switch.
+    EXPECT_TRUE(received.endsWith("WM_COPYDATA > " + Program + " | /nemrix_show"))
+        << received.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_TRUE(sandbox.stop(first));
+}
+
+TEST(ClientStartup, SecondStartWithoutARunningMainWindowSendsNothingAndEnds) {
+    ClientSandbox sandbox;
+    // Another instance holds the lock but has no main window yet.
+    qputenv("XDG_RUNTIME_DIR", sandbox.path("runtime").toLocal8Bit());
+    platform::InstanceLock heldByOther("Zephlor");
+    ASSERT_EQ(heldByOther.state(), platform::InstanceLock::State::First);
+
+    EXPECT_EQ(sandbox.run({"/nemrix_show"}), 0);
+    const QStringList log = sandbox.eventLog();
+    EXPECT_GE(IndexOfLine(log, "###DUPL CHECK###"), 0);
+    EXPECT_EQ(IndexOfLine(log, "WM_COPYDATA"), -1);
+}
+
+TEST(ClientStartup, OnlyTheFirstStartAfterAnUpdateClearsTheBrowserCache) {
+    ClientSandbox sandbox;
+    const QString marker = sandbox.path("data/Zephlor/cache/marker.txt");
+    WriteMarker(marker);
+    ASSERT_TRUE(sandbox.reg({"add", "HKCU\\Software\\Zephlor\\Update", "/v", "Update", "/t",
+                             "REG_SZ", "/d", "1", "/f"}));
+
+    QProcess& afterUpdate = sandbox.start();
+    ASSERT_TRUE(sandbox.waitForMainWindow());
+    ASSERT_TRUE(sandbox.stop(afterUpdate));
+    EXPECT_FALSE(QFile::exists(marker));
+    EXPECT_FALSE(sandbox.reg({"query", "HKCU\\Software\\Zephlor\\Update", "/v", "Update"}));
+
+    WriteMarker(marker);
+    QProcess& later = sandbox.start();
+    ASSERT_TRUE(sandbox.waitForMainWindow());
+    ASSERT_TRUE(sandbox.stop(later));
+    EXPECT_TRUE(QFile::exists(marker));
+}
+
+TEST(ClientStartup, BrowserRuntimeFailureIsLoggedAndStartUpGoesOn) {
+    ClientSandbox sandbox;
+    sandbox.environment().insert("QTWEBENGINE_PROCESS_PATH", "/nonexistent/QtWebEngineProcess");
+    QProcess& client = sandbox.start();
+    ASSERT_TRUE(sandbox.waitForMainWindow());
+    const QStringList log = sandbox.eventLog();
+    const int settingError = IndexOfLine(log, "Setting Error > ");
+    ASSERT_GE(settingError, 0);
+    EXPECT_TRUE(log[settingError].contains("/nonexistent/QtWebEngineProcess"));
+    EXPECT_LT(settingError, IndexOfLine(log, "###DUPL CHECK###"));
+    EXPECT_TRUE(sandbox.stop(client));
+}
+
+TEST(ClientStartup, FirstInstanceEndsAnotherProcessOfTheSameProgram) {
+    ClientSandbox sandbox;
+    // A stray process of the same program that holds no lock where the new one looks.
+    sandbox.useRuntimeFolder("runtime-stray");
+    QProcess& stray = sandbox.start();
+    ASSERT_TRUE(sandbox.waitForMainWindow());
+
+    sandbox.useRuntimeFolder("runtime");
+    QProcess& client = sandbox.start();
+    ASSERT_TRUE(sandbox.waitForMainWindow());
+    EXPECT_TRUE(stray.waitForFinished(30000));
+    EXPECT_EQ(client.state(), QProcess::Running);
+    EXPECT_TRUE(sandbox.stop(client));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
