@@ -1,0 +1,57 @@
+#pragma once
+// The byte stream a transfer runs on, and its TCP form: blocking reads and writes with an optional
+// time-out, closable from any thread so that a blocked reader wakes up.
+
+#include "UniqueFd.h"
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+class P2PStreamError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class IP2PByteStream {
+public:
+    virtual ~IP2PByteStream() = default;
+    // Fills the whole buffer or throws P2PStreamError (closed, cut, or no byte within timeoutMs;
+    // a negative time-out waits for ever).
+    virtual void ReadExact(void* buffer, std::size_t size, int timeoutMs = -1) = 0;
+    virtual void WriteAll(const void* buffer, std::size_t size) = 0;
+    virtual bool IsConnected() const = 0;
+    // Safe from any thread; a read or write blocked on another thread fails at once.
+    virtual void Close() = 0;
+    // The piece size for writing file data: the connection's send-buffer size.
+    virtual std::size_t SendPieceSize() const = 0;
+};
+
+class TP2PTcpStream final : public IP2PByteStream {
+public:
+    explicit TP2PTcpStream(platform::UniqueFd socket, std::string peer);
+
+    void ReadExact(void* buffer, std::size_t size, int timeoutMs = -1) override;
+    void WriteAll(const void* buffer, std::size_t size) override;
+    bool IsConnected() const override { return !FClosed.load(); }
+    void Close() override;
+    std::size_t SendPieceSize() const override { return FSendPieceSize; }
+    const std::string& Peer() const { return FPeer; }
+
+private:
+    void WaitReadable(int timeoutMs);
+
+    platform::UniqueFd FSocket;
+    std::string FPeer;
+    std::size_t FSendPieceSize;
+    std::atomic<bool> FClosed{false};
+};
+
+// Connects to host:port within timeoutMs; nullptr when refused, unreachable, timed out or
+// cancelled (cancelled is asked every few milliseconds while waiting).
+std::unique_ptr<TP2PTcpStream> P2PTcpConnect(const std::string& host, int port, int timeoutMs,
+                                             const std::function<bool()>& cancelled,
+                                             std::string& failure);

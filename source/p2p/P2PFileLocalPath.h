@@ -1,0 +1,19 @@
+#pragma once
+// Where an offered entry lives below the receiving job's target folder. Entry folders and names
+// come from the peer: one routine cleans them, for the resume probe and for the write alike.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+struct TP2PFileLocalPath {
+    std::filesystem::path Folder;  // the target folder joined with the cleaned dirpath
+    std::filesystem::path File;    // Folder joined with the cleaned name
+};
+
+// std::nullopt when the name is empty, "." or "..", or when the result would leave the target
+// folder (through a link already on disk). Drive and root prefixes and empty, "." and ".." parts
+// of dirpath are dropped; "\" and "/" both separate.
+std::optional<TP2PFileLocalPath> P2PFileLocalPathFor(const std::filesystem::path& targetFolder,
+                                                     const std::string& dirpath,
+                                                     const std::string& name);

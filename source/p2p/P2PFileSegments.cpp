@@ -1,0 +1,121 @@
+#include "P2PFileSegments.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t ReadPiece = 256 * 1024;
+
+void Pause(int ms) {
+    if (ms > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+}
+
+void WriteLength(IP2PByteStream& connection, std::int64_t length) {
+    const auto value = static_cast<std::uint32_t>(length);
+    const unsigned char bytes[4] = {
+        static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
+        static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
+    connection.WriteAll(bytes, sizeof(bytes));
+}
+
+std::int32_t ReadLength(IP2PByteStream& connection) {
+    unsigned char bytes[4];
+    connection.ReadExact(bytes, sizeof(bytes));
+    return static_cast<std::int32_t>(std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 |
+                                     std::uint32_t(bytes[2]) << 8 | std::uint32_t(bytes[3]));
+}
+
+void ReadFileExact(int fd, char* buffer, std::size_t size, std::int64_t offset) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, buffer + done, size - done,
+                                    static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        if (got == 0) {
+            throw std::runtime_error("the file got shorter while being sent, at byte " +
+                                     std::to_string(offset + static_cast<std::int64_t>(done)));
+        }
+        if (got < 0 && errno != EINTR) {
+            throw std::runtime_error(std::string("reading the file: ") + std::strerror(errno));
+        }
+        done += got > 0 ? static_cast<std::size_t>(got) : 0;
+    }
+}
+
+void WriteFileAll(int fd, const char* buffer, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t put = ::write(fd, buffer + done, size - done);
+        if (put < 0 && errno != EINTR) {
+            throw std::runtime_error(std::string("writing the file: ") + std::strerror(errno));
+        }
+        done += put > 0 ? static_cast<std::size_t>(put) : 0;
+    }
+}
+
+}  // namespace
+
+void P2PWriteSegments(IP2PByteStream& connection, int fd, std::int64_t start, std::int64_t count,
+                      std::int64_t maxSegment, TP2PChunkPacing pacing,
+                      const TP2PSegmentProgress& progress) {
+    std::vector<char> piece(connection.SendPieceSize());
+    std::int64_t position = start;
+    const std::int64_t end = start + count;
+    std::int64_t sinceLastPause = 0;
+    do {
+        const std::int64_t length = std::min(end - position, maxSegment);
+        WriteLength(connection, length);
+        progress.Begin(length);
+        std::int64_t segmentDone = 0;
+        while (segmentDone < length) {
+            const auto size = static_cast<std::size_t>(std::min<std::int64_t>(
+                length - segmentDone, static_cast<std::int64_t>(piece.size())));
+            ReadFileExact(fd, piece.data(), size, position + segmentDone);
+            connection.WriteAll(piece.data(), size);
+            segmentDone += static_cast<std::int64_t>(size);
+            sinceLastPause += static_cast<std::int64_t>(size);
+            if (sinceLastPause > pacing.ChunkSize) {
+                Pause(pacing.PauseMs);
+                sinceLastPause = 0;
+            }
+            progress.Work(segmentDone);
+        }
+        progress.End();
+        position += length;
+    } while (position < end);
+}
+
+void P2PReadSegments(IP2PByteStream& connection, int fd, std::int64_t expected,
+                     const std::function<void()>& beforeSegment,
+                     const TP2PSegmentProgress& progress, std::int64_t& written) {
+    std::vector<char> piece(ReadPiece);
+    written = 0;
+    do {
+        beforeSegment();
+        const std::int32_t length = ReadLength(connection);
+        if (length < 0 || length > expected - written) {
+            throw std::runtime_error("segment of " + std::to_string(length) + " bytes where " +
+                                     std::to_string(expected - written) + " are still expected");
+        }
+        progress.Begin(length);
+        std::int64_t segmentDone = 0;
+        while (segmentDone < length) {
+            const auto size = static_cast<std::size_t>(std::min<std::int64_t>(
+                length - segmentDone, static_cast<std::int64_t>(piece.size())));
+            connection.ReadExact(piece.data(), size);
+            WriteFileAll(fd, piece.data(), size);
+            segmentDone += static_cast<std::int64_t>(size);
+            written += static_cast<std::int64_t>(size);
+            progress.Work(segmentDone);
+        }
+        progress.End();
+    } while (written < expected);
+}

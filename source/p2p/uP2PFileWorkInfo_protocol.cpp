@@ -1,0 +1,392 @@
+// The steps of a transfer: headers, answers, sending and receiving file data.
+
+#include "P2PFileLocalPath.h"
+#include "P2PLog.h"
+#include "uCommon.h"
+#include "uP2PFileWorkInfo.h"
+#include "uPathText.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* BoolText(bool value) {
+    return value ? "True" : "False";
+}
+
+void Pause(int ms) {
+    if (ms > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+}
+
+std::string CheckSumText(const fs::path& path) {
+    return std::to_string(TCommonClass::GetCheckSum(PathToQString(path)));
+}
+
+// Sets a flag for the life of a scope, so that an error clears it too.
+class TFlagScope {
+public:
+    explicit TFlagScope(std::atomic<bool>& flag) : FFlag(flag) { FFlag = true; }
+    ~TFlagScope() { FFlag = false; }
+    TFlagScope(const TFlagScope&) = delete;
+    TFlagScope& operator=(const TFlagScope&) = delete;
+
+private:
+    std::atomic<bool>& FFlag;
+};
+
+platform::UniqueFd OpenForAppend(const fs::path& path, std::int64_t position) {
+    platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    // Data goes on at the offset the sender resumes from, whatever was added since the CALL.
+    if (!fd || ::ftruncate(fd.get(), static_cast<off_t>(position)) != 0 ||
+        ::lseek(fd.get(), 0, SEEK_END) < 0) {
+        throw std::runtime_error("cannot open " + path.string() +
+                                 " to resume: " + std::strerror(errno));
+    }
+    return fd;
+}
+
+platform::UniqueFd CreateUnique(const fs::path& path, fs::path& created) {
+    for (;;) {
+        created = QStringToPath(TCommonClass::GetUniqueFileName(PathToQString(path)));
+        platform::UniqueFd fd(
+            ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (fd) {
+            return fd;
+        }
+        if (errno != EEXIST) {
+            throw std::runtime_error("cannot create " + created.string() + ": " +
+                                     std::strerror(errno));
+        }
+    }
+}
+
+bool IsCommandOf(const std::string& command, std::initializer_list<const char*> commands) {
+    for (const char* known : commands) {
+        if (command == known) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool TP2PFileWorkInfo::CheckValidState() const {
+    const auto connection = Connection();
+    return connection && connection->IsConnected();
+}
+
+TP2PFileHeader TP2PFileWorkInfo::OpeningHeader() {
+    const TP2PFileHeader first{};
+    return MakeHeader(FIsSendRole ? P2PFileCommand::Ready : P2PFileCommand::Call, first);
+}
+
+TP2PFileHeader TP2PFileWorkInfo::ReadHeader(IP2PByteStream& connection, int timeoutMs) const {
+    TP2PFileHeader::Bytes bytes;
+    connection.ReadExact(bytes.data(), bytes.size(), timeoutMs);
+    return TP2PFileHeader::Decode(bytes);
+}
+
+void TP2PFileWorkInfo::WriteHeaderTo(IP2PByteStream& connection, const TP2PFileHeader& header) {
+    const TP2PFileHeader::Bytes bytes = header.Encode();
+    connection.WriteAll(bytes.data(), bytes.size());
+}
+
+bool TP2PFileWorkInfo::DoWork(const TP2PFileHeader* given) {
+    const std::shared_ptr<IP2PByteStream> connection = Connection();
+    if (!connection || !connection->IsConnected()) {
+        // Not connected is the end of the transfer, never a reason to try again.
+        P2PLog(LogPrefix() + "DoWork GetValidState False : 1");
+        return false;
+    }
+    std::string received, lastSent;
+    try {
+        TP2PFileHeader header;
+        if (given) {
+            header = *given;
+        } else {
+            if (!FIsStarted.exchange(true)) {
+                const TP2PFileHeader opening = OpeningHeader();
+                WriteHeaderTo(*connection, opening);
+                lastSent = opening.Command;
+            }
+            header = ReadHeader(*connection, -1);
+        }
+        received = header.Command;
+        const std::string answered = Answer(*connection, header);
+        if (!answered.empty()) {
+            lastSent = answered;
+        }
+        Notify([header](IP2PFileWorkEvents& events, const TP2PFileWorkPtr& job) {
+            events.OnHeader(job, header);
+        });
+        if (received == P2PFileCommand::End || lastSent == P2PFileCommand::End) {
+            FIsSuccess = true;
+            return false;
+        }
+        return true;
+    } catch (const std::exception& error) {
+        P2PLog(LogPrefix() + "DoWork Error : " + BoolText(FIsSendRole) + " : " +
+               std::to_string(FIsRelay ? 1 : 0) + " : " + received + " : " + lastSent + " : " +
+               error.what());
+        return false;
+    }
+}
+
+std::string TP2PFileWorkInfo::Answer(IP2PByteStream& connection, const TP2PFileHeader& received) {
+    const std::string& command = received.Command;
+    if (!IsCommandOf(command, {P2PFileCommand::Ready, P2PFileCommand::Call, P2PFileCommand::Send,
+                               P2PFileCommand::No, P2PFileCommand::End})) {
+        return {};
+    }
+    // A sender answers CALL and END only, a receiver READY, SEND and NO: a peer must not make a
+    // receiving job send files, nor a sending job write them.
+    const bool forSender = IsCommandOf(command, {P2PFileCommand::Call, P2PFileCommand::End});
+    if (forSender != FIsSendRole) {
+        throw std::runtime_error("unexpected " + command + " for this side");
+    }
+    if (command == P2PFileCommand::Call) {
+        return SendCommandHeader(connection, P2PFileCommand::Send, received);
+    }
+    if (command == P2PFileCommand::Send) {
+        ReceiveEntry(connection, received);
+    }
+    if (command == P2PFileCommand::Send || command == P2PFileCommand::No) {
+        ++FWorkIndex;
+    }
+    if (command == P2PFileCommand::End) {
+        return {};
+    }
+    return SendCommandHeader(connection, P2PFileCommand::Call, received);
+}
+
+std::string TP2PFileWorkInfo::SendCommandHeader(IP2PByteStream& connection,
+                                                const std::string& command,
+                                                const TP2PFileHeader& answered) {
+    const TP2PFileHeader header = MakeHeader(command, answered);
+    WriteHeaderTo(connection, header);
+    if (header.Command == P2PFileCommand::Send && header.FileType == "F") {
+        Pause(StepPauseMs());
+        WriteFileData(connection, header);
+    }
+    return header.Command;
+}
+
+TP2PFileHeader TP2PFileWorkInfo::MakeHeader(const std::string& command,
+                                            const TP2PFileHeader& answered) {
+    TP2PFileHeader header;
+    header.WorkId = FWorkId;
+    header.FromUid = FSettings.UserUUID;
+    header.ToUid = FPeerUid;
+    header.Command = command;
+    header.FileIndex = answered.FileIndex;
+    if (command == P2PFileCommand::Call) {
+        FillCall(header);
+    } else if (command == P2PFileCommand::Send) {
+        FillSend(header, answered);
+    }
+    return header;
+}
+
+void TP2PFileWorkInfo::FillCall(TP2PFileHeader& header) const {
+    const std::int64_t index = FWorkIndex;
+    if (IsEndOverFile(index)) {
+        header.Command = P2PFileCommand::End;
+        return;
+    }
+    const TP2PFileDataDetailInfoFile& entry = FDetailInfoFileArr[static_cast<std::size_t>(index)];
+    header.FileIndex = index;
+    header.Position = ResumePositionFor(entry);
+    header.FileSize = entry.Size;
+    header.Crc = entry.Crc;
+    header.FileType = entry.Type;
+}
+
+std::int64_t TP2PFileWorkInfo::ResumePositionFor(const TP2PFileDataDetailInfoFile& entry) const {
+    if (!FIsResume) {
+        return 0;
+    }
+    fs::path target;
+    {
+        std::lock_guard lock(FStateMutex);
+        target = FTargetFolder;
+    }
+    const auto local = P2PFileLocalPathFor(target, entry.DirPath, entry.Name);
+    std::error_code error;
+    if (!local || !fs::is_regular_file(local->File, error)) {
+        return 0;
+    }
+    const auto size = static_cast<std::int64_t>(fs::file_size(local->File, error));
+    if (error) {
+        return 0;
+    }
+    // A whole file of the offered size is only ours if its checksum matches too; otherwise
+    // the sender would answer NO and another document would pass for the offered one.
+    if (size == entry.Size && CheckSumText(local->File) != entry.Crc) {
+        return 0;
+    }
+    return size;
+}
+
+void TP2PFileWorkInfo::FillSend(TP2PFileHeader& header, const TP2PFileHeader& call) {
+    const std::int64_t index = call.FileIndex;
+    if (!IsValidFile(index)) {
+        FWorkIndex = index;
+        header.Command = P2PFileCommand::No;
+        return;
+    }
+    FWorkIndex = index;
+    const TP2PFileDataDetailInfoFile& entry = FDetailInfoFileArr[static_cast<std::size_t>(index)];
+    std::int64_t size = 0;
+    std::string crc = "0";
+    if (entry.Type != "D") {
+        size = static_cast<std::int64_t>(fs::file_size(entry.Name));
+        crc = CheckSumText(entry.Name);
+    }
+    std::int64_t position = 0;
+    if (call.Position > 0 && size >= call.Position && call.FileSize == size && call.Crc == crc) {
+        if (call.Position == size) {
+            header.Command = P2PFileCommand::No;
+            return;
+        }
+        position = call.Position;
+    }
+    header.Position = position;
+    header.FileSize = size;
+    header.Crc = crc;
+    header.FileType = entry.Type;
+}
+
+bool TP2PFileWorkInfo::IsEndOverFile(std::int64_t index) const {
+    return index < 0 || index >= static_cast<std::int64_t>(FDetailInfoFileArr.size());
+}
+
+bool TP2PFileWorkInfo::IsValidFile(std::int64_t index) const {
+    if (IsEndOverFile(index)) {
+        return false;
+    }
+    const TP2PFileDataDetailInfoFile& entry = FDetailInfoFileArr[static_cast<std::size_t>(index)];
+    std::error_code error;
+    return entry.Type == "D" ? fs::is_directory(entry.Name, error)
+                             : fs::is_regular_file(entry.Name, error);
+}
+
+TP2PSegmentProgress TP2PFileWorkInfo::MakeProgress(bool sending) {
+    auto started = std::make_shared<std::chrono::steady_clock::time_point>();
+    TP2PSegmentProgress progress;
+    progress.Begin = [this, started](std::int64_t length) {
+        *started = std::chrono::steady_clock::now();
+        Notify([length, index = FWorkIndex.load()](IP2PFileWorkEvents& events,
+                                                   const TP2PFileWorkPtr& job) {
+            events.OnWorkBegin(job, length, index);
+        });
+    };
+    progress.Work = [this, started, sending](std::int64_t bytesSoFar) {
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - *started;
+        if (elapsed.count() <= 0) {
+            return;
+        }
+        const auto speed = static_cast<std::int64_t>(bytesSoFar / elapsed.count() + 0.5);
+        Notify([bytesSoFar, speed](IP2PFileWorkEvents& events, const TP2PFileWorkPtr& job) {
+            events.OnWork(job, bytesSoFar, speed);
+        });
+        if (sending) {
+            Pause(FSettings.Pacing.NotifyPauseMs);
+        }
+    };
+    progress.End = [this] {
+        Notify(
+            [](IP2PFileWorkEvents& events, const TP2PFileWorkPtr& job) { events.OnWorkEnd(job); });
+    };
+    return progress;
+}
+
+void TP2PFileWorkInfo::WriteFileData(IP2PByteStream& connection, const TP2PFileHeader& send) {
+    const TP2PFileDataDetailInfoFile& entry =
+        FDetailInfoFileArr[static_cast<std::size_t>(send.FileIndex)];
+    platform::UniqueFd file(::open(entry.Name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file) {
+        throw std::runtime_error("cannot open " + entry.Name + ": " + std::strerror(errno));
+    }
+    TFlagScope sending(FIsSending);
+    NotifyFile(true, "S", entry.Name, send.FileSize, send.Position, send.FileSize);
+    const TP2PChunkPacing pacing =
+        FIsRelay
+            ? TP2PChunkPacing{FSettings.Pacing.ChunkSizeRelay, FSettings.Pacing.PauseRelayMs}
+            : TP2PChunkPacing{FSettings.Pacing.ChunkSizeDirect, FSettings.Pacing.PauseDirectMs};
+    // Exactly the announced bytes: a file that grows meanwhile must not desync the stream.
+    P2PWriteSegments(connection, file.get(), send.Position, send.FileSize - send.Position,
+                     FSettings.MaxSegmentLength, pacing, MakeProgress(true));
+    NotifyFile(true, "E", entry.Name, send.FileSize, send.FileSize, send.FileSize);
+}
+
+void TP2PFileWorkInfo::ReceiveEntry(IP2PByteStream& connection, const TP2PFileHeader& send) {
+    if (IsEndOverFile(send.FileIndex)) {
+        throw std::runtime_error("SEND for entry " + std::to_string(send.FileIndex) +
+                                 ", which was not offered");
+    }
+    const TP2PFileDataDetailInfoFile& entry =
+        FDetailInfoFileArr[static_cast<std::size_t>(send.FileIndex)];
+    fs::path target;
+    {
+        std::lock_guard lock(FStateMutex);
+        target = FTargetFolder;
+    }
+    const auto local = P2PFileLocalPathFor(target, entry.DirPath, entry.Name);
+    if (!local) {
+        throw std::runtime_error("entry " + std::to_string(send.FileIndex) +
+                                 " has no usable name: \"" + entry.DirPath + "\", \"" + entry.Name +
+                                 "\"");
+    }
+    fs::create_directories(local->Folder);
+    if (send.FileType == "D") {
+        fs::create_directories(local->File);
+        return;
+    }
+    if (send.FileSize < 0 || send.FileSize > entry.Size || send.Position < 0 ||
+        send.Position > send.FileSize) {
+        throw std::runtime_error("SEND of entry " + std::to_string(send.FileIndex) + " announces " +
+                                 std::to_string(send.FileSize) + " bytes from " +
+                                 std::to_string(send.Position) + ", offered were " +
+                                 std::to_string(entry.Size));
+    }
+    ReceiveFile(connection, send, local->File);
+}
+
+void TP2PFileWorkInfo::ReceiveFile(IP2PByteStream& connection, const TP2PFileHeader& send,
+                                   const fs::path& path) {
+    std::error_code error;
+    const std::int64_t local = fs::is_regular_file(path, error)
+                                   ? static_cast<std::int64_t>(fs::file_size(path, error))
+                                   : 0;
+    const bool append = send.Position > 0 && send.Position <= local && local <= send.FileSize;
+    if (send.Position > 0 && !append) {
+        throw std::runtime_error("cannot resume " + path.string() + " at " +
+                                 std::to_string(send.Position) + ": it holds " +
+                                 std::to_string(local) + " bytes");
+    }
+    fs::path written = path;
+    platform::UniqueFd file =
+        append ? OpenForAppend(path, send.Position) : CreateUnique(path, written);
+    const std::string name = path.filename().string();
+    TFlagScope receiving(FIsReceiving);
+    NotifyFile(false, "S", name, send.FileSize, send.Position, send.FileSize);
+    const int waitMs =
+        FIsRelay ? FSettings.Pacing.ReceiveWaitRelayMs : FSettings.Pacing.ReceiveWaitDirectMs;
+    std::int64_t received = 0;
+    P2PReadSegments(
+        connection, file.get(), send.FileSize - send.Position, [waitMs] { Pause(waitMs); },
+        MakeProgress(false), received);
+    NotifyFile(false, "E", name, send.FileSize, send.Position, send.Position + received);
+}
