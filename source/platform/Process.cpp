@@ -157,39 +157,43 @@ void report(int fd, StartStage stage, int value) {
     ::_exit(0);
 }
 
+std::string startFailure(const StartReport& report, const fs::path& program,
+                         const fs::path& workDir) {
+    const std::string cause = std::strerror(report.value);
+    switch (report.stage) {
+        case StartStage::WorkDirFailed:
+            return "cannot start " + program.string() + " in " + workDir.string() + ": " + cause;
+        case StartStage::ExecFailed:
+            return "cannot run " + program.string() + ": " + cause;
+        default:
+            return "cannot start " + program.string() + ": " + cause;
+    }
+}
+
+// The pid of the started program, or the failure that a helper process reported. The pipe
+// ends when the program has been exec'ed (close-on-exec) or its helper has given up.
 std::optional<pid_t> readStartReports(int fd, const fs::path& program, const fs::path& workDir,
                                       std::string* error) {
     std::optional<pid_t> started;
-    std::string failure = "cannot start " + program.string() + ": no report from the new process";
-    StartReport message{};
+    StartReport report{};
     ssize_t got = 0;
-    while ((got = ::read(fd, &message, sizeof message)) != 0) {
+    while ((got = ::read(fd, &report, sizeof report)) != 0) {
         if (got < 0 && errno == EINTR) {
             continue;
         }
-        if (got != static_cast<ssize_t>(sizeof message)) {
-            break;
+        if (got == static_cast<ssize_t>(sizeof report) && report.stage == StartStage::Started) {
+            started = report.value;
+            continue;
         }
-        switch (message.stage) {
-            case StartStage::Started:
-                started = message.value;
-                continue;
-            case StartStage::ForkFailed:
-                failure = "cannot start " + program.string() + ": " + std::strerror(message.value);
-                break;
-            case StartStage::WorkDirFailed:
-                failure = "cannot start " + program.string() + " in " + workDir.string() + ": " +
-                          std::strerror(message.value);
-                break;
-            case StartStage::ExecFailed:
-                failure = "cannot run " + program.string() + ": " + std::strerror(message.value);
-                break;
+        if (error != nullptr) {
+            *error = got == static_cast<ssize_t>(sizeof report)
+                         ? startFailure(report, program, workDir)
+                         : "cannot start " + program.string() + ": broken report pipe";
         }
-        started.reset();
-        break;
+        return std::nullopt;
     }
     if (!started && error != nullptr) {
-        *error = failure;
+        *error = "cannot start " + program.string() + ": no report from the new process";
     }
     return started;
 }
