@@ -38,7 +38,8 @@ public:
     // Readable when a sender is waiting; for an event loop's socket notifier.
     int fd() const { return fd_; }
     // Accepts one waiting sender, checks it, reads its frame, runs handler and answers.
-    // Returns false when the sender was refused or its frame was bad.
+    // Returns false when no sender was waiting, the sender was refused or its frame was bad
+    // (nothing reached the handler); true once the handler ran.
     bool serveOne(const Handler& handler);
 
 private:
