@@ -1,0 +1,154 @@
+#include "agent_process.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace agenttest {
+namespace {
+
+bool canConnect(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected =
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+}  // namespace
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "nemrix-agent-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+int freeLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+std::string readFile(const std::filesystem::path& file) {
+    std::ifstream input(file, std::ios::binary);
+    std::stringstream text;
+    text << input.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::filesystem::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+AgentProcess::AgentProcess(const std::filesystem::path& programData,
+                           const std::filesystem::path& hklm,
+                           const std::vector<std::string>& arguments)
+    : programData_(programData), stderrFile_(programData / "agent-stderr.txt") {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text(*entry);
+        if (!text.starts_with("PROGRAMDATA=") && !text.starts_with("NEMRIX_HKLM_PATH=")) {
+            environment.emplace_back(text);
+        }
+    }
+    environment.push_back("PROGRAMDATA=" + programData.string());
+    environment.push_back("NEMRIX_HKLM_PATH=" + hklm.string());
+    std::vector<std::string> argvTexts{NEMRIX_AGENT_EXE};
+    argvTexts.insert(argvTexts.end(), arguments.begin(), arguments.end());
+
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+    for (auto& text : argvTexts) {
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+    for (auto& text : environment) {
+        envp.push_back(text.data());
+    }
+    envp.push_back(nullptr);
+    const int errorFd = ::open(stderrFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::dup2(errorFd, STDERR_FILENO);
+        ::execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    ::close(errorFd);
+}
+
+AgentProcess::~AgentProcess() {
+    if (pid_ > 0 && !reaped_) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+}
+
+bool AgentProcess::waitUntilServing(int port) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        if (canConnect(port)) {
+            return true;
+        }
+        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            reaped_ = true;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+void AgentProcess::sendSignal(int signal) {
+    ::kill(pid_, signal);
+}
+
+int AgentProcess::waitForExit() {
+    int status = 0;
+    for (int attempt = 0; attempt < 1500; ++attempt) {
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            reaped_ = true;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+}
+
+std::string AgentProcess::stderrText() const {
+    return readFile(stderrFile_);
+}
+
+std::filesystem::path AgentProcess::logFile() const {
+    return programData_ / "nemrixServiceAgent" / "service.log";
+}
+
+}  // namespace agenttest

@@ -1,0 +1,53 @@
+#pragma once
+// Running the real agent binary for a test: its own ProgramData and hive, a free loopback port,
+// bounded waits for start and exit.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace agenttest {
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+int freeLoopbackPort();
+std::string readFile(const std::filesystem::path& file);
+void writeFile(const std::filesystem::path& file, const std::string& text);
+
+class AgentProcess {
+public:
+    // Environment: the test's own plus PROGRAMDATA and NEMRIX_HKLM_PATH.
+    AgentProcess(const std::filesystem::path& programData, const std::filesystem::path& hklm,
+                 const std::vector<std::string>& arguments);
+    ~AgentProcess();
+    AgentProcess(const AgentProcess&) = delete;
+    AgentProcess& operator=(const AgentProcess&) = delete;
+
+    // Polls until 127.0.0.1:port accepts, or the process ended, or about 20 s passed.
+    bool waitUntilServing(int port);
+    void sendSignal(int signal);
+    // Exit code; -1 when it did not end within about 30 s (it is then killed) or died by signal.
+    int waitForExit();
+    std::string stderrText() const;
+    std::filesystem::path logFile() const;
+
+private:
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    std::filesystem::path programData_;
+    std::filesystem::path stderrFile_;
+};
+
+}  // namespace agenttest
