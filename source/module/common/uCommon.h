@@ -10,6 +10,7 @@
 
 class QIcon;
 class QWidget;
+class TProxyHttpClient;
 
 // The desktop's proxy configuration, as far as the client reads it.
 struct TIEProxyConfig {
@@ -114,10 +115,27 @@ public:
     static bool IsWin2000OrLater();
     static bool IsVistaOrLater();
 
-    // Network and hand-over
+    // Network
+    static bool IsNetworkPresent();  // an interface other than the loopback one is up
+    static bool IsWinsockReady();
+    static bool IsNetworkAvailable();
+    static bool IsInternetConnected();  // a default route exists
+    // Appends the IPv4 addresses of the interfaces that are up, loopback left out.
+    static void GetLocalIPList(QStringList& list);
+    static int GetAlivePort();
+    static int IsAlivePort(int port);
     // The desktop's proxy settings (GNOME's through gsettings; "auto" mode sets AutoDetect and
     // AutoConfigUrl), else the environment's proxy variables; std::nullopt when neither exists.
     static std::optional<TIEProxyConfig> GetIEProxyConfig();
+    static void ClearProxy(TProxyHttpClient& client);
+    // proxyType 0: HTTP proxy, 1: SOCKS 4, 2: SOCKS 5. Blocks for up to client.TimeoutMs:
+    // call it from a worker thread. On success the proxy stays set on client.
+    static bool TestProxyConnection(TProxyHttpClient& client, int proxyType,
+                                    const QString& testAddress, const QString& host,
+                                    const QString& port, const QString& user,
+                                    const QString& password);
+
+    // Hand-over
     // Sends text to the window of windowClass (kind COPYDATA_CMDLINE); the frame carries its
     // length, so no terminating zero is sent. std::nullopt when no such window listens, else
     // its reply.

@@ -1,117 +1,22 @@
-// The desktop's proxy configuration and the hand-over of a command line to a running instance.
+// Network state, local addresses, free ports and the hand-over of a command line to a running
+// instance.
 
 #include "uCommon.h"
+#include "uGlobal.h"
 
 #include "HandOver.h"
 
-#include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
-#include <QUrl>
+#include <QFile>
+#include <QNetworkInterface>
 
-namespace {
+#include <algorithm>
 
-constexpr int GSettingsWaitMs = 3000;
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
-// One key of the desktop's settings as gsettings prints it; std::nullopt when gsettings is
-// missing or the schema is not installed.
-std::optional<QString> ReadGSetting(const QString& gsettings, const QString& schema,
-                                    const QString& key) {
-    QProcess process;
-    process.start(gsettings, {QStringLiteral("get"), schema, key});
-    if (!process.waitForFinished(GSettingsWaitMs) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        process.kill();
-        process.waitForFinished(GSettingsWaitMs);
-        return std::nullopt;
-    }
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-QString UnquoteGVariantString(const QString& text) {
-    if (text.size() >= 2 && text.front() == u'\'' && text.back() == u'\'') {
-        return text.mid(1, text.size() - 2);
-    }
-    return text;
-}
-
-// "['localhost', '127.0.0.0/8']" or "@as []" -> "localhost;127.0.0.0/8".
-QString GVariantStringListToBypass(const QString& text) {
-    static const QRegularExpression item(QStringLiteral("'([^']*)'"));
-    QStringList hosts;
-    for (auto match = item.globalMatch(text); match.hasNext();) {
-        hosts << match.next().captured(1);
-    }
-    return hosts.join(u';');
-}
-
-std::optional<TIEProxyConfig> DesktopProxyConfig() {
-    const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
-    if (gsettings.isEmpty()) {
-        return std::nullopt;
-    }
-    const QString schema = QStringLiteral("org.gnome.system.proxy");
-    const auto mode = ReadGSetting(gsettings, schema, QStringLiteral("mode"));
-    if (!mode) {
-        return std::nullopt;
-    }
-    TIEProxyConfig config;
-    const QString modeName = UnquoteGVariantString(*mode);
-    if (modeName == QLatin1String("auto")) {
-        config.AutoDetect = true;
-        config.AutoConfigUrl = UnquoteGVariantString(
-            ReadGSetting(gsettings, schema, QStringLiteral("autoconfig-url")).value_or(QString()));
-    } else if (modeName == QLatin1String("manual")) {
-        const QString httpSchema = schema + QLatin1String(".http");
-        const QString host = UnquoteGVariantString(
-            ReadGSetting(gsettings, httpSchema, QStringLiteral("host")).value_or(QString()));
-        const QString port =
-            ReadGSetting(gsettings, httpSchema, QStringLiteral("port")).value_or(QString());
-        if (!host.isEmpty()) {
-            config.Proxy = port.isEmpty() || port == QLatin1String("0") ? host : host + u':' + port;
-        }
-        config.ProxyBypass = GVariantStringListToBypass(
-            ReadGSetting(gsettings, schema, QStringLiteral("ignore-hosts")).value_or(QString()));
-    }
-    return config;
-}
-
-QString FirstEnvironmentValue(std::initializer_list<const char*> names) {
-    for (const char* name : names) {
-        const QString value = qEnvironmentVariable(name).trimmed();
-        if (!value.isEmpty()) {
-            return value;
-        }
-    }
-    return {};
-}
-
-// The proxy variables of the environment; credentials in them are never taken over.
-std::optional<TIEProxyConfig> EnvironmentProxyConfig() {
-    const QString proxy = FirstEnvironmentValue(
-        {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"});
-    if (proxy.isEmpty()) {
-        return std::nullopt;
-    }
-    const QUrl url = QUrl::fromUserInput(proxy);
-    if (!url.isValid() || url.host().isEmpty()) {
-        return std::nullopt;
-    }
-    TIEProxyConfig config;
-    config.Proxy = url.port() > 0 ? url.host() + u':' + QString::number(url.port()) : url.host();
-    const QString bypass = FirstEnvironmentValue({"no_proxy", "NO_PROXY"});
-    config.ProxyBypass = bypass.split(u',', Qt::SkipEmptyParts).join(u';').remove(u' ');
-    return config;
-}
-
-}  // namespace
-
-std::optional<TIEProxyConfig> TCommonClass::GetIEProxyConfig() {
-    if (auto desktop = DesktopProxyConfig()) {
-        return desktop;
-    }
-    return EnvironmentProxyConfig();
-}
+#include <cerrno>
+#include <cstring>
 
 std::optional<qint64> TCommonClass::SendCopyData(const QString& windowClass,
                                                  const QByteArray& text) {
@@ -123,4 +28,131 @@ std::optional<qint64> TCommonClass::SendCopyData(const QString& windowClass,
         return std::nullopt;
     }
     return static_cast<qint64>(*answer);
+}
+
+bool TCommonClass::IsNetworkPresent() {
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    return std::any_of(interfaces.begin(), interfaces.end(), [](const QNetworkInterface& face) {
+        return face.flags().testFlag(QNetworkInterface::IsUp) &&
+               !face.flags().testFlag(QNetworkInterface::IsLoopBack);
+    });
+}
+
+bool TCommonClass::IsWinsockReady() {
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) {
+        return false;
+    }
+    ::close(probe);
+    return true;
+}
+
+bool TCommonClass::IsNetworkAvailable() {
+    return IsNetworkPresent() && IsWinsockReady();
+}
+
+namespace {
+
+// A default route in /proc/net/route (destination 00000000) or /proc/net/ipv6_route (prefix
+// ::/0) on an interface other than the loopback one.
+bool HasDefaultRoute() {
+    QFile ipv4(QStringLiteral("/proc/net/route"));
+    if (ipv4.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        ipv4.readLine();  // header
+        while (!ipv4.atEnd()) {
+            const QList<QByteArray> fields = ipv4.readLine().simplified().split(' ');
+            if (fields.size() > 1 && fields[1] == "00000000" && fields[0] != "lo") {
+                return true;
+            }
+        }
+    }
+    QFile ipv6(QStringLiteral("/proc/net/ipv6_route"));
+    if (ipv6.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        while (!ipv6.atEnd()) {
+            const QList<QByteArray> fields = ipv6.readLine().simplified().split(' ');
+            if (fields.size() >= 10 && fields[0] == QByteArray(32, '0') && fields[1] == "00" &&
+                fields[9] != "lo") {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool TCommonClass::IsInternetConnected() {
+    return HasDefaultRoute();
+}
+
+// The addresses of the interfaces that are up: resolving the host name gives only a loopback
+// address on many Linux systems.
+void TCommonClass::GetLocalIPList(QStringList& list) {
+    for (const QNetworkInterface& face : QNetworkInterface::allInterfaces()) {
+        const auto flags = face.flags();
+        if (!flags.testFlag(QNetworkInterface::IsUp) ||
+            !flags.testFlag(QNetworkInterface::IsRunning) ||
+            flags.testFlag(QNetworkInterface::IsLoopBack)) {
+            continue;
+        }
+        for (const QNetworkAddressEntry& entry : face.addressEntries()) {
+            if (entry.ip().protocol() == QAbstractSocket::IPv4Protocol) {
+                list << entry.ip().toString();
+            }
+        }
+    }
+}
+
+namespace {
+
+// Opens a listening TCP socket on port (0: any) of every local address, as the P2P listener
+// does; the port it got, or 0 with errno kept.
+int ListenOnce(int port) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0) {
+        return 0;
+    }
+    const int on = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    socklen_t length = sizeof address;
+    int result = 0;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::listen(listener, 1) == 0 &&
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        result = ntohs(address.sin_port);
+    }
+    const int savedErrno = errno;
+    ::close(listener);
+    errno = savedErrno;
+    return result;
+}
+
+}  // namespace
+
+int TCommonClass::GetAlivePort() {
+    const int port = ListenOnce(0);
+    if (port == 0) {
+        LogThread->Log(QStringLiteral("EVENT"),
+                       QStringLiteral("GetAlivePort Error: ") + QString::fromUtf8(strerror(errno)));
+    }
+    return port;
+}
+
+int TCommonClass::IsAlivePort(int port) {
+    if (port <= 0 || port > 65535) {
+        return 0;
+    }
+    errno = 0;
+    if (ListenOnce(port) != 0) {
+        return port;
+    }
+    if (errno != EADDRINUSE) {
+        LogThread->Log(QStringLiteral("EVENT"),
+                       QStringLiteral("IsAlivePort Error: ") + QString::fromUtf8(strerror(errno)));
+    }
+    return 0;
 }
