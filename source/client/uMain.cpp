@@ -2,10 +2,9 @@
 
 #include "uChromiumInfo.h"
 #include "uGlobal.h"
+#include "uLogClock.h"
 #include "uLogRetention.h"
 #include "uProductInfo.h"
-
-#include <QDate>
 
 #include <exception>
 
@@ -38,7 +37,7 @@ TMain::~TMain() = default;
 
 void TMain::DeleteUserLog() {
     const auto failure =
-        DeleteOldLogFiles(AppInfo.DocumentsPath + AppInfo.LogSubFolder, QDate::currentDate());
+        DeleteOldLogFiles(AppInfo.DocumentsPath + AppInfo.LogSubFolder, TLogClock::Now().date());
     if (failure) {
         LogEvent(QStringLiteral("TMain.DeleteUserLog Error: ") + *failure);
     }
