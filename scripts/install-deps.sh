@@ -12,6 +12,8 @@ packages=(
     libzip-dev zlib1g-dev libjpeg62-turbo-dev libsecret-1-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 unzip procps
+    # a private keyring for the settings protection tests
+    gnome-keyring dbus-daemon
     # the desktop proxy settings read through gsettings
     libglib2.0-bin gsettings-desktop-schemas
 )

@@ -1,0 +1,133 @@
+#include "uDataProtection.h"
+
+#include <Registry.h>
+
+#include <QProcess>
+#include <QThread>
+
+#include "settings_fixture.h"
+#include "uRegInfo.h"
+
+namespace {
+
+namespace reg = platform::registry;
+
+reg::Key userKey() {
+    return *reg::Key::open(reg::Root::CurrentUser, "Software\\Zephlor\\User", true);
+}
+
+// Runs the real protection against no session bus at all.
+class NoKeyringTest : public SettingsTest {
+protected:
+    void SetUp() override {
+        SettingsTest::SetUp();
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/nemrix-test-bus", 1);
+    }
+};
+
+TEST_F(NoKeyringTest, PasswordIsNotStoredAndAnEarlierValueStays) {
+    QString whyNot;
+    EXPECT_FALSE(ProtectUserData("pw", whyNot));
+    EXPECT_FALSE(whyNot.isEmpty());
+
+    userKey().writeString("ProxyServerPassword", "earlier");
+    MyInfo.ProxyServerPassword = QStringLiteral("new secret");
+    TRegInfo::SetCommonRegInfo();
+    EXPECT_EQ(userKey().readString("ProxyServerPassword"), std::optional<std::string>("earlier"));
+}
+
+// A private session bus with an unlocked keyring daemon, for the whole suite.
+class KeyringTest : public SettingsTest {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(home_.isValid());
+        const QString runtime = home_.filePath(QStringLiteral("run"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        setenv("XDG_RUNTIME_DIR", runtime.toUtf8(), 1);
+        setenv("HOME", home_.path().toUtf8(), 1);
+        setenv("XDG_DATA_HOME", home_.filePath(QStringLiteral("data")).toUtf8(), 1);
+
+        bus_.start(QStringLiteral("dbus-daemon"),
+                   {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                    QStringLiteral("--print-address=1"),
+                    QStringLiteral("--address=unix:path=") + runtime + QStringLiteral("/bus")});
+        ASSERT_TRUE(bus_.waitForStarted(10000)) << "dbus-daemon missing";
+        ASSERT_TRUE(bus_.waitForReadyRead(10000));
+        const QByteArray address = bus_.readLine().trimmed();
+        setenv("DBUS_SESSION_BUS_ADDRESS", address.constData(), 1);
+
+        keyring_.start(QStringLiteral("gnome-keyring-daemon"),
+                       {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
+                        QStringLiteral("--components=secrets")});
+        ASSERT_TRUE(keyring_.waitForStarted(10000)) << "gnome-keyring-daemon missing";
+        keyring_.write("test keyring password");
+        keyring_.waitForBytesWritten(10000);
+        keyring_.closeWriteChannel();
+        // Bounded wait until the daemon answers on the bus.
+        QString whyNot;
+        for (int attempt = 0; attempt < 100 && !ProtectUserData("probe", whyNot); ++attempt)
+            QThread::msleep(100);
+        ASSERT_TRUE(ProtectUserData("probe", whyNot)) << whyNot.toStdString();
+    }
+    static void TearDownTestSuite() {
+        for (QProcess* process : {&keyring_, &bus_}) {
+            process->terminate();
+            if (!process->waitForFinished(5000)) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+    }
+    void SetUp() override {
+        const QByteArray home = qgetenv("HOME"), data = qgetenv("XDG_DATA_HOME");
+        SettingsTest::SetUp();
+        // The keyring daemon keeps the suite's home.
+        setenv("HOME", home, 1);
+        setenv("XDG_DATA_HOME", data, 1);
+    }
+
+    static QTemporaryDir home_;
+    static QProcess bus_;
+    static QProcess keyring_;
+};
+QTemporaryDir KeyringTest::home_;
+QProcess KeyringTest::bus_;
+QProcess KeyringTest::keyring_;
+
+TEST_F(KeyringTest, SealedBytesOpenOnlyUnchanged) {
+    QString whyNot;
+    const auto sealed = ProtectUserData("비밀 password", whyNot);
+    ASSERT_TRUE(sealed) << whyNot.toStdString();
+    EXPECT_FALSE(sealed->contains("password"));
+    EXPECT_NE(ProtectUserData("비밀 password", whyNot), sealed);
+    EXPECT_EQ(UnprotectUserData(*sealed, whyNot), QByteArray("비밀 password"));
+
+    QByteArray changed = *sealed;
+    changed[changed.size() - 1] = char(changed.back() ^ 1);
+    EXPECT_FALSE(UnprotectUserData(changed, whyNot));
+    EXPECT_FALSE(UnprotectUserData(sealed->left(5), whyNot));
+}
+
+TEST_F(KeyringTest, ProxyPasswordIsStoredProtectedAndAPlainOneIsReplaced) {
+    userKey().writeString("ProxyServerPassword", "  plain  ");
+    TRegInfo::GetCommonRegInfo();
+    EXPECT_EQ(MyInfo.ProxyServerPassword, u"plain");
+
+    TRegInfo::SetCommonRegInfo();
+    const auto stored = userKey().readValue("ProxyServerPassword");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->type, reg::ValueType::Binary);
+    EXPECT_EQ(std::search(stored->data.begin(), stored->data.end(), "plain", "plain" + 5),
+              stored->data.end());
+
+    MyInfo = TMyInfo{};
+    TRegInfo::GetCommonRegInfo();
+    EXPECT_EQ(MyInfo.ProxyServerPassword, u"plain");
+
+    MyInfo.ProxyServerPassword.clear();
+    TRegInfo::SetCommonRegInfo();
+    EXPECT_FALSE(userKey().valueExists("ProxyServerPassword"));
+}
+
+}  // namespace
