@@ -24,11 +24,15 @@ function(nemrix_test target)
         target_link_libraries(${target} PRIVATE GTest::gtest_main)
     endif()
     nemrix_warnings(${target})
+    foreach(label IN LISTS ARG_LABELS)
+        set_property(GLOBAL APPEND PROPERTY NEMRIX_TESTS_${label} ${target})
+    endforeach()
     set(serial FALSE)
     if(ARG_SERIAL)
         set(serial TRUE)
     endif()
     gtest_discover_tests(${target}
+        TEST_PREFIX "${target}."
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}" RUN_SERIAL ${serial})
 endfunction()

@@ -1,15 +1,40 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite headless.
+# Installs what is missing, builds, and runs the whole test suite headless: every test on the
+# normal build, then the native suites again under AddressSanitizer (with UndefinedBehavior-
+# Sanitizer) and the threaded ones under ThreadSanitizer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+build_dir=${NEMRIX_BUILD_DIR:-$root/build}
+jobs=$(nproc)
 
-# No display here: Qt renders offscreen; tests that need a window manager start their own Xvfb.
+"$root/scripts/install-deps.sh"
+NEMRIX_BUILD_DIR="$build_dir" "$root/scripts/build.sh"
+
+# No display here: Qt renders offscreen.
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 if [ "$(id -u)" -eq 0 ]; then
     # Chromium refuses its sandbox as root; tests only, never the product.
     export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
-cd "${NEMRIX_BUILD_DIR:-$root/build}"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300
+
+echo "== all tests"
+ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 300
+
+# Sanitizer builds: only suites that run no browser. Arguments: the sanitizer, the targets to
+# build, and the tests to run (a ctest name pattern).
+sanitizer_run() {
+    local kind=$1 targets=$2 tests=$3
+    local dir="$build_dir-$kind"
+    echo "== $kind sanitizer: $tests"
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNEMRIX_SANITIZE="$kind" \
+        -DNEMRIX_BUILD_BENCH=OFF >/dev/null
+    # shellcheck disable=SC2086
+    cmake --build "$dir" --parallel "$jobs" --target $targets
+    ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600 -R "$tests"
+}
+if [ "${NEMRIX_SKIP_SANITIZERS:-0}" != 1 ]; then
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+        sanitizer_run address "tests_platform tests_agent tests_p2p" "^(platform|agent|p2p)_"
+    TSAN_OPTIONS=halt_on_error=1 \
+        sanitizer_run thread "tests_p2p common_uLogThread_test" "^(p2p_|common_uLogThread)"
+fi
