@@ -122,17 +122,25 @@ void TP2PTcpStream::ReadExact(void* buffer, std::size_t size, int timeoutMs) {
     auto* bytes = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < size) {
+        WaitReadable(timeoutMs);
+        done += ReadSome(bytes + done, size - done);
+    }
+}
+
+std::size_t TP2PTcpStream::ReadSome(void* buffer, std::size_t size) {
+    for (;;) {
         if (FClosed.load()) {
             throw P2PStreamError("connection to " + FPeer + " is closed");
         }
-        WaitReadable(timeoutMs);
-        const ssize_t got = ::recv(FSocket.get(), bytes + done, size - done, 0);
+        const ssize_t got = ::recv(FSocket.get(), buffer, size, 0);
         if (got > 0) {
-            done += static_cast<std::size_t>(got);
-        } else if (got == 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (got == 0) {
             FClosed = true;
             throw P2PStreamError("connection closed by " + FPeer);
-        } else if (errno != EINTR) {
+        }
+        if (errno != EINTR) {
             FClosed = true;
             throw P2PStreamError("reading from " + FPeer + ": " + ErrorText(errno));
         }

@@ -22,6 +22,8 @@ public:
     // Fills the whole buffer or throws P2PStreamError (closed, cut, or no byte within timeoutMs;
     // a negative time-out waits for ever).
     virtual void ReadExact(void* buffer, std::size_t size, int timeoutMs = -1) = 0;
+    // Reads at least one byte and at most size; throws as ReadExact does.
+    virtual std::size_t ReadSome(void* buffer, std::size_t size) = 0;
     virtual void WriteAll(const void* buffer, std::size_t size) = 0;
     virtual bool IsConnected() const = 0;
     // Safe from any thread; a read or write blocked on another thread fails at once.
@@ -35,6 +37,7 @@ public:
     explicit TP2PTcpStream(platform::UniqueFd socket, std::string peer);
 
     void ReadExact(void* buffer, std::size_t size, int timeoutMs = -1) override;
+    std::size_t ReadSome(void* buffer, std::size_t size) override;
     void WriteAll(const void* buffer, std::size_t size) override;
     bool IsConnected() const override { return !FClosed.load(); }
     void Close() override;

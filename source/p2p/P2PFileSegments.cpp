@@ -108,9 +108,10 @@ void P2PReadSegments(IP2PByteStream& connection, int fd, std::int64_t expected,
         progress.Begin(length);
         std::int64_t segmentDone = 0;
         while (segmentDone < length) {
-            const auto size = static_cast<std::size_t>(std::min<std::int64_t>(
-                length - segmentDone, static_cast<std::int64_t>(piece.size())));
-            connection.ReadExact(piece.data(), size);
+            // Whatever has come is written at once, so a cut loses nothing that arrived.
+            const std::size_t size = connection.ReadSome(
+                piece.data(), static_cast<std::size_t>(std::min<std::int64_t>(
+                                  length - segmentDone, static_cast<std::int64_t>(piece.size()))));
             WriteFileAll(fd, piece.data(), size);
             segmentDone += static_cast<std::int64_t>(size);
             written += static_cast<std::int64_t>(size);

@@ -44,11 +44,11 @@ struct TP2PFileDataDetailInfoIP {
 struct TP2PFileWorkParams {
     bool IsSendRole = false;
     bool IsResume = false;
-    std::string WorkId;  // a sending job without one gets a new object id
-    std::string MyNick, MyUserId;
-    std::string PeerUid, PeerName, PeerUserId;
-    TP2PFileDataDetailInfoFileArr Files;
-    std::filesystem::path TargetFolder;  // receiving side
+    std::string WorkId{};  // a sending job without one gets a new object id
+    std::string MyNick{}, MyUserId{};
+    std::string PeerUid{}, PeerName{}, PeerUserId{};
+    TP2PFileDataDetailInfoFileArr Files{};
+    std::filesystem::path TargetFolder{};  // receiving side
 };
 
 using TP2PConnectDone = std::function<void(bool connected)>;

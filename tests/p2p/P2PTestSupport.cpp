@@ -117,7 +117,20 @@ TP2PFileSettings TestSettings(const std::string& uid) {
     settings.P2PFileUse = true;
     settings.P2PPort = 0;
     settings.ListenAddress = "127.0.0.1";
+    settings.MaxSegmentLength = 100000;  // several segments even for small test files
     return settings;
+}
+
+int FreePort() {
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(local);
+    ::bind(probe, reinterpret_cast<sockaddr*>(&local), sizeof(local));
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&local), &length);
+    ::close(probe);
+    return ntohs(local.sin_port);
 }
 
 void EnsureApplication() {
@@ -131,11 +144,13 @@ void EnsureApplication() {
 
 void TRecorder::OnHeader(const TP2PFileWorkPtr&, const TP2PFileHeader& header) {
     std::lock_guard lock(FMutex);
+    FThreads.insert(std::this_thread::get_id());
     FHeaders.push_back(header);
 }
 
 void TRecorder::OnActionEnd(const TP2PFileWorkPtr&, bool success, int errorTextId) {
     std::lock_guard lock(FMutex);
+    FThreads.insert(std::this_thread::get_id());
     FEnd = TEnd{success, errorTextId};
     ++FEndCount;
     FChanged.notify_all();
@@ -145,6 +160,7 @@ void TRecorder::OnActionMessage(const TP2PFileWorkPtr&, int, int) {}
 
 void TRecorder::OnFile(const TP2PFileWorkPtr&, const TP2PFileEvent& event) {
     std::lock_guard lock(FMutex);
+    FThreads.insert(std::this_thread::get_id());
     FFiles.push_back(event);
 }
 
@@ -170,6 +186,11 @@ std::vector<std::string> TRecorder::ReceivedCommands() const {
 std::vector<TP2PFileEvent> TRecorder::Files() const {
     std::lock_guard lock(FMutex);
     return FFiles;
+}
+
+std::set<std::thread::id> TRecorder::Threads() const {
+    std::lock_guard lock(FMutex);
+    return FThreads;
 }
 
 std::optional<TRecorder::TEnd> TRecorder::WaitEnd(std::chrono::seconds limit) const {
@@ -205,8 +226,8 @@ THangingListener::~THangingListener() {
 }
 
 TP2PExchange::TP2PExchange(TPeerSetup sender, TPeerSetup receiver,
-                           TP2PFileDataDetailInfoFileArr offer, fs::path targetFolder,
-                           bool resume) {
+                           TP2PFileDataDetailInfoFileArr offer, fs::path targetFolder, bool resume,
+                           TAlterOffer alterReceived) {
     EnsureApplication();
     for (auto [side, setup] : {std::pair{&FSender, &sender}, std::pair{&FReceiver, &receiver}}) {
         side->Setup = *setup;
@@ -217,6 +238,7 @@ TP2PExchange::TP2PExchange(TPeerSetup sender, TPeerSetup receiver,
         side->Settings.RelayPort = setup->RelayPort;
         side->Settings.P2PPort = setup->Port;
         side->Settings.ListenAddress = setup->ListenAddress;
+        side->Settings.FirstHeaderTimeoutMs = setup->FirstHeaderTimeoutMs;
         side->Module = std::make_unique<TP2PFileModule>(P2PQueuedPoster(this));
         side->Events = std::make_shared<TRecorder>();
     }
@@ -231,6 +253,9 @@ TP2PExchange::TP2PExchange(TPeerSetup sender, TPeerSetup receiver,
     receiving.WorkId = FSender.Job->WorkId();
     receiving.PeerUid = sender.Uid;
     receiving.Files = AsReceived(std::move(offer));
+    if (alterReceived) {
+        alterReceived(receiving.Files);
+    }
     receiving.TargetFolder = std::move(targetFolder);
     FReceiver.Job = TP2PFileWorkInfo::Create(*FReceiver.Module, receiving, FReceiver.Settings,
                                              FReceiver.Events);

@@ -11,11 +11,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace p2ptest {
@@ -44,6 +47,8 @@ TP2PFileDataDetailInfoFileArr OfferOf(const std::vector<fs::path>& items);
 TP2PFileDataDetailInfoFileArr AsReceived(TP2PFileDataDetailInfoFileArr offer);
 
 TP2PFileSettings TestSettings(const std::string& uid);
+// A port free on 127.0.0.1 at the time of the call.
+int FreePort();
 void EnsureApplication();
 
 class TRecorder : public IP2PFileWorkEvents {
@@ -61,6 +66,8 @@ public:
     int EndCount() const;
     std::vector<std::string> ReceivedCommands() const;
     std::vector<TP2PFileEvent> Files() const;
+    // The threads the reports ran on.
+    std::set<std::thread::id> Threads() const;
     // Waits (without an event loop) for the end report.
     std::optional<TEnd> WaitEnd(std::chrono::seconds limit) const;
 
@@ -71,6 +78,7 @@ private:
     std::vector<TP2PFileEvent> FFiles;
     std::optional<TEnd> FEnd;
     int FEndCount = 0;
+    std::set<std::thread::id> FThreads;
 };
 
 // A listening socket whose backlog is full, so a connect to it neither succeeds nor is refused.
@@ -86,22 +94,25 @@ private:
 
 // The side of a transfer as the signalling sees it.
 struct TPeerSetup {
-    std::string Uid;
+    std::string Uid{};
     std::vector<std::string> Advertise = {"127.0.0.1"};
     bool Direct = true;
     bool Relay = false;
-    std::string RelayHost;
+    std::string RelayHost{};
     int RelayPort = 0;
     int Port = 0;  // 0: a free port
     std::string ListenAddress = "127.0.0.1";
+    int FirstHeaderTimeoutMs = 5000;
 };
 
 // Plays the signalling between a sending and a receiving job, both on this (the UI) thread:
 // packets and job reports are queued calls of the event loop.
 class TP2PExchange : public QObject {
 public:
+    using TAlterOffer = std::function<void(TP2PFileDataDetailInfoFileArr&)>;
+    // alterReceived changes the receiver's copy of the offer, as a hostile sender could.
     TP2PExchange(TPeerSetup sender, TPeerSetup receiver, TP2PFileDataDetailInfoFileArr offer,
-                 fs::path targetFolder, bool resume);
+                 fs::path targetFolder, bool resume, TAlterOffer alterReceived = {});
     ~TP2PExchange() override;
 
     // From the receiver's acceptance to both ends; false when they did not end within limit.
