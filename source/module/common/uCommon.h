@@ -135,6 +135,10 @@ public:
                                     const QString& port, const QString& user,
                                     const QString& password);
 
+    // The firewall: registers the program where the platform keeps a list of allowed programs
+    // (Linux has none; the call is logged and does nothing).
+    static void AddFirewallException(const QString& name, const QString& exePath);
+
     // Hand-over
     // Sends text to the window of windowClass (kind COPYDATA_CMDLINE); the frame carries its
     // length, so no terminating zero is sent. std::nullopt when no such window listens, else

@@ -1,6 +1,7 @@
 // Network state, local addresses, free ports and the hand-over of a command line to a running
 // instance.
 
+#include "FireWall.h"
 #include "uCommon.h"
 #include "uGlobal.h"
 
@@ -155,4 +156,8 @@ int TCommonClass::IsAlivePort(int port) {
                        QStringLiteral("IsAlivePort Error: ") + QString::fromUtf8(strerror(errno)));
     }
     return 0;
+}
+
+void TCommonClass::AddFirewallException(const QString& name, const QString& exePath) {
+    AddApplicationToFirewall(name, exePath);
 }
