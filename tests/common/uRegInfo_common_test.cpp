@@ -3,6 +3,7 @@
 #include "settings_fixture.h"
 #include "uEncrypt.h"
 #include "uRegInfo.h"
+#include "uSoundInfo.h"
 
 namespace {
 
@@ -232,6 +233,35 @@ TEST_F(RegInfoCommonTest, DeviceValuesAreStoredAndRead) {
     TRegInfo::SetRegDeviceMacAddress();
     EXPECT_EQ(TRegInfo::GetRegDeviceMacAddress(), u"02-FC-00-00-00-01");
     EXPECT_EQ(TRegInfo::GetTabMenuPriority(), QString());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RegInfoCommonTest, StoredSoundRecordsReplaceKindAndSoundNameOnly) {
+    TSoundEntry stored = SoundInfo.NotiSound;
+    stored.Kind = skFile;
+    stored.DisplayName = QStringLiteral("other name");
+    stored.SoundName = QStringLiteral("/tmp/ding.wav");
+    const QByteArray record = stored.ToRecord();
+    const QString builtInName = SoundInfo.NotiSound.DisplayName;
+
+    settingsKey("Sound").writeBinary("NotiSound",
+                                     std::vector<std::uint8_t>(record.begin(), record.end() - 1));
+    TRegInfo::GetCommonRegInfo();
+    EXPECT_EQ(SoundInfo.NotiSound.Kind, skResource);
+
+    settingsKey("Sound").writeBinary("NotiSound",
+                                     std::vector<std::uint8_t>(record.begin(), record.end()));
+    TRegInfo::GetCommonRegInfo();
+    EXPECT_EQ(SoundInfo.NotiSound.Kind, skFile);
+    EXPECT_EQ(SoundInfo.NotiSound.SoundName, u"/tmp/ding.wav");
+    EXPECT_EQ(SoundInfo.NotiSound.DisplayName, builtInName);
+
+    TRegInfo::SetCommonRegInfo();
+    EXPECT_EQ(settingsKey("Sound").readBinary("ShakeSound")->size(), 520u);
+    SoundInfo.InitDefaults();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "uProductInfo.h"
 #include "uRegAccess.h"
 #include "uRegInfo.h"
+#include "uSoundInfo.h"
 
 namespace reg = platform::registry;
 
@@ -202,6 +203,19 @@ void writeUserValues(RegKey& user, const RegRoutine& routine) {
     user.writeText(QStringLiteral("OpenBrowser"), my.OpenBrowser);
 }
 
+// A stored entry replaces only the kind and sound name of the built-in one.
+void readSounds(const RegKey& sound) {
+    if (auto record = sound.readBinary(QStringLiteral("NotiSound")))
+        SoundInfo.NotiSound.ApplyStoredRecord(*record);
+    if (auto record = sound.readBinary(QStringLiteral("ShakeSound")))
+        SoundInfo.ShakeSound.ApplyStoredRecord(*record);
+}
+
+void writeSounds(RegKey& sound) {
+    sound.writeBinary(QStringLiteral("NotiSound"), SoundInfo.NotiSound.ToRecord());
+    sound.writeBinary(QStringLiteral("ShakeSound"), SoundInfo.ShakeSound.ToRecord());
+}
+
 // Encrypted, or an empty text for an empty one.
 QString encryptOrEmpty(const QString& text) {
     return text.isEmpty() ? QString() : encrypt(text);
@@ -235,6 +249,8 @@ void TRegInfo::GetCommonRegInfo() {
             readInstallValues(*update);
         if (auto user = routine.openKey(QStringLiteral("User")))
             readUserValues(*user, credentialsReadable, routine);
+        if (auto sound = routine.openKey(QStringLiteral("Sound")))
+            readSounds(*sound);
     });
 }
 
@@ -246,6 +262,8 @@ void TRegInfo::SetCommonRegInfo() {
             root->writeDword(QStringLiteral("RegTypeEnc"), 0);
         if (auto user = routine.openKey(QStringLiteral("User")))
             writeUserValues(*user, routine);
+        if (auto sound = routine.openKey(QStringLiteral("Sound")))
+            writeSounds(*sound);
     });
 }
 
