@@ -32,16 +32,6 @@ std::string effectiveMethod(const Request& request) {
     return request.method == "POST" && !override.empty() ? override : request.method;
 }
 
-// A reply given before the body was read must not leave that body to be taken for the next
-// request on the connection.
-void closeIfBodyUnread(const Request& request, Response& response) {
-    if (request.get_header_value("Content-Length").empty()
-            ? request.has_header("Transfer-Encoding")
-            : request.get_header_value("Content-Length") != "0") {
-        response.set_header("Connection", "close");
-    }
-}
-
 bool refuseByGuard(const Request& request, Response& response) {
     const std::string hostHeader = request.get_header_value("Host");
     const GuardVerdict verdict = localHostGuard(request.remote_addr, hostHeader, request.method);
@@ -61,7 +51,6 @@ bool refuseByGuard(const Request& request, Response& response) {
     }
     response.status = 200;
     response.set_content(agentinfo::writeJson(reply), kJson);
-    closeIfBodyUnread(request, response);
     return true;
 }
 
@@ -138,7 +127,6 @@ void AgentServer::configure(httplib::Server& server) {
         }
         if (request.method == "OPTIONS") {
             answerPreflight(request, response);
-            closeIfBodyUnread(request, response);
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;

@@ -1,0 +1,109 @@
+// The agent binary as a program: options, service control, console run and stop, port conflicts.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "agent_process.h"
+
+namespace {
+
+using namespace agenttest;
+
+int runToEnd(const TempDir& folder, const std::vector<std::string>& arguments,
+             std::string* log = nullptr, std::string* stderrText = nullptr) {
+    AgentProcess agent(folder.path(), folder.path() / "HKLM.db", arguments);
+    const int code = agent.waitForExit();
+    if (log) {
+        *log = readFile(agent.logFile());
+    }
+    if (stderrText) {
+        *stderrText = agent.stderrText();
+    }
+    return code;
+}
+
+TEST(AgentProgram, OptionsThatDoNotParsePrintUsageAndExitTwo) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-port", "abc"}, {"-port"}, {"-bogus"}, {"--port=99999"}}) {
+        TempDir folder;
+        std::string stderrText;
+        EXPECT_EQ(runToEnd(folder, arguments, nullptr, &stderrText), 2) << arguments[0];
+        EXPECT_NE(stderrText.find("-port int"), std::string::npos) << stderrText;
+        EXPECT_NE(stderrText.find("Control the system service."), std::string::npos);
+    }
+}
+
+TEST(AgentProgram, FailedServiceControlLogsTheValidActionsAndExitsOne) {
+    if (std::filesystem::exists("/etc/systemd/system/nemrixServiceAgent.service")) {
+        GTEST_SKIP() << "the service is installed on this machine";
+    }
+    for (const char* action : {"bogus", "uninstall"}) {
+        TempDir folder;
+        std::string log;
+        EXPECT_EQ(runToEnd(folder, {"-service", action}, &log), 1) << action;
+        EXPECT_NE(log.find("[INFO] Service Control :  " + std::string(action) + "\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("[ERROR] Valid actions: [\"start\" \"stop\" \"restart\" \"install\" "
+                           "\"uninstall\"]\n "),
+                  std::string::npos)
+            << log;
+    }
+}
+
+TEST(AgentProgram, InstallWithoutSystemdSaysSoAndExitsOne) {
+    if (std::filesystem::is_directory("/run/systemd/system")) {
+        GTEST_SKIP() << "systemd runs here; installing would change this machine";
+    }
+    TempDir folder;
+    std::string stderrText;
+    EXPECT_EQ(runToEnd(folder, {"-service", "install"}, nullptr, &stderrText), 1);
+    EXPECT_NE(stderrText.find("systemd is not running"), std::string::npos) << stderrText;
+}
+
+TEST(AgentProgram, ConsoleRunEndsWithCodeZeroOnInterruptOrTerminate) {
+    for (const int stopSignal : {SIGINT, SIGTERM}) {
+        TempDir folder;
+        const int port = freeLoopbackPort();
+        AgentProcess agent(folder.path(), folder.path() / "HKLM.db",
+                           {"-port", std::to_string(port)});
+        ASSERT_TRUE(agent.waitUntilServing(port)) << agent.stderrText();
+        agent.sendSignal(stopSignal);
+        EXPECT_EQ(agent.waitForExit(), 0) << stopSignal;
+
+        const std::string log = readFile(agent.logFile());
+        for (const std::string& line : std::vector<std::string>{
+                 "====================\n", "[INFO] Parse Arg...\n", "[INFO] Service Run\n",
+                 "[INFO] Starting in terminal\n",
+                 "[INFO] Starting Server :  " + std::to_string(port) + "\n", "[INFO] Stopping\n"}) {
+            EXPECT_NE(log.find(line), std::string::npos) << line << " missing from\n" << log;
+        }
+        EXPECT_NE(agent.stderrText().find("[INFO] Stopping \n"), std::string::npos);
+    }
+}
+
+TEST(AgentProgram, APortInUseIsLoggedAndEndsWithAFailureCode) {
+    const int blocker = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(blocker, 1), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(blocker, reinterpret_cast<sockaddr*>(&address), &length);
+    const int port = ntohs(address.sin_port);
+
+    TempDir folder;
+    std::string log;
+    EXPECT_EQ(runToEnd(folder, {"-port", std::to_string(port)}, &log), 1);
+    EXPECT_NE(log.find("[ERROR] run : listen tcp 127.0.0.1:" + std::to_string(port)),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("[INFO] Stopping\n"), std::string::npos);
+    ::close(blocker);
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// The endpoint's layers on loopback, with a stand-in for the work behind them.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <thread>
+
+#include "server.h"
+
+namespace {
+
+using agent::AgentServer;
+using agent::WorkRequest;
+
+std::string gunzip(const std::string& data) {
+    z_stream stream{};
+    inflateInit2(&stream, 15 + 16);
+    std::string out(64 * 1024, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int status = inflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    inflateEnd(&stream);
+    return status == Z_STREAM_END ? out : "<not gzip>";
+}
+
+class EndpointTest : public testing::Test {
+protected:
+    void SetUp() override {
+        server_ = std::make_unique<AgentServer>([](const WorkRequest& request) {
+            if (request.body == "boom") {
+                throw std::runtime_error("work fault");
+            }
+            agentinfo::workReturnInfo reply;
+            reply.Result["Extra"] = nlohmann::json::object();
+            reply.Result["Body"] = request.body;
+            return reply;
+        });
+        ASSERT_FALSE(server_->bind(0));
+        thread_ = std::thread([this] { server_->serve(); });
+        client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
+        client_->set_decompress(false);
+    }
+    void TearDown() override {
+        server_->stop();
+        thread_.join();
+    }
+
+    httplib::Result post(const std::string& path, const httplib::Headers& headers,
+                         const std::string& body = "{}") {
+        return client_->Post(path.c_str(), headers, body, "application/json");
+    }
+
+    std::unique_ptr<AgentServer> server_;
+    std::thread thread_;
+    std::unique_ptr<httplib::Client> client_;
+};
+
+TEST_F(EndpointTest, GuardRefusesOtherHostsAndMethodsWithStatus200) {
+    const auto get = client_->Get("/agent/work");
+    ASSERT_TRUE(get);
+    EXPECT_EQ(get->status, 200);
+    EXPECT_EQ(get->body, "{\n  \"Error\": \"not allow method\"\n}");
+    EXPECT_EQ(get->get_header_value("Content-Type"), "application/json; charset=UTF-8");
+
+    const std::string port = std::to_string(server_->port());
+    for (const std::string& host :
+         std::vector<std::string>{"[::1]:" + port, "example.test:" + port, "LOCALHOST"}) {
+        const auto refused = post("/agent/work", {{"Host", host}});
+        ASSERT_TRUE(refused) << host;
+        EXPECT_EQ(refused->body, "{\n  \"Error\": \"not allow host\"\n}") << host;
+    }
+    const auto passed = post("/agent/work", {{"Host", "localhost:" + port}});
+    ASSERT_TRUE(passed);
+    EXPECT_NE(passed->body.find("\"Body\": \"{}\""), std::string::npos) << passed->body;
+}
+
+TEST_F(EndpointTest, PreflightIsAnsweredForAnyOriginWithTheAskedHeaders) {
+    const auto preflight =
+        client_->Options("/agent/work", {{"Origin", "https://anywhere.example"},
+                                         {"Access-Control-Request-Method", "POST"},
+                                         {"Access-Control-Request-Headers", "content-type,x-foo"}});
+    ASSERT_TRUE(preflight);
+    EXPECT_EQ(preflight->status, 204);
+    EXPECT_EQ(preflight->get_header_value("Access-Control-Allow-Origin"), "*");
+    EXPECT_EQ(preflight->get_header_value("Access-Control-Allow-Headers"), "content-type,x-foo");
+    EXPECT_EQ(preflight->get_header_value("Access-Control-Allow-Methods"),
+              "GET,HEAD,PUT,PATCH,POST,DELETE");
+    EXPECT_FALSE(preflight->has_header("Access-Control-Allow-Credentials"));
+    EXPECT_FALSE(preflight->has_header("Access-Control-Max-Age"));
+
+    const auto simple = post("/agent/work", {{"Origin", "https://anywhere.example"}});
+    ASSERT_TRUE(simple);
+    EXPECT_EQ(simple->get_header_value("Access-Control-Allow-Origin"), "*");
+}
+
+TEST_F(EndpointTest, RepliesAreGzippedWhenAccepted) {
+    const auto plain = post("/agent/work", {});
+    const auto zipped = post("/agent/work", {{"Accept-Encoding", "gzip, deflate, br"}});
+    ASSERT_TRUE(plain && zipped);
+    EXPECT_FALSE(plain->has_header("Content-Encoding"));
+    EXPECT_EQ(zipped->get_header_value("Content-Encoding"), "gzip");
+    EXPECT_EQ(gunzip(zipped->body), plain->body);
+}
+
+TEST_F(EndpointTest, OverrideOtherPathsAndFaultsGetTheFrameworkReplies) {
+    const auto overridden = post("/agent/work", {{"X-HTTP-Method-Override", "PUT"}});
+    ASSERT_TRUE(overridden);
+    EXPECT_EQ(overridden->status, 405);
+
+    const auto elsewhere = post("/agent/other", {});
+    ASSERT_TRUE(elsewhere);
+    EXPECT_EQ(elsewhere->status, 404);
+
+    const auto fault = post("/agent/work", {}, "boom");
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->status, 500);
+    const auto after = post("/agent/work", {});
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->status, 200);
+}
+
+TEST_F(EndpointTest, ARefusedRequestsBodyIsNotReadAsTheNextRequest) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(server_->port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string hidden =
+        "POST /agent/work HTTP/1.1\r\nHost: localhost\r\n"
+        "Content-Length: 6\r\n\r\nhidden";
+    const std::string outer =
+        "PUT /agent/work HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n"
+        "Content-Length: " +
+        std::to_string(hidden.size()) + "\r\n\r\n" + hidden;
+    ASSERT_EQ(::send(fd, outer.data(), outer.size(), 0), static_cast<ssize_t>(outer.size()));
+    std::string received;
+    char buffer[4096];
+    for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+        received.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    EXPECT_NE(received.find("not allow method"), std::string::npos) << received;
+    EXPECT_EQ(received.find("hidden"), std::string::npos) << received;
+}
+
+}  // namespace
