@@ -10,6 +10,8 @@ packages=(
     # libraries
     libsqlite3-dev libssl-dev openssl libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev
     libzip-dev zlib1g-dev libjpeg62-turbo-dev libsecret-1-dev
+    # idle time from the X server
+    libx11-dev libxss-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 unzip procps
     # a private keyring for the settings protection tests

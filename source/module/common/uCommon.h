@@ -3,12 +3,16 @@
 // Each group of routines is implemented in its own uCommon_<topic>.cpp file.
 
 #include <QColor>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
+class QFontMetrics;
 class QIcon;
+class QImage;
 class QWidget;
 class TProxyHttpClient;
 
@@ -34,6 +38,25 @@ struct TTerminateResult {
     TTerminateCode Result = trClosedOrNotRunning;
     qint64 ProcessId = -1;
 };
+
+// Memory figures in bytes. The page file's part is played by swap.
+struct TMemoryStatus {
+    quint64 TotalPhys = 0;
+    quint64 AvailPhys = 0;
+    quint64 TotalPageFile = 0;
+    quint64 AvailPageFile = 0;
+    quint64 TotalVirtual = 0;
+    quint64 AvailVirtual = 0;
+};
+
+// Message box buttons, icons and options, and the IDs of the pressed buttons.
+constexpr unsigned MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3,
+                   MB_YESNO = 0x4, MB_RETRYCANCEL = 0x5;
+constexpr unsigned MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20, MB_ICONWARNING = 0x30,
+                   MB_ICONINFORMATION = 0x40;
+constexpr unsigned MB_DEFBUTTON1 = 0x0, MB_DEFBUTTON2 = 0x100, MB_DEFBUTTON3 = 0x200;
+constexpr unsigned MB_APPLMODAL = 0x0, MB_TOPMOST = 0x40000;
+constexpr int IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7;
 
 class TCommonClass {
 public:
@@ -110,10 +133,58 @@ public:
     // Appends the icon of path (or of a folder) to imageList; its index, -1 when none.
     static int AddFileIcon(const QString& path, bool isFolder, QList<QIcon>& imageList);
 
-    // Operating system
+    // Operating system and user
     static QString GetOSInfo();
     static bool IsWin2000OrLater();
     static bool IsVistaOrLater();
+    static QString GetLocalUserName();
+    static QString GetSystemLanguageName();
+    static QString GetSystemLanguageAbbr();  // three letters such as "KOR"
+    static QString GetIEVersion();           // always empty: there is no Internet Explorer
+    static TMemoryStatus GetMemoryStatus();
+    // Seconds since the last keyboard or mouse input; 0 where the display server does not tell
+    // (only X11 does).
+    static int GetIdleSeconds();
+    // No Linux form: logged, nothing changes.
+    static void SetImeNative(QWidget* window);
+    static void SetImeAlphaNumeric(QWidget* window);
+
+    // Windows, monitors and zoom
+    // level -1 is fully transparent; with sliderScale 0..200 maps to alpha 55..255.
+    static void SetWindowAlpha(QWidget* window, int level, bool sliderScale);
+    // text, or its longest beginning that fits maxWidth less the width of "..." followed by
+    // "..."; empty when maxWidth is not wider than "...". size gets the result's extent.
+    static QString GetEllipsisText(const QString& text, const QFontMetrics& metrics, QSize& size,
+                                   int maxWidth);
+    static void BringFormToFront(QWidget* form);
+    static void ShowFormNoActivate(QWidget* form);
+    static void ShowTopmostNoActivate(QWidget* shadowWindow);
+    static void RefreshZOrder(QWidget* mainWindow);
+    static void CenterWindowOn(QWidget* window, QWidget* other);
+    static QString GetWindowCaption(const QWidget* window);
+    static QString GetWindowClassName(const QWidget* window);
+    static QRect GetMonitorWorkArea(const QWidget* window);
+    static bool RectContains(const QRect& outer, const QRect& inner);
+    static bool IsRectOnScreen(const QRect& rect);
+    static double PercentToZoomLevel(int percent);
+    static int ZoomLevelToPercent(double level);
+    // flags: the MB_ values below; returns the ID of the pressed button.
+    static int ShowMessageBox(const QString& text, const QString& caption, unsigned flags);
+
+    // Browsers and images
+    static QString GetDefaultBrowser();  // "Chrome", "Edge", "Firefox", "Opera", else "IE"
+    // The name GetDefaultBrowser gives for the desktop file of the default browser.
+    static QString BrowserNameOfDesktopFile(const QString& desktopFile);
+    static bool IsIEInstalled();
+    static bool IsEdgeInstalled();
+    static bool IsChromeInstalled();
+    static bool OpenUrlInIE(const QString& address);  // the default browser: no IE here
+    static bool OpenUrlInEdge(const QString& address);
+    static bool OpenUrlInChrome(const QString& address);
+    // The bytes of a form post: text in the code page.
+    static QByteArray CreatePostDataElement(const QString& text);
+    static std::optional<QImage> LoadBitmapFileToPng(const QString& path);
+    static QImage GetScaledCenteredBitmap(const QImage& bitmap, int boxWidth, int boxHeight);
 
     // Network
     static bool IsNetworkPresent();  // an interface other than the loopback one is up

@@ -52,7 +52,7 @@ bool OpenWithDesktop(const QString& target, QString* error) {
 }
 
 bool IsWebAddress(const QString& text) {
-    const QUrl url(text, QUrl::StrictMode);
+    const QUrl url(text, QUrl::TolerantMode);
     const QString scheme = url.scheme().toLower();
     return url.isValid() && !url.host().isEmpty() &&
            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));

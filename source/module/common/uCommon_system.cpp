@@ -1,11 +1,19 @@
-// Operating-system description and version tests.
+// Operating-system description, version tests, user, language and memory.
 
 #include "uCommon.h"
+#include "uGlobal.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QTextStream>
 
+#include <pwd.h>
+#include <sys/resource.h>
 #include <sys/utsname.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
 
 namespace {
 
@@ -60,4 +68,124 @@ bool TCommonClass::IsWin2000OrLater() {
 
 bool TCommonClass::IsVistaOrLater() {
     return true;
+}
+
+QString TCommonClass::GetLocalUserName() {
+    if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_name != nullptr) {
+        return QString::fromLocal8Bit(user->pw_name);
+    }
+    return qEnvironmentVariable("USER");
+}
+
+QString TCommonClass::GetSystemLanguageName() {
+    const QLocale system = QLocale::system();
+    return QLocale::languageToString(system.language()) + QLatin1String(" (") +
+           QLocale::territoryToString(system.territory()) + u')';
+}
+
+namespace {
+
+// The three-letter language abbreviations of the diagnostic text: the language's two letters
+// and one for the country.
+QString KnownLanguageAbbreviation(const QLocale& locale) {
+    struct Abbreviation {
+        QLocale::Language language;
+        QLocale::Territory territory;  // AnyTerritory: every territory
+        const char* text;
+    };
+    static const Abbreviation table[] = {
+        {QLocale::Korean, QLocale::AnyTerritory, "KOR"},
+        {QLocale::Japanese, QLocale::AnyTerritory, "JPN"},
+        {QLocale::English, QLocale::UnitedStates, "ENU"},
+        {QLocale::English, QLocale::UnitedKingdom, "ENG"},
+        {QLocale::English, QLocale::Australia, "ENA"},
+        {QLocale::English, QLocale::Canada, "ENC"},
+        {QLocale::Chinese, QLocale::Taiwan, "CHT"},
+        {QLocale::Chinese, QLocale::HongKong, "ZHH"},
+        {QLocale::Chinese, QLocale::AnyTerritory, "CHS"},
+        {QLocale::German, QLocale::AnyTerritory, "DEU"},
+        {QLocale::French, QLocale::AnyTerritory, "FRA"},
+        {QLocale::Spanish, QLocale::AnyTerritory, "ESN"},
+        {QLocale::Portuguese, QLocale::Brazil, "PTB"},
+        {QLocale::Portuguese, QLocale::AnyTerritory, "PTG"},
+        {QLocale::Russian, QLocale::AnyTerritory, "RUS"},
+        {QLocale::Vietnamese, QLocale::AnyTerritory, "VIT"},
+    };
+    for (const Abbreviation& entry : table) {
+        if (entry.language == locale.language() &&
+            (entry.territory == QLocale::AnyTerritory || entry.territory == locale.territory())) {
+            return QString::fromLatin1(entry.text);
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+QString TCommonClass::GetSystemLanguageAbbr() {
+    const QLocale system = QLocale::system();
+    const QString known = KnownLanguageAbbreviation(system);
+    if (!known.isEmpty()) {
+        return known;
+    }
+    return QLocale::languageToCode(system.language(), QLocale::ISO639Part2).toUpper().left(4);
+}
+
+// There is no Internet Explorer on Linux.
+QString TCommonClass::GetIEVersion() {
+    return {};
+}
+
+namespace {
+
+// The "Name:   value kB" lines of a /proc file, in bytes.
+std::map<QByteArray, quint64> ReadKilobyteFields(const QString& path) {
+    std::map<QByteArray, quint64> fields;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return fields;
+    }
+    while (!file.atEnd()) {
+        const QList<QByteArray> parts = file.readLine().simplified().split(' ');
+        if (parts.size() == 3 && parts[2] == "kB" && parts[0].endsWith(':')) {
+            fields[parts[0].chopped(1)] = parts[1].toULongLong() * 1024;
+        }
+    }
+    return fields;
+}
+
+}  // namespace
+
+// The page file's part is played by swap: its totals add physical memory and swap, as the
+// commit limit does.
+TMemoryStatus TCommonClass::GetMemoryStatus() {
+    auto memory = ReadKilobyteFields(QStringLiteral("/proc/meminfo"));
+    auto self = ReadKilobyteFields(QStringLiteral("/proc/self/status"));
+    TMemoryStatus status;
+    status.TotalPhys = memory["MemTotal"];
+    status.AvailPhys = memory["MemAvailable"];
+    status.TotalPageFile = status.TotalPhys + memory["SwapTotal"];
+    status.AvailPageFile = status.AvailPhys + memory["SwapFree"];
+    rlimit addressSpace{};
+    constexpr quint64 UserAddressSpace = quint64{1} << 47;
+    status.TotalVirtual =
+        getrlimit(RLIMIT_AS, &addressSpace) == 0 && addressSpace.rlim_cur != RLIM_INFINITY
+            ? std::min<quint64>(addressSpace.rlim_cur, UserAddressSpace)
+            : UserAddressSpace;
+    const quint64 used = self["VmSize"];
+    status.AvailVirtual = status.TotalVirtual > used ? status.TotalVirtual - used : 0;
+    return status;
+}
+
+// Input-method conversion modes have no portable control on Linux (the input method framework
+// decides); the calls are logged and change nothing.
+void TCommonClass::SetImeNative(QWidget* /*window*/) {
+    LogThread->Log(QStringLiteral("EVENT"),
+                   QStringLiteral("TCommonClass.SetImeNative: not supported on this platform"));
+}
+
+void TCommonClass::SetImeAlphaNumeric(QWidget* /*window*/) {
+    LogThread->Log(
+        QStringLiteral("EVENT"),
+        QStringLiteral("TCommonClass.SetImeAlphaNumeric: not supported on this platform"));
 }

@@ -1,0 +1,109 @@
+// Browsers: the desktop's default one, the installed ones, and opening addresses in them.
+// Only http and https addresses leave the program, each as one argument.
+
+#include "uCommon.h"
+#include "uPathText.h"
+
+#include "CodePage.h"
+#include "Process.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace {
+
+constexpr int XdgSettingsWaitMs = 3000;
+
+QString DefaultBrowserDesktopFile() {
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-settings"));
+    if (tool.isEmpty()) {
+        return {};
+    }
+    QProcess process;
+    process.start(tool, {QStringLiteral("get"), QStringLiteral("default-web-browser")});
+    if (!process.waitForFinished(XdgSettingsWaitMs) || process.exitCode() != 0) {
+        process.kill();
+        process.waitForFinished(XdgSettingsWaitMs);
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// The web address as one safe argument, or empty when it is not an http or https address.
+QString WebAddressArgument(const QString& address) {
+    const QUrl url(address.trimmed(), QUrl::TolerantMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        return {};
+    }
+    return url.toString(QUrl::FullyEncoded);
+}
+
+bool StartBrowser(const QString& program, const QString& address) {
+    const QString argument = WebAddressArgument(address);
+    if (program.isEmpty() || argument.isEmpty()) {
+        return false;
+    }
+    return platform::process::start(QStringToPath(program), {argument.toStdString()}).has_value();
+}
+
+QString EdgeProgram() {
+    return QStandardPaths::findExecutable(QStringLiteral("microsoft-edge"));
+}
+
+QString ChromeProgram() {
+    const QString chrome = QStandardPaths::findExecutable(QStringLiteral("google-chrome"));
+    return chrome.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("google-chrome-stable"))
+                            : chrome;
+}
+
+}  // namespace
+
+QString TCommonClass::BrowserNameOfDesktopFile(const QString& desktopFile) {
+    static const std::pair<const char*, const char*> names[] = {
+        {"google-chrome.desktop", "Chrome"}, {"microsoft-edge.desktop", "Edge"},
+        {"firefox.desktop", "Firefox"},      {"firefox-esr.desktop", "Firefox"},
+        {"opera.desktop", "Opera"},
+    };
+    for (const auto& [file, name] : names) {
+        if (desktopFile == QLatin1String(file)) {
+            return QString::fromLatin1(name);
+        }
+    }
+    return QStringLiteral("IE");
+}
+
+QString TCommonClass::GetDefaultBrowser() {
+    return BrowserNameOfDesktopFile(DefaultBrowserDesktopFile());
+}
+
+bool TCommonClass::IsIEInstalled() {
+    return false;
+}
+
+bool TCommonClass::IsEdgeInstalled() {
+    return !EdgeProgram().isEmpty();
+}
+
+bool TCommonClass::IsChromeInstalled() {
+    return !ChromeProgram().isEmpty();
+}
+
+// There is no Internet Explorer here: the address goes to the desktop's default browser.
+bool TCommonClass::OpenUrlInIE(const QString& address) {
+    return StartBrowser(QStandardPaths::findExecutable(QStringLiteral("xdg-open")), address);
+}
+
+bool TCommonClass::OpenUrlInEdge(const QString& address) {
+    return StartBrowser(EdgeProgram(), address);
+}
+
+bool TCommonClass::OpenUrlInChrome(const QString& address) {
+    return StartBrowser(ChromeProgram(), address);
+}
+
+QByteArray TCommonClass::CreatePostDataElement(const QString& text) {
+    return QByteArray::fromStdString(platform::codepage::fromUtf8(text.toStdString()));
+}

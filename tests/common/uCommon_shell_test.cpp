@@ -1,0 +1,114 @@
+#include "uCommon.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+// Programs on a private PATH that write their arguments, one a line, to a file.
+class RecordingPrograms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedPath_ = qgetenv("PATH");
+        qputenv("PATH", (dir_.path() + ":" + savedPath_).toUtf8());
+        qputenv("XDG_CONFIG_HOME", dir_.filePath("config").toUtf8());
+        qputenv("XDG_CONFIG_DIRS", dir_.filePath("system").toUtf8());
+    }
+    void TearDown() override { qputenv("PATH", savedPath_); }
+
+    QString MakeRecorder(const QString& name) {
+        const QString path = dir_.filePath(name);
+        QFile script(path);
+        script.open(QIODevice::WriteOnly);
+        script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+
+    // The arguments the recorder got; waits for the started process to write them.
+    static QStringList RecordedArguments(const QString& recorder) {
+        QFile record(recorder + ".args");
+        for (int attempt = 0; attempt < 1000 && !record.exists(); ++attempt) {
+            usleep(10000);
+        }
+        usleep(20000);
+        record.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(record.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    QTemporaryDir dir_;
+    QByteArray savedPath_;
+};
+
+TEST_F(RecordingPrograms, ProgramGetsItsParametersAsSeparateArgumentsWithoutAShell) {
+    const QString program = MakeRecorder("tool");
+    ASSERT_TRUE(TCommonClass::OpenFile(program, R"(/login "Kim Min" a;b $(touch x) 'q')"));
+    EXPECT_EQ(RecordedArguments(program),
+              QStringList({"/login", "Kim Min", "a;b", "$(touch", "x)", "'q'"}));
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath("x")));
+}
+
+TEST_F(RecordingPrograms, OnlyWebAddressesAndExistingPathsAreOpened) {
+    const QString opener = MakeRecorder("xdg-open");
+    EXPECT_FALSE(TCommonClass::OpenFile("file:///etc/passwd"));
+    EXPECT_FALSE(TCommonClass::ShellOpen(nullptr, "javascript:alert(1)"));
+    EXPECT_FALSE(TCommonClass::ShellOpen(nullptr, "--help"));
+    EXPECT_FALSE(QFileInfo::exists(opener + ".args"));
+
+    ASSERT_TRUE(TCommonClass::ShellOpen(nullptr, "https://example.com/a b?x=\"1\""));
+    EXPECT_EQ(RecordedArguments(opener), QStringList({"https://example.com/a%20b?x=%221%22"}));
+}
+
+TEST_F(RecordingPrograms, BrowsersGetTheAddressAsOneArgument) {
+    EXPECT_FALSE(TCommonClass::IsEdgeInstalled() &&
+                 QStandardPaths::findExecutable("microsoft-edge").startsWith(dir_.path()));
+    const QString chrome = MakeRecorder("google-chrome");
+    EXPECT_TRUE(TCommonClass::IsChromeInstalled());
+    EXPECT_FALSE(TCommonClass::OpenUrlInChrome("--renderer-cmd-prefix=/bin/evil"));
+    EXPECT_FALSE(TCommonClass::OpenUrlInChrome("file:///etc/passwd"));
+    ASSERT_TRUE(TCommonClass::OpenUrlInChrome("http://h/p?q=a b"));
+    EXPECT_EQ(RecordedArguments(chrome), QStringList({"http://h/p?q=a%20b"}));
+}
+
+TEST(DefaultBrowser, DesktopFilesMapExactly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"google-chrome.desktop", "Chrome"}, {"microsoft-edge.desktop", "Edge"},
+        {"firefox-esr.desktop", "Firefox"},  {"firefox.desktop", "Firefox"},
+        {"opera.desktop", "Opera"},          {"firefox-nightly.desktop", "IE"},
+        {"chromium.desktop", "IE"},          {"", "IE"},
+    };
+    for (const auto& [file, name] : cases) {
+        EXPECT_EQ(TCommonClass::BrowserNameOfDesktopFile(file), name) << file;
+    }
+}
+
+TEST_F(RecordingPrograms, AutoRunEntryCarriesTheQuotedProgramPath) {
+    const QString exe = R"(/opt/my apps/nem"rix$1\%x)";
+    TCommonClass::SetAutoRun("Zephlor", exe, true);
+    QFile entry(dir_.filePath("config/autostart/Zephlor.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(entry.readAll().contains(R"(Exec="/opt/my apps/nem\\"rix\\$1\\\\%%x")"));
+    EXPECT_TRUE(TCommonClass::IsAutoRun("Zephlor"));
+
+    QDir().mkpath(dir_.filePath("system/autostart"));
+    QFile machine(dir_.filePath("system/autostart/Zephlor.desktop"));
+    machine.open(QIODevice::WriteOnly);
+    machine.close();
+    TCommonClass::SetAutoRun("Zephlor", exe, false);
+    EXPECT_FALSE(QFileInfo::exists(entry.fileName()));
+    EXPECT_FALSE(QFileInfo::exists(machine.fileName()));
+    EXPECT_FALSE(TCommonClass::IsAutoRun("Zephlor"));
+
+    TCommonClass::SetAutoRun("../escape", exe, true);
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath("config/escape.desktop")));
+}
+
+}  // namespace
