@@ -34,5 +34,6 @@ function(nemrix_test target)
     gtest_discover_tests(${target}
         TEST_PREFIX "${target}."
         DISCOVERY_TIMEOUT 60
+        DISCOVERY_MODE PRE_TEST
         PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}" RUN_SERIAL ${serial})
 endfunction()
