@@ -1,0 +1,119 @@
+// Extracts one archive of many small files with ExtractZipFile and with unzip, several rounds
+// each in the same run, and prints the median times and their ratio.
+
+#include "untUnzip.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <zip.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int FileCount = 2000;
+constexpr int Rounds = 5;
+
+std::string FileContent(std::mt19937& random, int index) {
+    // Text-like data that deflates as real program files do, 1 to 16 KiB.
+    static const char words[][8] = {"alpha ", "beta ", "gamma ", "delta ", "\n", "value=", "42 "};
+    std::string text = "file " + std::to_string(index) + "\n";
+    const std::size_t size = 1024 + random() % (15 * 1024);
+    while (text.size() < size) {
+        text += words[random() % 7];
+    }
+    return text;
+}
+
+void BuildArchive(const QString& path) {
+    int error = 0;
+    zip_t* archive =
+        zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    std::mt19937 random(7);
+    std::vector<std::string> contents;
+    contents.reserve(FileCount);
+    for (int i = 0; i < FileCount; ++i) {
+        contents.push_back(FileContent(random, i));
+        const std::string name = "dir" + std::to_string(i % 20) + "/file" + std::to_string(i);
+        zip_source_t* source =
+            zip_source_buffer(archive, contents.back().data(), contents.back().size(), 0);
+        zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    }
+    zip_close(archive);
+}
+
+// Runs extract into a fresh folder per round; only the extraction is timed, not the clean-up.
+double MedianSeconds(const QString& work, const QString& name,
+                     const std::function<bool(const QString&)>& extract) {
+    std::vector<double> seconds;
+    for (int round = 0; round < Rounds; ++round) {
+        const QString target = work + "/" + name + QString::number(round);
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = extract(target);
+        seconds.push_back(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        QDir(target).removeRecursively();
+        if (!ok) {
+            std::fprintf(stderr, "%s: extraction failed\n", name.toUtf8().constData());
+            std::exit(1);
+        }
+    }
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[seconds.size() / 2];
+}
+
+bool RunUnzip(const QString& unzip, const QString& archive, const QString& target) {
+    const std::string program = unzip.toStdString(), zipFile = archive.toStdString(),
+                      folder = target.toStdString();
+    std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("-qo"),
+                               const_cast<char*>(zipFile.c_str()), const_cast<char*>("-d"),
+                               const_cast<char*>(folder.c_str()),  nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+        return false;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+int main() {
+    const QString unzip = QStandardPaths::findExecutable("unzip");
+    if (unzip.isEmpty()) {
+        std::fprintf(stderr, "unzip is not installed\n");
+        return 1;
+    }
+    QTemporaryDir work;
+    const QString archive = work.filePath("many.zip");
+    BuildArchive(archive);
+
+    const double ours = MedianSeconds(work.path(), "ours", [&](const QString& target) {
+        const TZipExtractResult result = ExtractZipFile(archive, target);
+        return result.IsComplete() && result.Count == FileCount;
+    });
+    const double theirs = MedianSeconds(work.path(), "unzip", [&](const QString& target) {
+        return RunUnzip(unzip, archive, target);
+    });
+    std::printf("archive: %d files, %lld bytes\n", FileCount,
+                static_cast<long long>(QFile(archive).size()));
+    std::printf("ExtractZipFile: %.3f s (median of %d)\n", ours, Rounds);
+    std::printf("unzip:          %.3f s (median of %d)\n", theirs, Rounds);
+    std::printf("ratio ExtractZipFile / unzip: %.2f\n", ours / theirs);
+    return 0;
+}
