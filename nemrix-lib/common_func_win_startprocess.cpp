@@ -117,7 +117,11 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
 [[noreturn]] void becomeProgram(int reportFd, const UserSession& session, bool switchUser,
                                 const char* program, const char* workDir, char* const* argv,
                                 char* const* envp) {
-    if (::fork() != 0) {
+    const pid_t programPid = ::fork();
+    if (programPid < 0) {
+        failStart(reportFd, 4);
+    }
+    if (programPid > 0) {
         _exit(0);  // the middle process ends at once so the program is nobody's child
     }
     ::setsid();
@@ -174,8 +178,8 @@ Error spawnDetached(const ProgramStart& start, const UserSession& session, bool 
     }
     ::close(report[0]);
     if (got == static_cast<ssize_t>(sizeof failure)) {
-        static constexpr std::array<const char*, 4> kSteps = {"", "switch to the user",
-                                                              "enter the working folder", "exec"};
+        static constexpr std::array<const char*, 5> kSteps = {
+            "", "switch to the user", "enter the working folder", "exec", "fork"};
         return std::string(kSteps[static_cast<std::size_t>(failure[0]) % kSteps.size()]) + " " +
                program + ": " + std::strerror(failure[1]);
     }
