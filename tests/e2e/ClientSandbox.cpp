@@ -80,8 +80,8 @@ void ClientSandbox::useRuntimeFolder(const QString& relative) {
 QProcess& ClientSandbox::start(const QStringList& arguments) {
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment_);
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(path(QStringLiteral("client-%1.err").arg(processes_.size())));
     process->start(QStringLiteral(NEMRIX_PROGRAM), arguments);
     process->waitForStarted(10000);
     processes_.push_back(std::move(process));
@@ -126,11 +126,27 @@ bool ClientSandbox::waitForLog(const QString& text, std::chrono::seconds limit) 
     });
 }
 
-bool ClientSandbox::waitForMainWindow(std::chrono::seconds limit) const {
+bool ClientSandbox::waitForMainWindow(const QProcess& client, std::chrono::seconds limit) const {
     const ScopedEnvironment runtime("XDG_RUNTIME_DIR", environment_.value("XDG_RUNTIME_DIR"));
     // Kind 0 is no command line: the window answers it and does nothing.
-    return PollUntil(limit, [] {
+    const auto answers = [] {
         return platform::handover::send("TFrmNemrix.UnicodeClass", {0, {}}, std::chrono::seconds(5))
             .has_value();
-    });
+    };
+    return PollUntil(limit, [&] { return answers() || client.state() == QProcess::NotRunning; }) &&
+           answers();
+}
+
+std::string ClientSandbox::clientErrors() const {
+    std::string errors;
+    for (std::size_t i = 0; i < processes_.size(); ++i) {
+        QFile file(path(QStringLiteral("client-%1.err").arg(i)));
+        if (file.open(QIODevice::ReadOnly)) {
+            errors += "--- client " + std::to_string(i) + " (state " +
+                      std::to_string(processes_[i]->state()) + ", exit " +
+                      std::to_string(processes_[i]->exitCode()) + ")\n" +
+                      file.readAll().right(3000).toStdString();
+        }
+    }
+    return errors + "--- event log\n" + eventLog().join('\n').toStdString();
 }

@@ -37,8 +37,12 @@ public:
     // Waits until a line of the EVENT log contains text.
     bool waitForLog(const QString& text,
                     std::chrono::seconds limit = std::chrono::seconds(60)) const;
-    // Waits until the running instance's main window answers on the hand-over channel.
-    bool waitForMainWindow(std::chrono::seconds limit = std::chrono::seconds(60)) const;
+    // Waits until the running instance's main window answers on the hand-over channel; gives up
+    // early when client ends first.
+    bool waitForMainWindow(const QProcess& client,
+                           std::chrono::seconds limit = std::chrono::seconds(60)) const;
+    // What the clients wrote to their standard error, and the event log, for failure messages.
+    std::string clientErrors() const;
 
 private:
     QTemporaryDir root_;

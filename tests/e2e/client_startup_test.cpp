@@ -33,7 +33,7 @@ void WriteMarker(const QString& path) {
 TEST(ClientStartup, FirstInstanceRunsItsLoopAndEndsThroughItsExitPath) {
     ClientSandbox sandbox;
     QProcess& client = sandbox.start();
-    ASSERT_TRUE(sandbox.waitForMainWindow());
+    ASSERT_TRUE(sandbox.waitForMainWindow(client)) << sandbox.clientErrors();
     ASSERT_TRUE(sandbox.stop(client));
     EXPECT_EQ(client.exitCode(), 0);
 
@@ -57,10 +57,10 @@ TEST(ClientStartup, FirstInstanceRunsItsLoopAndEndsThroughItsExitPath) {
 TEST(ClientStartup, SecondStartHandsItsCommandLineToTheRunningInstanceAndEnds) {
     ClientSandbox sandbox;
     QProcess& first = sandbox.start();
-    ASSERT_TRUE(sandbox.waitForMainWindow());
+    ASSERT_TRUE(sandbox.waitForMainWindow(first)) << sandbox.clientErrors();
 
-    EXPECT_EQ(sandbox.run({"/nemrix_show"}), 0);
-    ASSERT_TRUE(sandbox.waitForLog("WM_COPYDATA > "));
+    EXPECT_EQ(sandbox.run({"/nemrix_show"}), 0) << sandbox.clientErrors();
+    ASSERT_TRUE(sandbox.waitForLog("WM_COPYDATA > ")) << sandbox.clientErrors();
     const QStringList log = sandbox.eventLog();
     const QString received = log[IndexOfLine(log, "WM_COPYDATA > ")];
     // Exactly two lines: the program path and the switch.
@@ -77,7 +77,7 @@ TEST(ClientStartup, SecondStartWithoutARunningMainWindowSendsNothingAndEnds) {
     platform::InstanceLock heldByOther("Zephlor");
     ASSERT_EQ(heldByOther.state(), platform::InstanceLock::State::First);
 
-    EXPECT_EQ(sandbox.run({"/nemrix_show"}), 0);
+    EXPECT_EQ(sandbox.run({"/nemrix_show"}), 0) << sandbox.clientErrors();
     const QStringList log = sandbox.eventLog();
     EXPECT_GE(IndexOfLine(log, "###DUPL CHECK###"), 0);
     EXPECT_EQ(IndexOfLine(log, "WM_COPYDATA"), -1);
@@ -91,14 +91,14 @@ TEST(ClientStartup, OnlyTheFirstStartAfterAnUpdateClearsTheBrowserCache) {
                              "REG_SZ", "/d", "1", "/f"}));
 
     QProcess& afterUpdate = sandbox.start();
-    ASSERT_TRUE(sandbox.waitForMainWindow());
+    ASSERT_TRUE(sandbox.waitForMainWindow(afterUpdate)) << sandbox.clientErrors();
     ASSERT_TRUE(sandbox.stop(afterUpdate));
     EXPECT_FALSE(QFile::exists(marker));
     EXPECT_FALSE(sandbox.reg({"query", "HKCU\\Software\\Zephlor\\Update", "/v", "Update"}));
 
     WriteMarker(marker);
     QProcess& later = sandbox.start();
-    ASSERT_TRUE(sandbox.waitForMainWindow());
+    ASSERT_TRUE(sandbox.waitForMainWindow(later)) << sandbox.clientErrors();
     ASSERT_TRUE(sandbox.stop(later));
     EXPECT_TRUE(QFile::exists(marker));
 }
@@ -107,7 +107,7 @@ TEST(ClientStartup, BrowserRuntimeFailureIsLoggedAndStartUpGoesOn) {
     ClientSandbox sandbox;
     sandbox.environment().insert("QTWEBENGINE_PROCESS_PATH", "/nonexistent/QtWebEngineProcess");
     QProcess& client = sandbox.start();
-    ASSERT_TRUE(sandbox.waitForMainWindow());
+    ASSERT_TRUE(sandbox.waitForMainWindow(client)) << sandbox.clientErrors();
     const QStringList log = sandbox.eventLog();
     const int settingError = IndexOfLine(log, "Setting Error > ");
     ASSERT_GE(settingError, 0);
@@ -121,11 +121,11 @@ TEST(ClientStartup, FirstInstanceEndsAnotherProcessOfTheSameProgram) {
     // A stray process of the same program that holds no lock where the new one looks.
     sandbox.useRuntimeFolder("runtime-stray");
     QProcess& stray = sandbox.start();
-    ASSERT_TRUE(sandbox.waitForMainWindow());
+    ASSERT_TRUE(sandbox.waitForMainWindow(stray)) << sandbox.clientErrors();
 
     sandbox.useRuntimeFolder("runtime");
     QProcess& client = sandbox.start();
-    ASSERT_TRUE(sandbox.waitForMainWindow());
+    ASSERT_TRUE(sandbox.waitForMainWindow(client)) << sandbox.clientErrors();
     EXPECT_TRUE(stray.waitForFinished(30000));
     EXPECT_EQ(client.state(), QProcess::Running);
     EXPECT_TRUE(sandbox.stop(client));
