@@ -18,6 +18,8 @@ packages=(
     gnome-keyring dbus-daemon
     # the desktop proxy settings read through gsettings
     libglib2.0-bin gsettings-desktop-schemas
+    # network namespaces with a veth pair for the network-state tests
+    iproute2
 )
 
 missing=()

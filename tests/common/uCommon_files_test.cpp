@@ -184,3 +184,26 @@ TEST(CommonFiles, ShellCopyFilesCopiesFilesAndTreesOverTheTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommonFolders, SpecialFoldersFollowTheirVariablesWithoutClosingSlash) {
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", (dir.filePath("data") + "/").toUtf8());
+    qputenv("NEMRIX_COMMON_APPDATA", dir.filePath("machine").toUtf8());
+    qputenv("XDG_CONFIG_HOME", dir.filePath("config").toUtf8());
+    qputenv("HOME", dir.path().toUtf8());
+
+    EXPECT_EQ(TCommonClass::GetLocalAppDataFolder(), dir.filePath("data"));
+    EXPECT_EQ(TCommonClass::GetCommonAppDataFolder(), dir.filePath("machine"));
+    EXPECT_EQ(TCommonClass::GetDocumentsFolder(), dir.filePath("Documents"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("Documents")));
+
+    EXPECT_EQ(TCommonClass::GetSpecialFolderPath(CSIDL_PERSONAL, true), dir.filePath("Documents"));
+    EXPECT_TRUE(QFileInfo(dir.filePath("Documents")).isDir());
+    EXPECT_EQ(TCommonClass::GetSpecialFolderLocation(nullptr, CSIDL_DESKTOPDIRECTORY),
+              dir.filePath("Desktop") + "/");
+    EXPECT_EQ(TCommonClass::GetSpecialFolderPath(0x7777, false), "");
+}
+
+}  // namespace

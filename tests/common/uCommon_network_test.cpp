@@ -9,8 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -113,6 +118,50 @@ TEST(Ports, FreePortIsFoundAndABusyOneIsRefused) {
     EXPECT_EQ(TCommonClass::IsAlivePort(busy.port()), 0);
     EXPECT_EQ(TCommonClass::IsAlivePort(0), 0);
     EXPECT_EQ(TCommonClass::IsAlivePort(70000), 0);
+}
+
+// Runs check in a child process inside a network namespace of its own, which starts with only
+// the loopback interface; setup (shell commands) runs there first. The child's exit code:
+// 0 when check held, 1 when not, 2 when the namespace could not be made.
+int InFreshNetworkNamespace(const char* setup, const std::function<bool()>& check) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (unshare(CLONE_NEWNET) != 0 || std::system(setup) != 0) {
+            _exit(2);
+        }
+        _exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+TEST(NetworkState, FollowsTheInterfacesAndRoutesOfTheNamespace) {
+    const int isolated = InFreshNetworkNamespace("true", [] {
+        QStringList addresses;
+        TCommonClass::GetLocalIPList(addresses);
+        return !TCommonClass::IsNetworkPresent() && !TCommonClass::IsInternetConnected() &&
+               addresses.isEmpty() && TCommonClass::IsWinsockReady();
+    });
+    if (isolated == 2) {
+        GTEST_SKIP() << "no rights to make a network namespace";
+    }
+    EXPECT_EQ(isolated, 0);
+
+    const int connected = InFreshNetworkNamespace(
+        "ip link add v0 type veth peer name v1 && ip addr add 10.9.9.2/24 dev v0 && "
+        "ip link set v0 up && ip link set v1 up && ip link set lo up && "
+        "ip route add default via 10.9.9.1",
+        [] {
+            QStringList addresses;
+            TCommonClass::GetLocalIPList(addresses);
+            return TCommonClass::IsNetworkAvailable() && TCommonClass::IsInternetConnected() &&
+                   addresses == QStringList{"10.9.9.2"};
+        });
+    if (connected == 2) {
+        GTEST_SKIP() << "cannot make a veth pair (ip or the veth driver missing)";
+    }
+    EXPECT_EQ(connected, 0);
 }
 
 TEST(LocalAddresses, LoopbackIsNeverListed) {

@@ -39,6 +39,10 @@ struct TTerminateResult {
     qint64 ProcessId = -1;
 };
 
+// Special folder ids.
+constexpr int CSIDL_DESKTOP = 0x00, CSIDL_PERSONAL = 0x05, CSIDL_DESKTOPDIRECTORY = 0x10,
+              CSIDL_APPDATA = 0x1A, CSIDL_LOCAL_APPDATA = 0x1C, CSIDL_COMMON_APPDATA = 0x23;
+
 // Memory figures in bytes. The page file's part is played by swap.
 struct TMemoryStatus {
     quint64 TotalPhys = 0;
@@ -68,7 +72,10 @@ public:
     static void WriteErrorLog(const QString& subFolder, const QString& text);
     static QString GetDateFileName(const QString& suffix);
 
-    // Special folders (no closing separator; empty on failure)
+    // Special folders (no closing separator; empty on failure). folderId: the CSIDL_ values
+    // below; GetSpecialFolderLocation ends the path with "/".
+    static QString GetSpecialFolderPath(int folderId, bool create);
+    static QString GetSpecialFolderLocation(QWidget* ownerWindow, int folderId);
     static QString GetLocalAppDataFolder();
     static QString GetCommonAppDataFolder();
     static QString GetDocumentsFolder(bool create = false);
@@ -135,8 +142,12 @@ public:
 
     // Operating system and user
     static QString GetOSInfo();
+    // The version tests choose the modern ways: all true here.
     static bool IsWin2000OrLater();
+    static bool IsWinXPOrLater();
     static bool IsVistaOrLater();
+    static bool IsWin7OrLater();
+    static bool IsWin8OrLater();
     static QString GetLocalUserName();
     static QString GetSystemLanguageName();
     static QString GetSystemLanguageAbbr();  // three letters such as "KOR"

@@ -6,6 +6,7 @@
 #include "FileVersion.h"
 #include "SpecialFolders.h"
 
+#include <optional>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -34,7 +35,41 @@ void DeleteFolderContent(const fs::path& folder) {
     }
 }
 
+std::optional<fs::path> FolderOfId(int folderId) {
+    switch (folderId) {
+        case CSIDL_DESKTOP:
+        case CSIDL_DESKTOPDIRECTORY:
+            return platform::folders::desktop();
+        case CSIDL_PERSONAL:
+            return platform::folders::documents();
+        case CSIDL_APPDATA:
+            return platform::folders::roamingAppData();
+        case CSIDL_LOCAL_APPDATA:
+            return platform::folders::localAppData();
+        case CSIDL_COMMON_APPDATA:
+            return platform::folders::commonAppData();
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace
+
+QString TCommonClass::GetSpecialFolderPath(int folderId, bool create) {
+    const auto folder = FolderOfId(folderId);
+    if (!folder || folder->empty()) {
+        return {};
+    }
+    if (create) {
+        ForceDirectoriesSafe(PathToQString(*folder));
+    }
+    return WithoutClosingSeparator(*folder);
+}
+
+QString TCommonClass::GetSpecialFolderLocation(QWidget* /*ownerWindow*/, int folderId) {
+    const QString folder = GetSpecialFolderPath(folderId, false);
+    return folder.isEmpty() ? folder : TCommonClass::IncludeTrailingSlash(folder);
+}
 
 QString TCommonClass::GetLocalAppDataFolder() {
     return WithoutClosingSeparator(platform::folders::localAppData());

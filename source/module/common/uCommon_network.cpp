@@ -54,27 +54,29 @@ bool TCommonClass::IsNetworkAvailable() {
 
 namespace {
 
+// /proc files report no size: read them whole rather than testing for their end.
+QList<QByteArray> ProcLines(const char* path) {
+    QFile file(QString::fromLatin1(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return file.readAll().split('\n');
+}
+
 // A default route in /proc/net/route (destination 00000000) or /proc/net/ipv6_route (prefix
 // ::/0) on an interface other than the loopback one.
 bool HasDefaultRoute() {
-    QFile ipv4(QStringLiteral("/proc/net/route"));
-    if (ipv4.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        ipv4.readLine();  // header
-        while (!ipv4.atEnd()) {
-            const QList<QByteArray> fields = ipv4.readLine().simplified().split(' ');
-            if (fields.size() > 1 && fields[1] == "00000000" && fields[0] != "lo") {
-                return true;
-            }
+    for (const QByteArray& line : ProcLines("/proc/net/route")) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 1 && fields[1] == "00000000" && fields[0] != "lo") {
+            return true;
         }
     }
-    QFile ipv6(QStringLiteral("/proc/net/ipv6_route"));
-    if (ipv6.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        while (!ipv6.atEnd()) {
-            const QList<QByteArray> fields = ipv6.readLine().simplified().split(' ');
-            if (fields.size() >= 10 && fields[0] == QByteArray(32, '0') && fields[1] == "00" &&
-                fields[9] != "lo") {
-                return true;
-            }
+    for (const QByteArray& line : ProcLines("/proc/net/ipv6_route")) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 10 && fields[0] == QByteArray(32, '0') && fields[1] == "00" &&
+            fields[9] != "lo") {
+            return true;
         }
     }
     return false;

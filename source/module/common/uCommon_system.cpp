@@ -66,7 +66,19 @@ bool TCommonClass::IsWin2000OrLater() {
     return true;
 }
 
+bool TCommonClass::IsWinXPOrLater() {
+    return true;
+}
+
 bool TCommonClass::IsVistaOrLater() {
+    return true;
+}
+
+bool TCommonClass::IsWin7OrLater() {
+    return true;
+}
+
+bool TCommonClass::IsWin8OrLater() {
     return true;
 }
 
@@ -145,8 +157,9 @@ std::map<QByteArray, quint64> ReadKilobyteFields(const QString& path) {
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         return fields;
     }
-    while (!file.atEnd()) {
-        const QList<QByteArray> parts = file.readLine().simplified().split(' ');
+    // /proc files report no size, so read to the end instead of testing for it.
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
         if (parts.size() == 3 && parts[2] == "kB" && parts[0].endsWith(':')) {
             fields[parts[0].chopped(1)] = parts[1].toULongLong() * 1024;
         }
