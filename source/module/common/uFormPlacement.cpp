@@ -3,6 +3,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 TStoredPosition TStoredPosition::FromRect(const QRect& rect) {
@@ -10,11 +11,11 @@ TStoredPosition TStoredPosition::FromRect(const QRect& rect) {
 }
 
 std::optional<TStoredPosition> DecodeFormPosition(const QByteArray& bytes) {
-    if (bytes.size() != 16)
+    std::array<char, 16> record{};
+    if (bytes.size() != qsizetype(record.size()))
         return std::nullopt;
-    const auto at = [&](int index) {
-        return qFromLittleEndian<qint32>(bytes.constData() + 4 * index);
-    };
+    std::copy(bytes.begin(), bytes.end(), record.begin());
+    const auto at = [&](int index) { return qFromLittleEndian<qint32>(record.data() + 4 * index); };
     return TStoredPosition{at(0), at(1), at(2), at(3)};
 }
 
