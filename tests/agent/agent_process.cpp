@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -74,15 +75,21 @@ AgentProcess::AgentProcess(const std::filesystem::path& programData,
                            const std::filesystem::path& hklm,
                            const std::vector<std::string>& arguments)
     : programData_(programData), stderrFile_(programData / "agent-stderr.txt") {
+    // Never under a service manager's marker, never through a proxy: the tests talk to loopback.
+    const std::vector<std::string> replaced = {
+        "PROGRAMDATA=", "NEMRIX_HKLM_PATH=", "INVOCATION_ID=", "NO_PROXY=", "no_proxy="};
     std::vector<std::string> environment;
     for (char** entry = environ; *entry; ++entry) {
         const std::string_view text(*entry);
-        if (!text.starts_with("PROGRAMDATA=") && !text.starts_with("NEMRIX_HKLM_PATH=")) {
+        if (std::none_of(replaced.begin(), replaced.end(),
+                         [text](const std::string& name) { return text.starts_with(name); })) {
             environment.emplace_back(text);
         }
     }
     environment.push_back("PROGRAMDATA=" + programData.string());
     environment.push_back("NEMRIX_HKLM_PATH=" + hklm.string());
+    environment.push_back("NO_PROXY=*");
+    environment.push_back("no_proxy=*");
     std::vector<std::string> argvTexts{NEMRIX_AGENT_EXE};
     argvTexts.insert(argvTexts.end(), arguments.begin(), arguments.end());
 
