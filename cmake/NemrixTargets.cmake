@@ -31,9 +31,14 @@ function(nemrix_test target)
     if(ARG_SERIAL)
         set(serial TRUE)
     endif()
+    # An empty ENVIRONMENT value would be dropped and shift RUN_SERIAL into its place.
+    set(environment)
+    if(ARG_ENVIRONMENT)
+        set(environment ENVIRONMENT "${ARG_ENVIRONMENT}")
+    endif()
     gtest_discover_tests(${target}
         TEST_PREFIX "${target}."
         DISCOVERY_TIMEOUT 60
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}" RUN_SERIAL ${serial})
+        PROPERTIES LABELS "${ARG_LABELS}" RUN_SERIAL ${serial} ${environment})
 endfunction()
