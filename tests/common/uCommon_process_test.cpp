@@ -37,8 +37,9 @@ protected:
             execl(path.constData(), "napper", "60", static_cast<char*>(nullptr));
             _exit(127);
         }
-        // The program path shows in /proc once exec is done.
-        while (QFile::symLinkTarget(QString("/proc/%1/exe").arg(child_)) != program_) {
+        // The program path shows in /proc once exec is done; a child that died gives up.
+        while (QFile::symLinkTarget(QString("/proc/%1/exe").arg(child_)) != program_ &&
+               waitpid(child_, nullptr, WNOHANG) == 0) {
             usleep(1000);
         }
         return child_;

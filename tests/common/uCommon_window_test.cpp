@@ -37,6 +37,12 @@ protected:
         app_ = std::make_unique<QApplication>(argc, argv);
     }
 
+    // The application ends before the program's own statics do.
+    static void TearDownTestSuite() {
+        app_.reset();
+        config_.reset();
+    }
+
     static inline std::unique_ptr<QTemporaryDir> config_;
     static inline std::unique_ptr<QApplication> app_;
 };
