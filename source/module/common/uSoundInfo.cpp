@@ -42,7 +42,7 @@ void PutText(QByteArray& record, int offset, const QString& text) {
 
 QString TakeText(const QByteArray& record, int offset) {
     const auto length = static_cast<unsigned char>(record.at(offset));
-    const std::string bytes(record.constData() + offset + 1, length);
+    const std::string bytes = record.mid(offset + 1, length).toStdString();
     return QString::fromStdString(platform::codepage::toUtf8(bytes));
 }
 
