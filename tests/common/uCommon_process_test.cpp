@@ -74,6 +74,15 @@ TEST_F(ChildProcess, ProcessThatIgnoresThePoliteRequestIsEndedByForce) {
     EXPECT_TRUE(Reaped());
 }
 
+TEST_F(ChildProcess, ProgramFileIsInUseWhileItRuns) {
+    EXPECT_FALSE(TCommonClass::IsFileInUse(program_));
+    Start(false);
+    EXPECT_TRUE(TCommonClass::IsFileInUse(program_));
+    TCommonClass::TerminateProcessByName(program_, 5000);
+    EXPECT_FALSE(TCommonClass::IsFileInUse(program_));
+    EXPECT_FALSE(TCommonClass::IsFileInUse(dir_.filePath("missing")));
+}
+
 TEST(OwnProcess, IsNeverEnded) {
     const QString self = QFile::symLinkTarget("/proc/self/exe");
     const TTerminateResult outcome = TCommonClass::TerminateProcessByName(self, 100);

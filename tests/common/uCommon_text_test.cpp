@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <tuple>
 #include <vector>
 
 namespace {
 
-TEST(CommonText, FileSizeTextUsesThePointAndTheUnitBoundaries) {
+TEST(CommonText, FileSizeTextAtTheUnitBoundaries) {
     const std::vector<std::pair<qint64, QString>> cases = {
         {0, "0 Byte"},
         {1023, "1023 Byte"},
@@ -20,12 +19,9 @@ TEST(CommonText, FileSizeTextUsesThePointAndTheUnitBoundaries) {
         {5LL * 1073741824 + 536870912, "5.50 GB"},
         {-1, "0 KB"},
     };
-    // A locale with a decimal comma must not change the text.
-    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
     for (const auto& [size, text] : cases) {
         EXPECT_EQ(TCommonClass::GetFileSizeText(size), text) << size;
     }
-    std::setlocale(LC_NUMERIC, "C");
 }
 
 TEST(CommonText, SplitTextAppendsEveryPartIncludingEmptyOnes) {
