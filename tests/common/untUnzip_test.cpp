@@ -67,9 +67,15 @@ TEST_F(UnzipTest, CorruptedSecondEntryStopsTheWalkAndLeavesNoPartialFile) {
 }
 
 TEST_F(UnzipTest, RefusesNamesThatLeaveTheTargetFolder) {
-    const std::vector<std::string> hostileNames = {
-        "../escape.txt",  "/tmp/absolute.txt", "C:\\drive.txt", "\\\\server\\share.txt",
-        "a/../../up.txt", "a\\..\\..\\up.txt", "c:relative.txt"};
+    const std::vector<std::string> hostileNames = {"../escape.txt",
+                                                   "/tmp/absolute.txt",
+                                                   "C:\\drive.txt",
+                                                   "\\\\server\\share.txt",
+                                                   "a/../../up.txt",
+                                                   "a\\..\\..\\up.txt",
+                                                   "c:relative.txt",
+                                                   "",
+                                                   "a/."};
     for (const std::string& name : hostileNames) {
         SCOPED_TRACE(name);
         WriteZip(ArchivePath(), {{"fine.txt", "ok"}, {name, "hostile"}});

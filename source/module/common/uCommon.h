@@ -73,7 +73,7 @@ public:
     static QString GetDateFileName(const QString& suffix);
 
     // Special folders (no closing separator; empty on failure). folderId: the CSIDL_ values
-    // below; GetSpecialFolderLocation ends the path with "/".
+    // above; GetSpecialFolderLocation ends the path with "/".
     static QString GetSpecialFolderPath(int folderId, bool create);
     static QString GetSpecialFolderLocation(QWidget* ownerWindow, int folderId);
     static QString GetLocalAppDataFolder();
@@ -179,7 +179,7 @@ public:
     static bool IsRectOnScreen(const QRect& rect);
     static double PercentToZoomLevel(int percent);
     static int ZoomLevelToPercent(double level);
-    // flags: the MB_ values below; returns the ID of the pressed button.
+    // flags: the MB_ values above; returns the ID of the pressed button.
     static int ShowMessageBox(const QString& text, const QString& caption, unsigned flags);
 
     // Browsers and images

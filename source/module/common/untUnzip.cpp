@@ -110,10 +110,14 @@ QString UnsafeNameReason(const QString& name) {
     if (path.size() >= 2 && path.at(1) == u':') {
         return QStringLiteral("drive prefix");
     }
-    for (const QString& part : path.split(u'/')) {
+    const QStringList parts = path.split(u'/');
+    for (const QString& part : parts) {
         if (part == QLatin1String("..")) {
             return QStringLiteral("\"..\" in the name");
         }
+    }
+    if (parts.last().isEmpty() || parts.last() == QLatin1String(".")) {
+        return QStringLiteral("no file name");
     }
     return {};
 }
