@@ -10,10 +10,12 @@ packages=(
     # libraries
     libsqlite3-dev libssl-dev openssl libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev
     libzip-dev zlib1g-dev libjpeg62-turbo-dev libsecret-1-dev
+    # libzip's CMake package checks that its tools are installed
+    zipcmp zipmerge ziptool
     # idle time from the X server
     libx11-dev libxss-dev
     # tests and benchmarks
-    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 unzip procps
+    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 unzip procps util-linux
     # a private keyring for the settings protection tests
     gnome-keyring dbus-daemon
     # the desktop proxy settings read through gsettings
