@@ -9,7 +9,6 @@
 #include "uP2PFileWorkEvents.h"
 #include "uP2PFileWorkManager.h"
 
-inline constexpr int P2PFileDefaultPort = 55713;
 
 class TP2PFileModule {
 public:

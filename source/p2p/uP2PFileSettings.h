@@ -2,6 +2,8 @@
 // What a transfer reads of the settings: a copy taken on the UI thread when the job starts, so
 // that transfer threads never touch MyInfo.
 
+#include "uProductInfo.h"
+
 #include <cstdint>
 #include <string>
 
@@ -36,7 +38,7 @@ struct TP2PFileSettings {
     bool RelayUse = true;      // GpsP2PFileGWUse "Y"
     std::string RelayHost;     // PluginP2PFileGWInfo.ServerIP
     int RelayPort = 0;         // PluginP2PFileGWInfo.ServerPort
-    int P2PPort = 55713;
+    int P2PPort = P2PFileDefaultPort;
     std::string ListenAddress = "0.0.0.0";
     TP2PFilePacing Pacing;
     std::int64_t MaxSegmentLength = 2147483647;
