@@ -67,6 +67,19 @@ TEST_F(RecordingPrograms, OnlyWebAddressesAndExistingPathsAreOpened) {
     EXPECT_EQ(RecordedArguments(opener), QStringList({"https://example.com/a%20b?x=%221%22"}));
 }
 
+TEST_F(RecordingPrograms, WithoutAFileManagerServiceTheFolderIsOpened) {
+    qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir_.filePath("no-bus")).toUtf8());
+    const QString opener = MakeRecorder("xdg-open");
+    const QString file = dir_.filePath("shown dir/report.txt");
+    QDir().mkpath(QFileInfo(file).path());
+    QFile(file).open(QIODevice::WriteOnly);
+
+    TCommonClass::ShowInExplorer(dir_.filePath("missing.txt"));
+    EXPECT_FALSE(QFileInfo::exists(opener + ".args"));
+    TCommonClass::ShowInExplorer(file);
+    EXPECT_EQ(RecordedArguments(opener), QStringList({dir_.filePath("shown dir")}));
+}
+
 TEST_F(RecordingPrograms, BrowsersGetTheAddressAsOneArgument) {
     EXPECT_FALSE(TCommonClass::IsEdgeInstalled() &&
                  QStandardPaths::findExecutable("microsoft-edge").startsWith(dir_.path()));
