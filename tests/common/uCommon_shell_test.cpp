@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include <stdexcept>
+
 namespace {
 
 // Programs on a private PATH that write their arguments, one a line, to a file.
@@ -54,6 +56,19 @@ TEST_F(RecordingPrograms, ProgramGetsItsParametersAsSeparateArgumentsWithoutAShe
     EXPECT_EQ(RecordedArguments(program),
               QStringList({"/login", "Kim Min", "a;b", "$(touch", "x)", "'q'"}));
     EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath("x")));
+}
+
+TEST_F(RecordingPrograms, ElevatedStartRunsOnlyWhereTheRightsAlreadyAre) {
+    const QString program = MakeRecorder("installer");
+    if (geteuid() != 0) {
+        EXPECT_THROW(TCommonClass::RunAsAdmin(nullptr, program, "/update"), std::runtime_error);
+        EXPECT_FALSE(QFileInfo::exists(program + ".args"));
+        return;
+    }
+    TCommonClass::RunAsAdmin(nullptr, program, "/update \"C:/a b\"");
+    EXPECT_EQ(RecordedArguments(program), QStringList({"/update", "C:/a b"}));
+    EXPECT_THROW(TCommonClass::RunAsAdmin(nullptr, dir_.filePath("missing"), ""),
+                 std::runtime_error);
 }
 
 TEST_F(RecordingPrograms, OnlyWebAddressesAndExistingPathsAreOpened) {
