@@ -2,10 +2,12 @@
 
 #include <Registry.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 
 #include "settings_fixture.h"
+#include "uLogClock.h"
 #include "uRegInfo.h"
 
 namespace {
@@ -32,8 +34,20 @@ TEST_F(NoKeyringTest, PasswordIsNotStoredAndAnEarlierValueStays) {
 
     userKey().writeString("ProxyServerPassword", "earlier");
     MyInfo.ProxyServerPassword = QStringLiteral("new secret");
+    const QString logFolder = path(QStringLiteral("log"));
+    LogThread->SetLogFolder(logFolder);
     TRegInfo::SetCommonRegInfo();
     EXPECT_EQ(userKey().readString("ProxyServerPassword"), std::optional<std::string>("earlier"));
+
+    // The log says why, without the password. Ending the log thread writes every line out; the
+    // suites after this one log nothing they check.
+    LogThread->Terminate();
+    QFile log(logFolder + "/EVENT" + TLogClock::Now().date().toString("yyyyMMdd") + ".log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+    const QByteArray lines = log.readAll();
+    EXPECT_TRUE(lines.contains("TRegInfo SetCommonRegInfo - ProxyServerPassword not stored: "))
+        << lines.toStdString();
+    EXPECT_FALSE(lines.contains("new secret"));
 }
 
 // A private session bus with an unlocked keyring daemon, for the whole suite.

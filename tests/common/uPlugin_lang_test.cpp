@@ -77,13 +77,15 @@ TEST_F(PluginLangTest, MissingOrSameFileLeavesTheTableAsItWas) {
 TEST_F(PluginLangTest, InstallLangSelectsTheFileOnlyWhenItIsDigitsAndExists) {
     namespace reg = platform::registry;
     writeLangFile(QStringLiteral("1033"), QByteArray("\xEF\xBB\xBFIDS_STRING_1000=Messenger"));
+    // A folder that a code climbing out of "lang_<code>" could pass through to reach a file.
+    QDir(dir_.path()).mkpath(QStringLiteral("plugin/lang/lang_x"));
     struct Case {
         const char* stored;
         const char* lang;
     };
     const Case cases[] = {
-        {"9999", "1042"},       // no such file: the table stays
-        {"..\\..\\x", "1042"},  // not a number: never part of a path
+        {"9999", "1042"},            // no such file: the table stays
+        {"x/../lang_1033", "1042"},  // names an existing file, but is not a number
         {"1033", "1033"},
     };
     for (const auto& c : cases) {
