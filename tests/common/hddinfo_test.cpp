@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include <thread>
 #include <vector>
 
@@ -131,6 +133,16 @@ TEST(ObjectIdTest, ConsecutiveIdsCountUpAndThreadsNeverRepeat) {
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{24}$")).match(first).hasMatch());
     EXPECT_EQ((second.right(6).toUInt(nullptr, 16) - first.right(6).toUInt(nullptr, 16)) & 0xFFFFFF,
               1u);
+    // The machine digits come from the machine's id file, else from the computer name.
+    QFile machineIdFile(QStringLiteral("/etc/machine-id"));
+    const auto fromFile = machineIdFile.open(QIODevice::ReadOnly)
+                              ? TBSONObjectIdGenerator::MachineIdFromGuid(
+                                    QString::fromLatin1(machineIdFile.readAll()))
+                              : std::nullopt;
+    const quint32 machine = fromFile.value_or(
+        TBSONObjectIdGenerator::MachineIdFromComputerName(TCommonClass::GetLocalComputerName()));
+    EXPECT_EQ(first.mid(8, 6), QStringLiteral("%1").arg(machine, 6, 16, QChar(u'0')));
+    EXPECT_EQ(first.mid(14, 4), QStringLiteral("%1").arg(gettid() & 0xFFFF, 4, 16, QChar(u'0')));
 
     constexpr int kThreads = 8, kEach = 2000;
     std::vector<std::vector<QString>> made(kThreads);
