@@ -121,13 +121,18 @@ TEST_F(UnzipTest, ShrunkAndImplodedEntriesAreAnUnsupportedCompression) {
 }
 
 TEST_F(UnzipTest, DataThatIsNoZipGivesNothing) {
-    WriteAll(ArchivePath(), "this is plain text, not an archive");
+    // An empty file is what a failed download leaves: it must not pass as an empty archive.
+    for (const QByteArray& data :
+         {QByteArray("this is plain text, not an archive"), QByteArray()}) {
+        SCOPED_TRACE(data.size());
+        WriteAll(ArchivePath(), data);
 
-    const TZipExtractResult result = ExtractZipFile(ArchivePath(), Target());
+        const TZipExtractResult result = ExtractZipFile(ArchivePath(), Target());
 
-    EXPECT_EQ(result.Status, TZipStatus::NotZip);
-    EXPECT_EQ(result.Count, 0);
-    EXPECT_TRUE(result.Names.isEmpty());
+        EXPECT_EQ(result.Status, TZipStatus::NotZip);
+        EXPECT_EQ(result.Count, 0);
+        EXPECT_TRUE(result.Names.isEmpty());
+    }
 }
 
 TEST_F(UnzipTest, ArchiveOrTargetThatCannotBeOpenedRaises) {

@@ -307,6 +307,12 @@ private:
 
 TZipExtractResult ExtractZipStream(QIODevice& stream, const QString& targetFolder) {
     TZipExtractResult result;
+    // libzip takes empty data for an empty archive; an empty download is no archive at all.
+    if (stream.size() <= 0) {
+        result.Status = TZipStatus::NotZip;
+        result.Error = QStringLiteral("cannot read the archive: no data");
+        return result;
+    }
     DeviceSource device{stream};
     zip_error_init(&device.error);
     zip_error_t error;
