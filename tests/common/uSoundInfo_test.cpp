@@ -3,8 +3,11 @@
 #include "CodePage.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <QSoundEffect>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -77,17 +80,44 @@ TEST(SoundChoice, OnlyBuiltInSoundsAndExistingFilesPlay) {
     EXPECT_EQ(TSoundInfo::SoundSource({0, 3, "", wav}), std::nullopt);
 }
 
-TEST(SoundPlay, EveryKindOfEntryReturnsAtOnceWithoutRaising) {
+// Lets the player load its source (it decodes on a thread of its own); the timer only bounds
+// the wait.
+void WaitWhileLoading(QSoundEffect& player) {
+    QEventLoop loop;
+    QObject::connect(&player, &QSoundEffect::statusChanged, &loop, [&] {
+        if (player.status() != QSoundEffect::Loading) {
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    if (player.status() == QSoundEffect::Loading) {
+        loop.exec();
+    }
+}
+
+TEST(SoundPlay, OnePlayerTakesEachNewSoundAndIgnoresWhatCannotPlay) {
     int argc = 1;
     char name[] = "sound_test";
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
     TSoundInfo info;
+
     info.Play(info.NotiSound);
-    info.Play(info.ShakeSound);  // stops the first
+    auto* player = app.findChild<QSoundEffect*>();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->source(), TSoundInfo::SoundSource(info.NotiSound));
+    WaitWhileLoading(*player);
+    EXPECT_EQ(player->status(), QSoundEffect::Ready);  // the built-in sound decodes
+
+    info.Play(info.ShakeSound);  // replaces the first in the same player
+    EXPECT_EQ(app.findChildren<QSoundEffect*>().size(), 1);
+    EXPECT_EQ(player->source(), TSoundInfo::SoundSource(info.ShakeSound));
+    WaitWhileLoading(*player);
+    EXPECT_EQ(player->status(), QSoundEffect::Ready);
+
     info.Play({0, skFile, "", "/nonexistent/bell.wav"});
     info.Play({0, 3, "", ""});
-    QCoreApplication::processEvents();
+    EXPECT_EQ(player->source(), TSoundInfo::SoundSource(info.ShakeSound));
 }
 
 }  // namespace
