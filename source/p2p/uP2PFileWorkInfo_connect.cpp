@@ -131,8 +131,8 @@ std::optional<TP2PFileHeader> TP2PFileWorkInfo::AttemptDirect(const std::string&
         FIsStarted = true;
         FIsConnected = true;
     } else {
-        P2PLog(LogPrefix() + "Execute Error : " + host + " : " + std::to_string(port) + " : " +
-               failure);
+        P2PLog("TP2PFileWorkTCPClientConnectTestThread.Execute Error : " + host + " : " +
+               std::to_string(port) + " : " + failure);
     }
     P2PLog(LogPrefix() + "ConnectToServerP2PFile Result : " + attempt + " - " +
            BoolText(first.has_value()));
@@ -160,8 +160,8 @@ bool TP2PFileWorkInfo::AttemptRelay(const std::string& host, int port) {
         }
     }
     if (!connected) {
-        P2PLog(LogPrefix() + "Execute Error : " + host + " : " + std::to_string(port) + " : " +
-               failure);
+        P2PLog("TP2PFileWorkTCPClientConnectTestThread.Execute Error : " + host + " : " +
+               std::to_string(port) + " : " + failure);
     }
     FIsConnected = connected;
     P2PLog(LogPrefix() + "ConnectToServerP2PFile Result : " + attempt + " - " +

@@ -9,25 +9,41 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace {
 
 using namespace p2ptest;
 using namespace std::chrono_literals;
 
-// A sender written by hand on a real socket: it says exactly the bytes a test wants.
-class TRawSender {
+// A peer written by hand on a real socket: it says exactly the bytes a test wants. Its small
+// receive buffer keeps a sender blocked while the test changes the file being sent.
+class TRawPeer {
 public:
-    TRawSender(int port, std::string workId) : FWorkId(std::move(workId)) {
-        std::string failure;
-        FStream = P2PTcpConnect("127.0.0.1", port, 2000, {}, failure);
-        EXPECT_TRUE(FStream) << failure;
+    TRawPeer(int port, std::string workId, std::string fromUid = "sender-uid",
+             std::string toUid = "receiver-uid")
+        : FWorkId(std::move(workId)), FFromUid(std::move(fromUid)), FToUid(std::move(toUid)) {
+        platform::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        const int receiveBuffer = 64 * 1024;
+        ::setsockopt(socket.get(), SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
+        sockaddr_in peer{};
+        peer.sin_family = AF_INET;
+        peer.sin_port = htons(static_cast<std::uint16_t>(port));
+        peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(socket.get(), reinterpret_cast<sockaddr*>(&peer), sizeof(peer)), 0)
+            << std::strerror(errno);
+        FStream = std::make_unique<TP2PTcpStream>(std::move(socket), "test peer");
     }
     void Write(const std::string& command, std::int64_t index, std::int64_t position,
                std::int64_t size, const std::string& crc, const std::string& type) {
-        const TP2PFileHeader header{
-            FWorkId, "sender-uid", "receiver-uid", command, index, position, size, crc, type};
+        const TP2PFileHeader header{FWorkId,  FFromUid, FToUid, command, index,
+                                    position, size,     crc,    type};
         const auto bytes = header.Encode();
         FStream->WriteAll(bytes.data(), bytes.size());
     }
@@ -43,10 +59,38 @@ public:
         FStream->WriteAll(prefix, 4);
         FStream->WriteAll(bytes.data(), bytes.size());
     }
+    // The data of segments until expected bytes came or the connection closed.
+    std::string ReadSegments(std::int64_t expected) {
+        std::string data;
+        try {
+            while (static_cast<std::int64_t>(data.size()) < expected) {
+                unsigned char prefix[4];
+                FStream->ReadExact(prefix, 4, 10000);
+                const std::uint32_t length = std::uint32_t(prefix[0]) << 24 |
+                                             std::uint32_t(prefix[1]) << 16 |
+                                             std::uint32_t(prefix[2]) << 8 | prefix[3];
+                std::string segment(length, '\0');
+                FStream->ReadExact(segment.data(), segment.size(), 10000);
+                data += segment;
+            }
+        } catch (const P2PStreamError&) {
+        }
+        return data;
+    }
+    // True when the other side closes without sending another byte.
+    bool ClosesWithoutMore() {
+        char byte;
+        try {
+            FStream->ReadExact(&byte, 1, 10000);
+        } catch (const P2PStreamError& error) {
+            return std::string(error.what()).find("closed by") != std::string::npos;
+        }
+        return false;
+    }
     void Close() { FStream->Close(); }
 
 private:
-    std::string FWorkId;
+    std::string FWorkId, FFromUid, FToUid;
     std::unique_ptr<TP2PTcpStream> FStream;
 };
 
@@ -78,7 +122,7 @@ TEST(P2PFileProtocol, CutInMidSegmentThenResumeGivesIdenticalBytes) {
     fs::create_directories(target);
     {
         TListeningReceiver receiver(offer, target, true);
-        TRawSender sender(receiver.Port, receiver.Job->WorkId());
+        TRawPeer sender(receiver.Port, receiver.Job->WorkId());
         sender.Write("READY", 0, -1, -1, "", "");
         const TP2PFileHeader call = sender.Read();
         ASSERT_EQ(call.Command, "CALL");
@@ -121,7 +165,7 @@ TEST(P2PFileProtocol, ASenderCannotWriteMoreThanItOffered) {
         const fs::path target = temp.Path() / "target";
         fs::create_directories(target);
         TListeningReceiver receiver(offer, target, false);
-        TRawSender sender(receiver.Port, receiver.Job->WorkId());
+        TRawPeer sender(receiver.Port, receiver.Job->WorkId());
         sender.Write("READY", 0, -1, -1, "", "");
         sender.Read();
         sender.Write("SEND", 0, 0, c.AnnouncedSize, offer[0].Crc, "F");
@@ -162,6 +206,80 @@ TEST(P2PFileProtocol, ResumeKeepsWhatMatchesAndNeverTrustsANameAlone) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), otherLocal);
     EXPECT_FALSE(fs::exists(target / "same(1).bin"));
     EXPECT_FALSE(fs::exists(target / "part(1).bin"));
+}
+
+TEST(P2PFileProtocol, ResumeWritesAtTheCalledOffsetWhenTheFileGrewMeanwhile) {
+    TTempFolder temp;
+    const std::string content = PatternBytes(80000, 8);
+    WriteFile(temp.Path() / "source" / "grow.bin", content);
+    const auto offer = OfferOf({temp.Path() / "source" / "grow.bin"});
+    const fs::path target = temp.Path() / "target";
+    WriteFile(target / "grow.bin", content.substr(0, 30000));
+    TListeningReceiver receiver(offer, target, true);
+    TRawPeer sender(receiver.Port, receiver.Job->WorkId());
+    sender.Write("READY", 0, -1, -1, "", "");
+    ASSERT_EQ(sender.Read().Position, 30000);
+    // Another writer adds to the file between the CALL and the data.
+    std::ofstream(target / "grow.bin", std::ios::binary | std::ios::app) << PatternBytes(5000, 9);
+    sender.Write("SEND", 0, 30000, 80000, offer[0].Crc, "F");
+    sender.Segment(50000, content.substr(30000));
+    EXPECT_EQ(sender.Read().Command, "END");
+    const auto end = receiver.Events->WaitEnd(30s);
+    ASSERT_TRUE(end);
+    EXPECT_TRUE(end->Success);
+    EXPECT_EQ(Sha256Hex(target / "grow.bin"), Sha256Hex(temp.Path() / "source" / "grow.bin"));
+}
+
+TEST(P2PFileProtocol, TheSenderSendsExactlyTheBytesItAnnounced) {
+    constexpr std::int64_t Size = 16 << 20;  // far beyond what the sockets buffer
+    struct Case {
+        const char* Name;
+        std::function<void(const fs::path&)> Change;
+        bool Whole;  // the announced bytes all arrive and nothing follows them
+    };
+    const Case cases[] = {
+        {"file grows while sent",
+         [](const fs::path& file) {
+             std::ofstream(file, std::ios::binary | std::ios::app) << PatternBytes(100000, 6);
+         },
+         true},
+        {"file shrinks while sent", [](const fs::path& file) { fs::resize_file(file, Size / 2); },
+         false},
+    };
+    for (const Case& c : cases) {
+        TTempFolder temp;
+        const fs::path file = temp.Path() / "live.bin";
+        const std::string content = PatternBytes(Size, 5);
+        WriteFile(file, content);
+        const auto offer = OfferOf({file});
+        TP2PFileModule module;
+        TP2PFileSettings settings = TestSettings("sender-uid");
+        settings.Pacing = TP2PFilePacing::Off();
+        auto events = std::make_shared<TRecorder>();
+        auto job = TP2PFileWorkInfo::Create(
+            module, {.IsSendRole = true, .PeerUid = "receiver-uid", .Files = offer}, settings,
+            events);
+        TRawPeer receiver(module.ActiveServerP2PFile(true, settings), job->WorkId(), "receiver-uid",
+                          "sender-uid");
+        receiver.Write("CALL", 0, 0, Size, offer[0].Crc, "F");
+        const TP2PFileHeader send = receiver.Read();
+        ASSERT_EQ(send.Command, "SEND") << c.Name;
+        ASSERT_EQ(send.FileSize, Size) << c.Name;
+        c.Change(file);
+        const std::string data = receiver.ReadSegments(Size);
+        if (c.Whole) {
+            EXPECT_TRUE(data == content) << c.Name;
+            receiver.Write("END", 0, -1, -1, "", "");
+            EXPECT_TRUE(receiver.ClosesWithoutMore()) << c.Name;
+            ASSERT_TRUE(events->WaitEnd(30s)) << c.Name;
+            EXPECT_TRUE(events->End()->Success) << c.Name;
+        } else {
+            EXPECT_LT(static_cast<std::int64_t>(data.size()), Size) << c.Name;
+            ASSERT_TRUE(events->WaitEnd(30s)) << c.Name;
+            EXPECT_FALSE(events->End()->Success) << c.Name;
+        }
+        job->Destroy();
+    }
 }
 
 TEST(P2PFileProtocol, WithoutResumeAPresentFileGetsTheNextFreeName) {

@@ -199,15 +199,25 @@ TEST(P2PFileWorkJob, TheListenerDropsStrangers) {
     wrongUid->WriteAll(spoofBytes.data(), spoofBytes.size());
     EXPECT_TRUE(ClosedByPeer(wrongUid));
 
-    // Silence, and more connections than the cap.
+    // Silence.
     auto silent1 = RawConnect(port);
     auto silent2 = RawConnect(port);
-    auto beyondCap = RawConnect(port);
-    EXPECT_TRUE(ClosedByPeer(beyondCap));
     EXPECT_TRUE(ClosedByPeer(silent1));
     EXPECT_TRUE(ClosedByPeer(silent2));
     EXPECT_FALSE(job->IsConnected());
     job->Destroy();
+}
+
+TEST(P2PFileWorkJob, TheListenerCapsItsConnections) {
+    TP2PFileModule module;
+    TP2PFileSettings settings = TestSettings("me");
+    settings.FirstHeaderTimeoutMs = 60000;  // longer than a test waits: only the cap can drop
+    settings.MaxListenerConnections = 2;
+    const int port = module.ActiveServerP2PFile(true, settings);
+    auto silent1 = RawConnect(port);
+    auto silent2 = RawConnect(port);
+    auto beyondCap = RawConnect(port);
+    EXPECT_TRUE(ClosedByPeer(beyondCap));
 }
 
 TEST(P2PFileWorkJob, AJobTakesOneConnectionOnly) {
