@@ -121,6 +121,7 @@ AgentServer::~AgentServer() {
 
 void AgentServer::configure(httplib::Server& server) {
     server.set_payload_max_length(kMaxRequestBytes);
+    server.set_tcp_nodelay(true);
     server.set_pre_routing_handler([](const Request& request, Response& response) {
         if (refuseByGuard(request, response)) {
             return httplib::Server::HandlerResponse::Handled;

@@ -32,6 +32,12 @@ struct Measurement {
     int failures = 0;
 };
 
+// Like a browser: one kept-alive connection per client, small writes sent at once.
+void browserLike(httplib::Client& client) {
+    client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
+}
+
 Measurement measure(int port, const std::string& path, const std::string& body) {
     auto once = [&](httplib::Client& client) {
         const auto result = client.Post(path.c_str(), body, "application/json");
@@ -43,6 +49,7 @@ Measurement measure(int port, const std::string& path, const std::string& body) 
     };
     {
         httplib::Client warm("127.0.0.1", port);
+        browserLike(warm);
         for (int index = 0; index < kWarmUp; ++index) {
             once(warm);
         }
@@ -54,6 +61,7 @@ Measurement measure(int port, const std::string& path, const std::string& body) 
     for (int client = 0; client < kClients; ++client) {
         clients.emplace_back([&, client] {
             httplib::Client connection("127.0.0.1", port);
+            browserLike(connection);
             for (int index = 0; index < kRequestsPerClient; ++index) {
                 const auto before = Clock::now();
                 if (!once(connection)) {
@@ -123,6 +131,7 @@ int main() {
 
     // The baseline: receive, forward the body, hand the answer back.
     httplib::Server bare;
+    bare.set_tcp_nodelay(true);
     const std::string productPath = "/relay";
     const int productPort = std::stoi(product.url().substr(product.url().rfind(':') + 1));
     bare.Post("/agent/work", [&](const httplib::Request& request, httplib::Response& response) {
