@@ -154,6 +154,10 @@ TEST_F(AgentWorkTest, ServerAnswersThatFailReplyWithTheirStepError) {
     requestDataText["RequestData"] = "text";
     json responseDataArray = answerClaims("info");
     responseDataArray["ResponseData"] = json::array();
+    json innerRequestDataNull = answerClaims("info");
+    innerRequestDataNull["RequestData"]["RequestData"] = nullptr;
+    json innerResponseDataText = answerClaims("info");
+    innerResponseDataText["RequestData"]["ResponseData"] = "text";
     const std::vector<Case> cases = {
         {"status 500",
          [](const Relayed&) {
@@ -191,6 +195,10 @@ TEST_F(AgentWorkTest, ServerAnswersThatFailReplyWithTheirStepError) {
          "parse Response Info", json::object()},
         {"RequestData not an object", withClaims(requestDataText), "empty RequestData",
          json::object()},
+        {"inner RequestData null", withClaims(innerRequestDataNull), "empty RequestDataRequestData",
+         json::object()},
+        {"inner ResponseData text", withClaims(innerResponseDataText),
+         "empty RequestDataResponseData", json::object()},
         {"ResponseData not an object", withClaims(responseDataArray), "empty ResponseData",
          json::object()},
         {"slower than the time-out",
@@ -296,6 +304,27 @@ TEST_F(AgentWorkTest, NumbersAndEveryBodyFormReachTheServer) {
         EXPECT_EQ(reply.body["Result"]["Name"], "nemrixServiceAgent") << contentType;
     }
     EXPECT_EQ(relayedNow().size(), forms.size());
+}
+
+TEST(AgentWithoutKeys, ServesButRefusesEveryWorkRequest) {
+    TempDir folder;
+    std::filesystem::create_directories(folder.path() / "nemrixServiceAgent");
+    writeFile(folder.path() / "nemrixServiceAgent" / "agent.conf",
+              "KeyHead=too-short\nKeyTail=zz\n");
+    const int port = freeLoopbackPort();
+    AgentProcess agent(folder.path(), folder.path() / "HKLM.db", {"-port", std::to_string(port)});
+    ASSERT_TRUE(agent.waitUntilServing(port)) << agent.stderrText();
+
+    httplib::Client client("127.0.0.1", port);
+    const auto result = client.Post("/agent/work", R"({"AppID":"APP-1"})", "application/json");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    const json reply = json::parse(result->body, nullptr, false);
+    EXPECT_EQ(reply["Error"], "agent not configured");
+    EXPECT_EQ(reply["Result"], (json{{"Extra", json::object()}}));
+    const std::string log = readFile(agent.logFile());
+    EXPECT_NE(log.find("KeyHead must hold 21 characters and KeyTail 2"), std::string::npos) << log;
+    EXPECT_NE(log.find("[ERROR] Work : agent not configured\n"), std::string::npos) << log;
 }
 
 }  // namespace
