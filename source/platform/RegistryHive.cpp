@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <map>
+#include <thread>
 
 namespace platform::registry {
 namespace {
@@ -121,7 +123,7 @@ Hive::Hive(const std::filesystem::path& file, Access access) : file_(file) {
         sqlite3_busy_timeout(db_->handle(), busyTimeoutMs);
         // Without write rights SQLite opens the file read-only; such a hive can still be read.
         if (!db_->readOnly()) {
-            prepareForWriting();
+            prepareForWritingWhenFree();
         }
     } catch (const sqlite::Error& error) {
         fail("opening", error.what());
@@ -132,6 +134,24 @@ Hive::Hive(const std::filesystem::path& file, Access access) : file_(file) {
     }
     device_ = status.st_dev;
     inode_ = status.st_ino;
+}
+
+// Switching to WAL and creating the schema can be refused at once, without the busy handler,
+// while another process does the same on a new hive; try again until the busy time-out.
+void Hive::prepareForWritingWhenFree() {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs);
+    for (;;) {
+        try {
+            prepareForWriting();
+            return;
+        } catch (const sqlite::Error& error) {
+            if (!error.busy() || std::chrono::steady_clock::now() >= deadline) {
+                throw;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 void Hive::prepareForWriting() {

@@ -48,6 +48,7 @@ public:
 
 private:
     bool isFileOf(const std::filesystem::path& file) const;
+    void prepareForWritingWhenFree();
     void prepareForWriting();
     template <typename Work>
     auto transact(sqlite::Transaction::Kind kind, std::string_view doing, Work&& work);

@@ -29,7 +29,7 @@ Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
 
 void Statement::check(int result) const {
     if (result != SQLITE_OK) {
-        throw Error(describe(db_, result));
+        throw Error(describe(db_, result), result);
     }
 }
 
@@ -68,7 +68,7 @@ bool Statement::step() {
     if (result == SQLITE_DONE) {
         return false;
     }
-    throw Error(describe(db_, result));
+    throw Error(describe(db_, result), result);
 }
 
 void Statement::run() {
@@ -98,7 +98,7 @@ Database::Database(const std::filesystem::path& file, int flags) {
     const int result = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
     db_.reset(raw);
     if (result != SQLITE_OK) {
-        throw Error(describe(raw, result));
+        throw Error(describe(raw, result), result);
     }
     sqlite3_extended_result_codes(raw, 1);
 }
@@ -109,7 +109,7 @@ void Database::exec(const char* sql) {
     if (result != SQLITE_OK) {
         std::string text = message ? message : sqlite3_errstr(result);
         sqlite3_free(message);
-        throw Error(text);
+        throw Error(text, result);
     }
 }
 

@@ -16,7 +16,16 @@ namespace platform::sqlite {
 
 class Error : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit Error(const std::string& text, int code = SQLITE_ERROR)
+        : std::runtime_error(text), code_(code) {}
+    // The SQLite result code (extended codes are on).
+    int code() const { return code_; }
+    // Another connection holds the lock for longer than the busy handler waited, or SQLite
+    // refused to wait at all (switching the journal mode, recovering a WAL).
+    bool busy() const { return (code_ & 0xFF) == SQLITE_BUSY || (code_ & 0xFF) == SQLITE_LOCKED; }
+
+private:
+    int code_;
 };
 
 class Statement {
