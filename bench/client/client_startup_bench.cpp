@@ -43,7 +43,7 @@ bool Answers() {
 // Milliseconds from exec to the first answer; -1 when the program did not come up.
 double TimeOneStart(const char* program) {
     const auto started = Clock::now();
-    const auto pid = platform::process::start(program, {});
+    const auto pid = platform::process::start({program});
     if (!pid) {
         return -1;
     }

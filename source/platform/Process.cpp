@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 // glibc 2.36 declares these without C linkage for C++.
 extern "C" {
@@ -108,7 +109,7 @@ bool waitForExit(int pidfd, pid_t pid, std::chrono::milliseconds wait) {
 }
 
 // What the helper processes of start() report through the close-on-exec pipe.
-enum class StartStage : int { Started, ForkFailed, WorkDirFailed, ExecFailed };
+enum class StartStage : int { Started, ForkFailed, UserFailed, WorkDirFailed, ExecFailed };
 struct StartReport {
     StartStage stage;
     int value;  // the pid for Started, else errno
@@ -119,15 +120,43 @@ void report(int fd, StartStage stage, int value) {
     [[maybe_unused]] const auto written = ::write(fd, &message, sizeof message);
 }
 
-// Runs in the forked child: only async-signal-safe calls from here on.
-[[noreturn]] void execDetached(int reportFd, const char* program, char* const argv[],
-                               const char* workDir) {
-    ::setsid();
-    if (workDir != nullptr && ::chdir(workDir) != 0) {
-        report(reportFd, StartStage::WorkDirFailed, errno);
-        ::_exit(127);
+// Everything the forked children need, prepared before fork: they may not allocate.
+struct PreparedStart {
+    std::string program;
+    std::string workDir;
+    std::vector<std::string> argvTexts;
+    std::vector<std::string> envTexts;
+    std::vector<char*> argv;
+    std::vector<char*> envp;  // empty: inherit
+    const StartOptions* options;
+};
+
+std::vector<char*> pointersTo(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (auto& text : texts) {
+        pointers.push_back(text.data());
     }
-    // A started program begins with default signal handling, whatever its starter ignored.
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+PreparedStart prepare(const StartOptions& options) {
+    PreparedStart prepared;
+    std::error_code pathFailure;
+    prepared.program = fs::absolute(options.program, pathFailure).string();
+    prepared.workDir = options.workDir.string();
+    prepared.argvTexts.push_back(options.program.string());
+    prepared.argvTexts.insert(prepared.argvTexts.end(), options.args.begin(), options.args.end());
+    prepared.argv = pointersTo(prepared.argvTexts);
+    if (options.environment) {
+        prepared.envTexts = *options.environment;
+        prepared.envp = pointersTo(prepared.envTexts);
+    }
+    prepared.options = &options;
+    return prepared;
+}
+
+void resetSignals() {
     struct sigaction defaults {};
     defaults.sa_handler = SIG_DFL;
     for (int signal = 1; signal < NSIG; ++signal) {
@@ -136,18 +165,58 @@ void report(int fd, StartStage stage, int value) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execv(program, argv);
+}
+
+bool switchUser(const RunAsUser& user) {
+    return ::setgroups(user.groups.size(), user.groups.data()) == 0 && ::setgid(user.gid) == 0 &&
+           ::setuid(user.uid) == 0;
+}
+
+void stdinFromDevNull() {
+    const int devNull = ::open("/dev/null", O_RDONLY);
+    if (devNull >= 0 && devNull != STDIN_FILENO) {
+        ::dup2(devNull, STDIN_FILENO);
+        ::close(devNull);
+    }
+}
+
+// Runs in the forked grandchild: only async-signal-safe calls from here on.
+[[noreturn]] void execDetached(int reportFd, const PreparedStart& prepared) {
+    const StartOptions& options = *prepared.options;
+    ::setsid();
+    if (options.runAs && !switchUser(*options.runAs)) {
+        report(reportFd, StartStage::UserFailed, errno);
+        ::_exit(127);
+    }
+    if (!prepared.workDir.empty() && ::chdir(prepared.workDir.c_str()) != 0) {
+        report(reportFd, StartStage::WorkDirFailed, errno);
+        ::_exit(127);
+    }
+    if (options.resetSignalHandlers) {
+        resetSignals();
+    }
+    if (options.stdinFromDevNull) {
+        stdinFromDevNull();
+    }
+    if (options.closeInheritedFds) {
+        // Close-on-exec rather than closed: the report pipe must stay usable until exec.
+        ::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC);
+    }
+    if (prepared.envp.empty()) {
+        ::execv(prepared.program.c_str(), prepared.argv.data());
+    } else {
+        ::execve(prepared.program.c_str(), prepared.argv.data(), prepared.envp.data());
+    }
     report(reportFd, StartStage::ExecFailed, errno);
     ::_exit(127);
 }
 
 // The intermediate child: starts the program in a grandchild and ends at once, so that the
 // program is adopted by init and never becomes our zombie.
-[[noreturn]] void forkDetached(int reportFd, const char* program, char* const argv[],
-                               const char* workDir) {
+[[noreturn]] void forkDetached(int reportFd, const PreparedStart& prepared) {
     const pid_t grandchild = ::fork();
     if (grandchild == 0) {
-        execDetached(reportFd, program, argv, workDir);
+        execDetached(reportFd, prepared);
     }
     if (grandchild < 0) {
         report(reportFd, StartStage::ForkFailed, errno);
@@ -157,23 +226,25 @@ void report(int fd, StartStage stage, int value) {
     ::_exit(0);
 }
 
-std::string startFailure(const StartReport& report, const fs::path& program,
-                         const fs::path& workDir) {
+std::string startFailure(const StartReport& report, const StartOptions& options) {
+    const std::string program = options.program.string();
     const std::string cause = std::strerror(report.value);
     switch (report.stage) {
+        case StartStage::UserFailed:
+            return "cannot start " + program + " as uid " + std::to_string(options.runAs->uid) +
+                   ": " + cause;
         case StartStage::WorkDirFailed:
-            return "cannot start " + program.string() + " in " + workDir.string() + ": " + cause;
+            return "cannot start " + program + " in " + options.workDir.string() + ": " + cause;
         case StartStage::ExecFailed:
-            return "cannot run " + program.string() + ": " + cause;
+            return "cannot run " + program + ": " + cause;
         default:
-            return "cannot start " + program.string() + ": " + cause;
+            return "cannot start " + program + ": " + cause;
     }
 }
 
 // The pid of the started program, or the failure that a helper process reported. The pipe
 // ends when the program has been exec'ed (close-on-exec) or its helper has given up.
-std::optional<pid_t> readStartReports(int fd, const fs::path& program, const fs::path& workDir,
-                                      std::string* error) {
+std::optional<pid_t> readStartReports(int fd, const StartOptions& options, std::string* error) {
     std::optional<pid_t> started;
     StartReport report{};
     ssize_t got = 0;
@@ -187,13 +258,13 @@ std::optional<pid_t> readStartReports(int fd, const fs::path& program, const fs:
         }
         if (error != nullptr) {
             *error = got == static_cast<ssize_t>(sizeof report)
-                         ? startFailure(report, program, workDir)
-                         : "cannot start " + program.string() + ": broken report pipe";
+                         ? startFailure(report, options)
+                         : "cannot start " + options.program.string() + ": broken report pipe";
         }
         return std::nullopt;
     }
     if (!started && error != nullptr) {
-        *error = "cannot start " + program.string() + ": no report from the new process";
+        *error = "cannot start " + options.program.string() + ": no report from the new process";
     }
     return started;
 }
@@ -259,24 +330,12 @@ StopResult stop(pid_t pid, std::chrono::milliseconds wait) {
     return waitForExit(pidfd.get(), pid, KillWait) ? StopResult::Killed : StopResult::Failed;
 }
 
-std::optional<pid_t> start(const fs::path& program, const std::vector<std::string>& args,
-                           const fs::path& workDir, std::string* error) {
-    // Everything the child needs is prepared before fork: it may not allocate afterwards.
-    std::error_code pathFailure;
-    const std::string programFile = fs::absolute(program, pathFailure).string();
-    const std::string workFolder = workDir.string();
-    std::vector<std::string> argvTexts{program.string()};
-    argvTexts.insert(argvTexts.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& text : argvTexts) {
-        argv.push_back(text.data());
-    }
-    argv.push_back(nullptr);
-
+std::optional<pid_t> start(const StartOptions& options, std::string* error) {
+    const PreparedStart prepared = prepare(options);
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         if (error != nullptr) {
-            *error = "cannot start " + program.string() + ": " + std::strerror(errno);
+            *error = "cannot start " + options.program.string() + ": " + std::strerror(errno);
         }
         return std::nullopt;
     }
@@ -284,20 +343,32 @@ std::optional<pid_t> start(const fs::path& program, const std::vector<std::strin
     UniqueFd writeEnd(ends[1]);
     const pid_t child = ::fork();
     if (child == 0) {
-        forkDetached(writeEnd.get(), programFile.c_str(), argv.data(),
-                     workFolder.empty() ? nullptr : workFolder.c_str());
+        forkDetached(writeEnd.get(), prepared);
     }
     const int forkErrno = errno;
     writeEnd.reset();
     if (child < 0) {
         if (error != nullptr) {
-            *error = "cannot start " + program.string() + ": " + std::strerror(forkErrno);
+            *error = "cannot start " + options.program.string() + ": " + std::strerror(forkErrno);
         }
         return std::nullopt;
     }
     while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
-    return readStartReports(readEnd.get(), program, workDir, error);
+    return readStartReports(readEnd.get(), options, error);
+}
+
+std::map<std::string, std::string> environmentOf(pid_t pid) {
+    std::ifstream file(procEntry(pid, "environ"), std::ios::binary);
+    std::map<std::string, std::string> variables;
+    std::string entry;
+    while (std::getline(file, entry, '\0')) {
+        const auto equals = entry.find('=');
+        if (equals != std::string::npos) {
+            variables[entry.substr(0, equals)] = entry.substr(equals + 1);
+        }
+    }
+    return variables;
 }
 
 bool isDebuggerAttached() {

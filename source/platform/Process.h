@@ -1,10 +1,12 @@
 #pragma once
-// Processes of the current user: list by program file, polite stop, start with an argument vector.
+// Processes of the current user: list by program file, polite stop; the one starter of programs.
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -23,12 +25,38 @@ enum class StopResult { NotRunning, Stopped, Killed, Failed };
 // process outlives SIGKILL for a while; never Stopped or Killed while it still runs.
 StopResult stop(pid_t pid, std::chrono::milliseconds wait);
 
-// Starts the program file (a path, no search of $PATH) detached in its own session, with
-// argv[0] = program as given, then args; never through a shell. std::nullopt with error set
-// (what failed, on which file, and why) when it could not be run.
-std::optional<pid_t> start(const std::filesystem::path& program,
-                           const std::vector<std::string>& args,
-                           const std::filesystem::path& workDir = {}, std::string* error = nullptr);
+// Who a started program runs as; switching to another user needs root.
+struct RunAsUser {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::vector<gid_t> groups;  // the supplementary groups
+};
+
+// How start() runs a program. The defaults suit a program that must not share anything of its
+// starter but its environment.
+struct StartOptions {
+    StartOptions(std::filesystem::path program, std::vector<std::string> args = {},
+                 std::filesystem::path workDir = {})
+        : program(std::move(program)), args(std::move(args)), workDir(std::move(workDir)) {}
+
+    std::filesystem::path program;   // a path; $PATH is not searched
+    std::vector<std::string> args;   // after argv[0] = program as given, each one argument
+    std::filesystem::path workDir;   // empty: the starter's
+    std::optional<RunAsUser> runAs;  // none: the starter's user
+    std::optional<std::vector<std::string>> environment;  // the whole of it, NAME=value
+    bool stdinFromDevNull = true;
+    bool closeInheritedFds = true;    // every descriptor above stderr
+    bool resetSignalHandlers = true;  // default dispositions and an empty signal mask
+};
+
+// Starts the program detached in its own session (it is never our child), never through a
+// shell. std::nullopt with error set (what failed, on which file, and why) when it could not
+// be run.
+std::optional<pid_t> start(const StartOptions& options, std::string* error = nullptr);
+
+// The environment of a process of ours (any process for root), NAME to value; empty when it
+// cannot be read.
+std::map<std::string, std::string> environmentOf(pid_t pid);
 
 bool isDebuggerAttached();
 

@@ -42,7 +42,10 @@ TEST_F(InstanceLockTest, ReleaseFreesTheNameAndStartedProgramsDoNotInheritIt) {
     InstanceLock first("Zephlor");
     ASSERT_EQ(first.state(), InstanceLock::State::First);
     std::string error;
-    const auto sleeper = platform::process::start("/bin/sleep", {"30"}, {}, &error);
+    // Descriptors left open by the starter: the lock's own close-on-exec is what is tested.
+    platform::process::StartOptions options{"/bin/sleep", {"30"}};
+    options.closeInheritedFds = false;
+    const auto sleeper = platform::process::start(options, &error);
     ASSERT_TRUE(sleeper) << error;
 
     first.release();

@@ -6,9 +6,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
@@ -73,8 +76,8 @@ protected:
         std::string error;
         const auto pid =
             shellPrefix.empty()
-                ? start(sleeper_, {"60"}, {}, &error)
-                : start("/bin/sh", {"-c", shellPrefix + " exec " + sleeper_.string() + " 60"}, {},
+                ? start({sleeper_, {"60"}}, &error)
+                : start({"/bin/sh", {"-c", shellPrefix + " exec " + sleeper_.string() + " 60"}},
                         &error);
         EXPECT_TRUE(pid) << error;
         EXPECT_TRUE(eventually([&] { return contains(findByExecutable(sleeper_), *pid); }));
@@ -163,7 +166,7 @@ TEST_F(ProcessTest, StartPassesArgumentsUnchangedInTheWorkFolder) {
                                   "sh", out.string()};
     args.insert(args.end(), values.begin(), values.end());
     std::string error;
-    ASSERT_TRUE(start("/bin/sh", args, work, &error)) << error;
+    ASSERT_TRUE(start({"/bin/sh", args, work}, &error)) << error;
     ASSERT_TRUE(eventually([&] { return fs::exists(out); }));
 
     std::ifstream written(out, std::ios::binary);
@@ -198,13 +201,142 @@ TEST_F(ProcessTest, StartReportsFailuresWithTheirCause) {
     };
     for (const auto& [program, workDir, expectedCause] : cases) {
         std::string error;
-        EXPECT_FALSE(start(program, {}, workDir, &error)) << program;
+        EXPECT_FALSE(start({program, {}, workDir}, &error)) << program;
         EXPECT_NE(error.find(program.string()), std::string::npos) << error;
         EXPECT_NE(error.find(expectedCause), std::string::npos) << error;
     }
     errno = 0;
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
+}
+
+// What a started shell found about itself: its descriptors, stdin, status lines (of its child
+// cat: the shell changes its signal mask while it waits), environment.
+struct StartedState {
+    std::set<std::string> fds;
+    std::string stdinTarget;
+    std::map<std::string, std::string> status;  // "Uid", "Groups", "SigIgn", "SigBlk"
+    std::set<std::string> environment;
+};
+
+std::vector<std::string> linesOf(const fs::path& file) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Holds a leaked descriptor, an ignored SIGUSR1, a blocked SIGUSR2 and a pipe as stdin while a
+// program is started, as a careless starter would pass them on.
+class StarterSurroundings {
+public:
+    StarterSurroundings() {
+        leaked_ = ::open("/dev/null", O_RDONLY);  // no close-on-exec
+        int ends[2];
+        EXPECT_EQ(::pipe(ends), 0);
+        savedStdin_ = ::dup(STDIN_FILENO);
+        ::dup2(ends[0], STDIN_FILENO);
+        ::close(ends[0]);
+        pipeWriter_ = ends[1];
+        ::signal(SIGUSR1, SIG_IGN);
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGUSR2);
+        ::sigprocmask(SIG_BLOCK, &blocked, &savedMask_);
+    }
+    ~StarterSurroundings() {
+        ::sigprocmask(SIG_SETMASK, &savedMask_, nullptr);
+        ::signal(SIGUSR1, SIG_DFL);
+        ::dup2(savedStdin_, STDIN_FILENO);
+        for (int fd : {savedStdin_, pipeWriter_, leaked_}) {
+            ::close(fd);
+        }
+    }
+    int leaked() const { return leaked_; }
+
+private:
+    int leaked_ = -1;
+    int savedStdin_ = -1;
+    int pipeWriter_ = -1;
+    sigset_t savedMask_{};
+};
+
+TEST_F(ProcessTest, StartOptionsShapeWhatTheProgramInherits) {
+    const bool root = ::geteuid() == 0;
+    const std::string leakedFd = [] {
+        StarterSurroundings probe;
+        return std::to_string(probe.leaked());
+    }();
+    struct Case {
+        const char* name;
+        bool clean;  // every option on
+        bool asNobody;
+    };
+    for (const Case& current : {Case{"defaults", true, root}, Case{"all off", false, false}}) {
+        SCOPED_TRACE(current.name);
+        const fs::path out = folders_.root() / current.name;
+        fs::create_directory(out);
+        fs::permissions(out, fs::perms::all);  // writable for nobody
+        StartOptions options{"/bin/sh",
+                             {"-c",
+                              // Permanent redirections only: a redirected command would show
+                              // the shell's saved copy of stdout among its descriptors.
+                              "d=$1; exec > \"$d/fds\"; ls /proc/$$/fd; "
+                              "exec > \"$d/stdin\"; readlink /proc/$$/fd/0; "
+                              "exec > \"$d/status\"; cat /proc/self/status; "
+                              "exec > \"$d/env\"; env; touch \"$d/done\"",
+                              "sh", out.string()}};
+        options.environment = std::vector<std::string>{"MARK=start options", "PATH=/usr/bin:/bin"};
+        options.stdinFromDevNull = options.closeInheritedFds = options.resetSignalHandlers =
+            current.clean;
+        if (current.asNobody) {
+            options.runAs = RunAsUser{Nobody, Nobody, {Nobody}};
+        }
+        std::string error;
+        {
+            StarterSurroundings surroundings;
+            ASSERT_EQ(std::to_string(surroundings.leaked()), leakedFd);
+            ASSERT_TRUE(start(options, &error)) << error;
+        }
+        ASSERT_TRUE(eventually([&] { return fs::exists(out / "done"); }));
+
+        StartedState seen;
+        for (const auto& fd : linesOf(out / "fds")) {
+            seen.fds.insert(fd);
+        }
+        seen.stdinTarget = linesOf(out / "stdin").at(0);
+        for (const auto& line : linesOf(out / "status")) {
+            const auto colon = line.find(':');
+            const auto first = line.find_first_not_of(" \t", colon + 1);
+            const auto last = line.find_last_not_of(" \t");
+            seen.status[line.substr(0, colon)] =
+                first == std::string::npos ? "" : line.substr(first, last + 1 - first);
+        }
+        for (const auto& line : linesOf(out / "env")) {
+            seen.environment.insert(line);
+        }
+
+        EXPECT_TRUE(seen.environment.contains("MARK=start options"));
+        EXPECT_FALSE(seen.environment.contains("HOME=" + folders_.home().string()));
+        if (current.clean) {
+            EXPECT_EQ(seen.fds, (std::set<std::string>{"0", "1", "2"}));
+            EXPECT_EQ(seen.stdinTarget, "/dev/null");
+            EXPECT_EQ(seen.status["SigIgn"], "0000000000000000");
+            EXPECT_EQ(seen.status["SigBlk"], "0000000000000000");
+        } else {
+            EXPECT_TRUE(seen.fds.contains(leakedFd));
+            EXPECT_TRUE(seen.stdinTarget.starts_with("pipe:")) << seen.stdinTarget;
+            // Only the ignored set: the shell may clear its signal mask when it forks.
+            EXPECT_NE(seen.status["SigIgn"], "0000000000000000");
+        }
+        const std::string uid = std::to_string(current.asNobody ? Nobody : ::geteuid());
+        EXPECT_TRUE(seen.status["Uid"].starts_with(uid + "\t" + uid)) << seen.status["Uid"];
+        if (current.asNobody) {
+            EXPECT_EQ(seen.status["Groups"], std::to_string(Nobody));
+        }
+    }
 }
 
 TEST(ProcessDebugger, SeesATracer) {

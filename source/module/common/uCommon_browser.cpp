@@ -46,7 +46,7 @@ bool StartBrowser(const QString& program, const QString& address) {
     if (program.isEmpty() || argument.isEmpty()) {
         return false;
     }
-    return platform::process::start(QStringToPath(program), {argument.toStdString()}).has_value();
+    return platform::process::start({QStringToPath(program), {argument.toStdString()}}).has_value();
 }
 
 QString EdgeProgram() {

@@ -6,6 +6,7 @@
 #include "uPathText.h"
 
 #include "Process.h"
+#include "UserAccount.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -16,8 +17,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
-
-#include <unistd.h>
 
 #include <stdexcept>
 
@@ -30,7 +29,7 @@ bool StartProgram(const QString& program, const QStringList& arguments, QString*
         args.push_back(argument.toStdString());
     }
     std::string failure;
-    if (platform::process::start(QStringToPath(program), args, {}, &failure)) {
+    if (platform::process::start({QStringToPath(program), std::move(args)}, &failure)) {
         return true;
     }
     if (error != nullptr) {
@@ -84,7 +83,7 @@ bool OpenTarget(const QString& file, const QString& parameters, QString* error) 
 }  // namespace
 
 void TCommonClass::RunAsAdmin(QWidget* /*window*/, const QString& file, const QString& parameters) {
-    if (geteuid() != 0) {
+    if (platform::user::effectiveUid() != 0) {
         throw std::runtime_error("Starting " + file.toStdString() +
                                  " with administrator rights is not supported on this platform");
     }

@@ -1,0 +1,29 @@
+#pragma once
+// The accounts of this machine and who the calling process runs as.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace platform::user {
+
+struct UserAccount {
+    uid_t uid = 0;
+    gid_t gid = 0;              // the primary group
+    std::vector<gid_t> groups;  // every group of the user, the primary one included
+    std::string name;
+    std::filesystem::path home;
+    std::string shell;
+};
+
+// The account of uid with its groups; std::nullopt when the machine knows no such user.
+std::optional<UserAccount> accountOf(uid_t uid);
+
+// The real and the effective user of the calling process.
+uid_t realUid();
+uid_t effectiveUid();
+
+}  // namespace platform::user
