@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
 
     CommonLogPrintln({"[INFO] Service New"});
     const agent::ServiceDefinition service{config.Name, config.DisplayName, config.Description,
-                                           std::filesystem::read_symlink("/proc/self/exe")};
+                                           std::filesystem::read_symlink("/proc/self/exe"),
+                                           options.port};
     CommonLogPrintln({"[INFO] Service Logger"});
 
     if (!options.service.empty()) {

@@ -1,7 +1,6 @@
 #pragma once
-// The agent as a system service. On Linux the service manager is systemd: "install" writes and
-// enables a unit, "uninstall" disables and removes it, "start", "stop" and "restart" ask systemd.
-// Where systemd does not run, every action fails with a message that says so.
+// The agent's "-service" actions, carried out by the platform's service control (systemd where
+// it runs, else the service record in the machine hive).
 
 #include <filesystem>
 #include <string>
@@ -15,6 +14,7 @@ struct ServiceDefinition {
     std::string displayName;
     std::string description;
     std::filesystem::path executable;
+    int port = 0;
 };
 
 inline constexpr const char* kValidActions =

@@ -67,13 +67,24 @@ std::string readFile(const std::filesystem::path& file) {
     return text.str();
 }
 
+bool loopbackPortBecomes(int port, bool accepting) {
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        if (canConnect(port) == accepting) {
+            return true;
+        }
+        ::usleep(20000);
+    }
+    return false;
+}
+
 void writeFile(const std::filesystem::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary) << text;
 }
 
 AgentProcess::AgentProcess(const std::filesystem::path& programData,
                            const std::filesystem::path& hklm,
-                           const std::vector<std::string>& arguments)
+                           const std::vector<std::string>& arguments,
+                           const std::filesystem::path& program)
     : programData_(programData), stderrFile_(programData / "agent-stderr.txt") {
     // Never under a service manager's marker, never through a proxy: the tests talk to loopback.
     const std::vector<std::string> replaced = {
@@ -90,7 +101,7 @@ AgentProcess::AgentProcess(const std::filesystem::path& programData,
     environment.push_back("NEMRIX_HKLM_PATH=" + hklm.string());
     environment.push_back("NO_PROXY=*");
     environment.push_back("no_proxy=*");
-    std::vector<std::string> argvTexts{NEMRIX_AGENT_EXE};
+    std::vector<std::string> argvTexts{program.string()};
     argvTexts.insert(argvTexts.end(), arguments.begin(), arguments.end());
 
     std::vector<char*> argv;

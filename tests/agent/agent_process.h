@@ -23,14 +23,18 @@ private:
 };
 
 int freeLoopbackPort();
+// Polls (about 10 s at most) until 127.0.0.1:port accepts or, with accepting false, refuses.
+bool loopbackPortBecomes(int port, bool accepting);
 std::string readFile(const std::filesystem::path& file);
 void writeFile(const std::filesystem::path& file, const std::string& text);
 
 class AgentProcess {
 public:
-    // Environment: the test's own plus PROGRAMDATA and NEMRIX_HKLM_PATH.
+    // Environment: the test's own plus PROGRAMDATA and NEMRIX_HKLM_PATH. program: a copy of the
+    // agent, where a test needs a program file of its own.
     AgentProcess(const std::filesystem::path& programData, const std::filesystem::path& hklm,
-                 const std::vector<std::string>& arguments);
+                 const std::vector<std::string>& arguments,
+                 const std::filesystem::path& program = NEMRIX_AGENT_EXE);
     ~AgentProcess();
     AgentProcess(const AgentProcess&) = delete;
     AgentProcess& operator=(const AgentProcess&) = delete;

@@ -54,14 +54,29 @@ TEST(AgentProgram, FailedServiceControlLogsTheValidActionsAndExitsOne) {
     }
 }
 
-TEST(AgentProgram, InstallWithoutSystemdSaysSoAndExitsOne) {
-    if (std::filesystem::is_directory("/run/systemd/system")) {
-        GTEST_SKIP() << "systemd runs here; installing would change this machine";
-    }
+// On the service record backend: the program file is a private copy, since the backend finds
+// the service's process by its program file.
+TEST(AgentProgram, ServiceActionsInstallStartStopAndRemoveTheService) {
+    ::setenv("NEMRIX_SERVICE_BACKEND", "record", 1);
     TempDir folder;
-    std::string stderrText;
-    EXPECT_EQ(runToEnd(folder, {"-service", "install"}, nullptr, &stderrText), 1);
-    EXPECT_NE(stderrText.find("systemd is not running"), std::string::npos) << stderrText;
+    const auto program = folder.path() / "nemrix-serviceAgent";
+    std::filesystem::copy_file(NEMRIX_AGENT_EXE, program);
+    const int port = freeLoopbackPort();
+    const auto control = [&](const std::string& action) {
+        AgentProcess agent(folder.path(), folder.path() / "HKLM.db",
+                           {"-service", action, "-port", std::to_string(port)}, program);
+        return agent.waitForExit();
+    };
+    ASSERT_EQ(control("install"), 0);
+    EXPECT_EQ(control("install"), 1) << "installed twice";
+    ASSERT_EQ(control("start"), 0);
+    EXPECT_TRUE(loopbackPortBecomes(port, true));
+    ASSERT_EQ(control("restart"), 0);
+    EXPECT_TRUE(loopbackPortBecomes(port, true));
+    ASSERT_EQ(control("stop"), 0);
+    EXPECT_TRUE(loopbackPortBecomes(port, false));
+    EXPECT_EQ(control("uninstall"), 0);
+    EXPECT_EQ(control("start"), 1) << "started after removal";
 }
 
 TEST(AgentProgram, ConsoleRunEndsWithCodeZeroOnInterruptOrTerminate) {
