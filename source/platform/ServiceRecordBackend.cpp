@@ -46,8 +46,10 @@ public:
         }
         const std::filesystem::path program = parts.front();
         parts.erase(parts.begin());
+        process::StartOptions options(program, parts);
+        options.workDir = program.parent_path();
         std::string error;
-        if (!process::start(program, parts, program.parent_path(), &error)) {
+        if (!process::start(options, &error)) {
             return "start service " + name + ": " + error;
         }
         return {};
