@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "RelayExchange.h"
 #include "test_crypto.h"
 
 namespace httplib {
@@ -22,14 +23,7 @@ class Server;
 namespace agenttest {
 
 // One relayed request as the fake server understood it.
-struct Relayed {
-    std::string contentType;
-    std::string body;
-    nlohmann::ordered_json fields;      // the body's JSON, in order
-    std::string origin;                 // decrypted from XData
-    TestKeys keys;                      // derived from the caller token's AppID and Nonce
-    std::vector<std::string> problems;  // what the agent got wrong
-};
+using Relayed = agentrelay::RelayedRequest;
 
 struct Answer {
     int status = 200;
@@ -51,11 +45,11 @@ public:
     // The usual answer: Error empty, the given Result, Info = encrypt(sign(claims)).
     static std::string signedAnswer(const Relayed& request, const nlohmann::json& claims,
                                     const nlohmann::json& result = nlohmann::json::object(),
-                                    const std::string& signingKey = "");
+                                    const std::string& signingKey = "") {
+        return agentrelay::signedAnswer(request, claims, result, signingKey);
+    }
 
 private:
-    Relayed understand(const std::string& contentType, const std::string& body) const;
-
     std::string keyHead_;
     std::string keyTail_;
     std::unique_ptr<httplib::Server> server_;
@@ -66,9 +60,6 @@ private:
     std::vector<Relayed> relayed_;
 };
 
-// Claims of an answer with the command and the objects the agent insists on.
-nlohmann::json answerClaims(
-    const std::string& command,
-    const nlohmann::json& requestDataRequestData = nlohmann::json::object());
+using agentrelay::answerClaims;
 
 }  // namespace agenttest

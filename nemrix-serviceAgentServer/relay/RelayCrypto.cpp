@@ -1,5 +1,6 @@
-#include "test_crypto.h"
+#include "RelayCrypto.h"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
@@ -7,7 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace agenttest {
+namespace agentrelay {
 namespace {
 
 std::string base64(const std::string& bytes) {
@@ -25,7 +26,7 @@ std::string unbase64(std::string text) {
                                        reinterpret_cast<const unsigned char*>(text.data()),
                                        static_cast<int>(text.size()));
     if (length < 0) {
-        throw std::runtime_error("bad base64 in test data");
+        throw std::runtime_error("bad base64");
     }
     const auto padding = static_cast<std::size_t>(std::count(text.begin(), text.end(), '='));
     bytes.resize(static_cast<std::size_t>(length) - padding);
@@ -63,7 +64,7 @@ std::string sha256(const std::string& data) {
     return std::string(reinterpret_cast<char*>(out), length);
 }
 
-std::string runCipher(const TestKeys& keys, const std::string& input, bool encrypt) {
+std::string runCipher(const RelayKeys& keys, const std::string& input, bool encrypt) {
     std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
                                                                             &EVP_CIPHER_CTX_free);
     std::string output(input.size() + 32, '\0');
@@ -77,7 +78,7 @@ std::string runCipher(const TestKeys& keys, const std::string& input, bool encry
                          reinterpret_cast<const unsigned char*>(input.data()),
                          static_cast<int>(input.size())) != 1 ||
         EVP_CipherFinal_ex(context.get(), out + first, &last) != 1) {
-        throw std::runtime_error("test cipher failed");
+        throw std::runtime_error("cipher failed (bad key or padding)");
     }
     output.resize(static_cast<std::size_t>(first + last));
     return output;
@@ -85,8 +86,8 @@ std::string runCipher(const TestKeys& keys, const std::string& input, bool encry
 
 }  // namespace
 
-TestKeys testKeysFor(const std::string& head, const std::string& appId, const std::string& tail,
-                     const std::string& nonce) {
+RelayKeys relayKeysFor(const std::string& head, const std::string& appId, const std::string& tail,
+                       const std::string& nonce) {
     const std::string keyText = head + appId + tail;
     return {keyText, sha256(keyText + nonce), (keyText + nonce).substr(0, 16)};
 }
@@ -97,11 +98,11 @@ std::string makeJwt(const std::string& key, const nlohmann::json& claims, const 
     return signedPart + "." + base64Url(hmac(alg, key, signedPart));
 }
 
-std::string encryptForTest(const TestKeys& keys, const std::string& plain) {
+std::string encryptText(const RelayKeys& keys, const std::string& plain) {
     return base64(runCipher(keys, plain, true));
 }
 
-std::string decryptForTest(const TestKeys& keys, const std::string& text) {
+std::string decryptText(const RelayKeys& keys, const std::string& text) {
     return runCipher(keys, unbase64(text), false);
 }
 
@@ -112,10 +113,19 @@ nlohmann::json verifiedClaims(const std::string& key, const std::string& token) 
         return nullptr;
     }
     const std::string signedPart = token.substr(0, secondDot);
-    if (base64Url(hmac("HS256", key, signedPart)) != token.substr(secondDot + 1)) {
+    const std::string expected = base64Url(hmac("HS256", key, signedPart));
+    const std::string given = token.substr(secondDot + 1);
+    if (expected.size() != given.size() ||
+        CRYPTO_memcmp(expected.data(), given.data(), given.size()) != 0) {
         return nullptr;
     }
-    return nlohmann::json::parse(unbase64Url(token.substr(firstDot + 1, secondDot - firstDot - 1)));
+    try {
+        auto claims = nlohmann::json::parse(
+            unbase64Url(token.substr(firstDot + 1, secondDot - firstDot - 1)), nullptr, false);
+        return claims.is_object() ? claims : nullptr;
+    } catch (const std::runtime_error&) {
+        return nullptr;
+    }
 }
 
-}  // namespace agenttest
+}  // namespace agentrelay
