@@ -1,6 +1,7 @@
 #include "TerminationRequest.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -49,6 +50,17 @@ void acknowledgeTerminationRequest() {
     char buffer[64];
     while (requestPipe[0] >= 0 && ::read(requestPipe[0], buffer, sizeof buffer) > 0) {
     }
+}
+
+bool waitForTerminationRequest() {
+    pollfd request{terminationRequestFd(), POLLIN, 0};
+    if (request.fd < 0) {
+        return false;
+    }
+    while (::poll(&request, 1, -1) < 0 && errno == EINTR) {
+    }
+    acknowledgeTerminationRequest();
+    return true;
 }
 
 }  // namespace platform

@@ -12,4 +12,8 @@ int terminationRequestFd();
 // Reads the pending requests so that the descriptor is quiet again.
 void acknowledgeTerminationRequest();
 
+// Blocks until a stop is requested (for programs without an event loop of their own); false
+// when the handlers could not be installed.
+bool waitForTerminationRequest();
+
 }  // namespace platform

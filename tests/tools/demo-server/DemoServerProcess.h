@@ -1,0 +1,48 @@
+#pragma once
+// The demo server as a real process on a free loopback port, for any test that needs the
+// product's server: started in the constructor (it waits until the server announces its port),
+// stopped in the destructor.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace demoservertest {
+
+// The demo user of the server's data folder.
+inline constexpr const char* demoCompanyCode = "DEMO";
+inline constexpr const char* demoUserId = "demo";
+inline constexpr const char* demoPassword = "demo1234";
+
+class DemoServerProcess {
+public:
+    // arguments: more options of the server ("--maintenance", "--data", <folder> ...).
+    // Throws std::runtime_error with the server's error output when it does not come up
+    // within 20 s.
+    explicit DemoServerProcess(const std::vector<std::string>& arguments = {});
+    ~DemoServerProcess();
+    DemoServerProcess(const DemoServerProcess&) = delete;
+    DemoServerProcess& operator=(const DemoServerProcess&) = delete;
+
+    int port() const { return port_; }
+    std::string baseUrl() const;         // "http://127.0.0.1:<port>"
+    std::string serviceInfoUrl() const;  // the service-information file's address
+    std::string nemrixRootUrl() const;   // the web application's root, with a closing "/"
+
+    // SIGTERM and wait; the exit code, or -1 when it had to be killed.
+    int stop();
+    std::string errorOutput() const;
+
+    // The server program and its own data folder, for tests that run it themselves.
+    static std::filesystem::path program();
+    static std::filesystem::path defaultDataFolder();
+
+private:
+    std::filesystem::path folder_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+}  // namespace demoservertest

@@ -1,0 +1,100 @@
+// The demo server as a program on loopback: what the client's requests get back.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+
+#include "DemoServerProcess.h"
+
+namespace {
+
+using demoservertest::DemoServerProcess;
+using nlohmann::json;
+
+json jsonOf(const httplib::Result& result) {
+    return result ? json::parse(result->body, nullptr, false) : json();
+}
+
+TEST(DemoServerProgram, ServiceInformationHasEverySectionAndPointsBackAtTheServer) {
+    DemoServerProcess server;
+    httplib::Client client("127.0.0.1", server.port());
+    const auto result = client.Get("/nemrix/os/windows/nemrix.json");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_EQ(result->get_header_value("Content-Type"), "application/json; charset=UTF-8");
+    const json info = jsonOf(result);
+    for (const char* section : {"Service", "Update", "PathInfo", "Setting", "UrlInfo",
+                                "Plugin_P2PFileGW", "Plugin_Rovinta"}) {
+        EXPECT_TRUE(info.contains(section) && info[section].is_object()) << section;
+    }
+    EXPECT_EQ(info["Service"]["State"], "Y");
+    EXPECT_TRUE(info["Update"]["CurrentCount"].is_number_integer());
+    EXPECT_TRUE(info["Plugin_P2PFileGW"]["ServerPort"].is_number_integer());
+    EXPECT_EQ(info["UrlInfo"]["NemrixRoot"].get<std::string>() + "/", server.nemrixRootUrl());
+    EXPECT_EQ(info["PathInfo"]["Update"], server.baseUrl() + "/nemrix/update");
+}
+
+TEST(DemoServerProgram, MaintenanceSwitchClosesTheService) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string comments;
+    };
+    for (const Case& c : {Case{{"--maintenance"}, ""},
+                          Case{{"--maintenance-comment", "점검 중입니다"}, "점검 중입니다"}}) {
+        DemoServerProcess server(c.arguments);
+        httplib::Client client("127.0.0.1", server.port());
+        const json info = jsonOf(client.Get("/nemrix/os/windows/nemrix.json"));
+        EXPECT_EQ(info["Service"]["State"], "N");
+        EXPECT_EQ(info["Service"]["Comments"], c.comments);
+    }
+}
+
+TEST(DemoServerProgram, VersionRequestIsAnEmptyFormPost) {
+    DemoServerProcess server;
+    httplib::Client client("127.0.0.1", server.port());
+    const auto posted =
+        client.Post("/nemrix/pc/common/version", "", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(posted->status, 200);
+    const json reply = jsonOf(posted);
+    EXPECT_EQ(reply["RESULT"], "SUCCESS");
+    EXPECT_FALSE(reply["VERSION"].get<std::string>().empty());
+    EXPECT_EQ(client.Get("/nemrix/pc/common/version")->status, 404);
+}
+
+TEST(DemoServerProgram, BadPathsAndOversizedBodiesAreRefused) {
+    DemoServerProcess server;
+    httplib::Client client("127.0.0.1", server.port());
+    for (const char* path : {"/nemrix/web/../users.json", "/nemrix/web/%2e%2e/users.json",
+                             "/nemrix/web/..%2fusers.json", "/nemrix/update/../../service.json",
+                             "/nemrix/update/%2Fetc%2Fpasswd", "/nemrix/web/",
+                             "/nemrix/web/nothing-here.html", "/users.json", "/nemrix/nothing"}) {
+        const auto result = client.Get(path);
+        ASSERT_TRUE(result) << path;
+        EXPECT_EQ(result->status, 404) << path;
+    }
+    EXPECT_EQ(client.Get("/nemrix/web/home.html")->status, 200);
+
+    const std::string huge(100 * 1024, 'x');
+    const auto posted =
+        client.Post("/nemrix/loginProcess", huge, "application/x-www-form-urlencoded");
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(posted->status, 413);
+    // Still serving afterwards.
+    EXPECT_EQ(client.Get("/nemrix/os/windows/nemrix.json")->status, 200);
+}
+
+TEST(DemoServerProgram, EndsCleanlyOnAStopRequest) {
+    DemoServerProcess server;
+    EXPECT_EQ(server.stop(), 0);
+}
+
+TEST(DemoServerProgram, RefusesBadOptionsAndAnUnreadableDataFolder) {
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--port", "70000"},
+                                                      {"--bogus"},
+                                                      {"--data", "/nonexistent-demo-data"}}) {
+        EXPECT_THROW(DemoServerProcess{arguments}, std::runtime_error) << arguments[0];
+    }
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#pragma once
+// The stand-in product server: the service information, the version request, the log-in road,
+// the demo web application, the update folder and the agent's relayed requests, on loopback.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "AgentSide.h"
+#include "LoginService.h"
+#include "ServiceInfo.h"
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+}  // namespace httplib
+
+namespace demoserver {
+
+struct DemoServerConfig {
+    std::filesystem::path dataFolder;
+    Maintenance maintenance;
+    std::optional<AgentKeyTexts> agentKeys;
+};
+
+class DemoServer {
+public:
+    // Throws std::runtime_error when the data folder's users cannot be read.
+    explicit DemoServer(DemoServerConfig config);
+    ~DemoServer();
+    DemoServer(const DemoServer&) = delete;
+    DemoServer& operator=(const DemoServer&) = delete;
+
+    // Binds 127.0.0.1:port (0: a free port); the bound port, or std::nullopt.
+    std::optional<int> bind(int port);
+    // Serves until stop() (from another thread).
+    void serve();
+    void stop();
+
+    static constexpr std::size_t maxBodyBytes = 64 * 1024;
+
+private:
+    void route();
+    std::string serverRoot() const;
+    void serveDataFile(const std::filesystem::path& folder, const std::string& relative,
+                       httplib::Response& response) const;
+    void serveServiceInformation(httplib::Response& response) const;
+    void serveVersion(httplib::Response& response) const;
+    void serveLogIn(const httplib::Request& request, httplib::Response& response);
+    void serveMainPage(const httplib::Request& request, httplib::Response& response) const;
+    void serveLogOut(const httplib::Request& request, httplib::Response& response);
+    void serveUser(const httplib::Request& request, httplib::Response& response) const;
+    void serveAgentRequest(const httplib::Request& request, httplib::Response& response);
+
+    DemoServerConfig config_;
+    LoginService logins_;
+    AgentSide agent_;
+    std::unique_ptr<httplib::Server> server_;
+    int port_ = 0;
+};
+
+}  // namespace demoserver

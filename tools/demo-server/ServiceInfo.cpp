@@ -1,0 +1,57 @@
+#include "ServiceInfo.h"
+
+#include <stdexcept>
+
+#include "DataFolder.h"
+
+namespace demoserver {
+namespace {
+
+const std::string serverMark = "{SERVER}";
+
+void pointAt(nlohmann::ordered_json& value, const std::string& serverRoot) {
+    if (value.is_string()) {
+        std::string text = value.get<std::string>();
+        for (auto at = text.find(serverMark); at != std::string::npos;
+             at = text.find(serverMark, at + serverRoot.size())) {
+            text.replace(at, serverMark.size(), serverRoot);
+        }
+        value = text;
+    } else if (value.is_structured()) {
+        for (auto& member : value) {
+            pointAt(member, serverRoot);
+        }
+    }
+}
+
+nlohmann::ordered_json readJsonObject(const std::filesystem::path& file) {
+    const auto text = readDataFile(file);
+    if (!text) {
+        throw std::runtime_error("cannot read " + file.string());
+    }
+    auto json = nlohmann::ordered_json::parse(*text, nullptr, false);
+    if (!json.is_object()) {
+        throw std::runtime_error("not a JSON object: " + file.string());
+    }
+    return json;
+}
+
+}  // namespace
+
+nlohmann::ordered_json serviceInformation(const std::filesystem::path& dataFolder,
+                                          const std::string& serverRoot,
+                                          const Maintenance& maintenance) {
+    auto info = readJsonObject(dataFolder / "service.json");
+    pointAt(info, serverRoot);
+    if (maintenance.closed) {
+        info["Service"]["State"] = "N";
+        info["Service"]["Comments"] = maintenance.comment;
+    }
+    const auto manifest = dataFolder / "update" / "update.json";
+    if (std::filesystem::exists(manifest)) {
+        info["UpdateFromMain"] = readJsonObject(manifest);
+    }
+    return info;
+}
+
+}  // namespace demoserver
