@@ -279,6 +279,10 @@ pid_t ownPid() {
     return ::getpid();
 }
 
+pid_t ownThreadId() {
+    return ::gettid();
+}
+
 std::vector<pid_t> findByExecutable(const fs::path& exe) {
     const fs::path wanted = comparablePath(exe);
     std::vector<pid_t> found;

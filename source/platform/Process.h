@@ -15,6 +15,8 @@ namespace platform::process {
 
 std::filesystem::path ownExecutable();
 pid_t ownPid();
+// The kernel's id of the calling thread.
+pid_t ownThreadId();
 
 // Processes of the current user whose program file is exe, in ascending pid order.
 std::vector<pid_t> findByExecutable(const std::filesystem::path& exe);

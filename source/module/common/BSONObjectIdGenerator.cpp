@@ -1,13 +1,12 @@
 #include "BSONObjectIdGenerator.h"
 
-#include <unistd.h>
-
 #include <QDateTime>
-#include <QFile>
 
 #include <atomic>
 #include <ctime>
 
+#include "MachineIdentity.h"
+#include "Process.h"
 #include "uCommon.h"
 
 namespace {
@@ -22,10 +21,7 @@ quint32 bootMilliseconds() {
 
 // The stand-in for the machine's registered GUID.
 QString machineGuid() {
-    QFile file(QStringLiteral("/etc/machine-id"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromLatin1(file.readAll()).trimmed();
+    return QString::fromLatin1(platform::machine::machineId());
 }
 
 quint32 computeMachineId() {
@@ -81,5 +77,5 @@ quint32 TBSONObjectIdGenerator::MachineIdFromComputerName(const QString& name) {
 QString TBSONObjectIdGenerator::NewObjectId() {
     const quint32 seconds = quint32(localClockSeconds());
     const quint32 count = counter.fetch_add(1) + 1;
-    return FormatObjectId(seconds, machineId, quint32(gettid()), count);
+    return FormatObjectId(seconds, machineId, quint32(platform::process::ownThreadId()), count);
 }

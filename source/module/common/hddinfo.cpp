@@ -1,63 +1,12 @@
 #include "hddinfo.h"
 
-#include <QFile>
+#include <QStringList>
 
-#include <algorithm>
-#include <optional>
-#include <vector>
+#include "MachineIdentity.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::optional<QString> readAttribute(const fs::path& file) {
-    QFile in(QString::fromStdString(file.string()));
-    if (!in.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QString text = QString::fromLatin1(in.readAll());
-    if (text.endsWith(u'\n'))
-        text.chop(1);
-    return text;
-}
-
-// Whole disks backed by a device, in the order of their kernel names.
-std::vector<std::string> physicalDisks(const fs::path& root) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(root / "sys/block", error)) {
-        if (fs::exists(entry.path() / "device", error))
-            names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::optional<QString> udevProperty(const fs::path& root, const fs::path& disk,
-                                    const QString& property) {
-    const auto number = readAttribute(disk / "dev");
-    if (!number)
-        return std::nullopt;
-    QFile data(QString::fromStdString((root / "run/udev/data").string()) + "/b" + *number);
-    if (!data.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QString prefix = QStringLiteral("E:") + property + u'=';
-    while (!data.atEnd()) {
-        QString line = QString::fromUtf8(data.readLine());
-        if (line.endsWith(u'\n'))
-            line.chop(1);
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size());
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> firstAttribute(std::initializer_list<fs::path> files) {
-    for (const auto& file : files) {
-        if (auto value = readAttribute(file))
-            return value;
-    }
-    return std::nullopt;
-}
 
 // -1 for the characters between '0' and 'f' that are no hexadecimal digit.
 int hexValue(QChar c) {
@@ -104,17 +53,14 @@ void THDDInfo::ReadInfo() {
     ProductId.clear();
     ProductRevision.clear();
     SerialNumber.clear();
-    const auto disks = physicalDisks(root_);
+    const auto disks = platform::machine::physicalDisks(root_);
     if (DriveNumber >= disks.size())
         return;
-    const fs::path disk = root_ / "sys/block" / disks[DriveNumber];
-    const fs::path device = disk / "device";
-    VendorId = readAttribute(device / "vendor").value_or(QString());
-    ProductId = readAttribute(device / "model").value_or(QString());
-    ProductRevision = firstAttribute({device / "rev", device / "firmware_rev"}).value_or(QString());
-    SerialNumber =
-        udevProperty(root_, disk, QStringLiteral("ID_SERIAL_SHORT"))
-            .value_or(firstAttribute({device / "serial", disk / "serial"}).value_or(QString()));
+    const auto& disk = disks[DriveNumber];
+    VendorId = QString::fromLatin1(disk.vendor);
+    ProductId = QString::fromLatin1(disk.model);
+    ProductRevision = QString::fromLatin1(disk.revision);
+    SerialNumber = QString::fromUtf8(disk.serial);
     Valid = true;
 }
 
