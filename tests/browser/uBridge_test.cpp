@@ -3,6 +3,7 @@
 
 #include "uBridge.h"
 #include "BridgeTestPage.h"
+#include "TestWebServer.h"
 #include "uGlobal.h"
 #include "uProductInfo.h"
 #include "uRegInfo.h"
@@ -36,18 +37,20 @@ protected:
         const QByteArray root = dir.path().toUtf8();
         setenv("NEMRIX_HKCU_PATH", root + "/HKCU.db", 1);
         setenv("NEMRIX_HKLM_PATH", root + "/HKLM.db", 1);
-        other = new LoopbackPages({{"/cross.html", kCross}});
-        app = new LoopbackPages({{"/app.html",
-                                  "<html><body><iframe id='same' "
-                                  "src='/inner.html'></iframe></body></html>"},
-                                 {"/inner.html", kInner}});
+        other = new TestWebServer;
+        other->page("/cross.html", kCross);
+        app = new TestWebServer;
+        app->page("/app.html",
+                  "<html><body><iframe id='same' src='/inner.html'></iframe></body></html>");
+        app->page("/inner.html", kInner);
         ProductUrlInfo = TProductUrlInfo{};
-        ProductUrlInfo.NemrixRoot = app->url("/");
+        ProductUrlInfo.NemrixRoot = app->url("/").toString();
         bridge = new TBridge;
-        page = new BridgeTestPage(QWebEngineProfile::defaultProfile());
-        page->answerer = bridge->Attach(page);
-        page->consoleBridge = bridge;
-        ASSERT_EQ(page->load(QUrl(app->url("/app.html"))), true);
+        events.bridge = bridge;
+        page = new WebPage(QWebEngineProfile::defaultProfile());
+        page->setEventHost(&events);
+        page->setPromptAnswerer(bridge->Attach(page));
+        ASSERT_EQ(LoadAndWait(*page, app->url("/app.html")), true);
     }
     static void TearDownTestSuite() {
         delete page;
@@ -63,13 +66,14 @@ protected:
         bridge->SetForwardedExecutor([this](const TBridgeMessage& m) { forwarded << m; });
     }
 
-    static QString js(const QString& script) { return page->eval(script); }
+    static QString js(const QString& script) { return EvalJson(*page, script); }
 
     static inline QTemporaryDir dir;
-    static inline LoopbackPages* app = nullptr;
-    static inline LoopbackPages* other = nullptr;
+    static inline TestWebServer* app = nullptr;
+    static inline TestWebServer* other = nullptr;
     static inline TBridge* bridge = nullptr;
-    static inline BridgeTestPage* page = nullptr;
+    static inline BridgeTestEvents events;
+    static inline WebPage* page = nullptr;
     QList<TBridgeMessage> forwarded;
 };
 
@@ -111,7 +115,7 @@ TEST_F(BridgeInPage, OnlyTheTwoWritablePropertiesCanBeReplaced) {
     EXPECT_EQ(js("(function(){ window.pcFuncIsLogOn = 1; window.pcFuncGetScreenMediaList = 2;"
                  " return [typeof pcFuncIsLogOn, typeof pcFuncGetScreenMediaList]; })()"),
               R"(["function","number"])");
-    page->load(QUrl(app->url("/app.html")));
+    LoadAndWait(*page, app->url("/app.html"));
 }
 
 TEST_F(BridgeInPage, ForwardedCallsAnswerTrueAtOnceAndRunLaterInArrivalOrder) {
@@ -143,10 +147,10 @@ TEST_F(BridgeInPage, ForwardedCallsAnswerTrueAtOnceAndRunLaterInArrivalOrder) {
 
 TEST_F(BridgeInPage, AForwardedCallDuringUnloadStillArrives) {
     js("window.addEventListener('pagehide', function () { pcFuncSetClientCode('left'); })");
-    page->load(QUrl(app->url("/inner.html")));
+    LoadAndWait(*page, app->url("/inner.html"));
     ASSERT_TRUE(WaitFor([&] { return !forwarded.isEmpty(); }));
     EXPECT_EQ(forwarded.first(), (TBridgeMessage{"pcFuncSetClientCode", {QStringLiteral("left")}}));
-    page->load(QUrl(app->url("/app.html")));
+    LoadAndWait(*page, app->url("/app.html"));
 }
 
 TEST_F(BridgeInPage, SameOriginFramesAreBoundOtherOriginsAndBlankFramesAreNot) {
@@ -156,25 +160,25 @@ TEST_F(BridgeInPage, SameOriginFramesAreBoundOtherOriginsAndBlankFramesAreNot) {
                       "function (e) { window.report = e.data; });"
                       "var f = document.createElement('iframe'); f.src = '%1?m=%2';"
                       "document.body.appendChild(f); })()")
-           .arg(other->url("/cross.html"), bridge->Marker()));
+           .arg(other->url("/cross.html").toString(), bridge->Marker()));
     ASSERT_TRUE(WaitFor([&] { return js("window.report") != "null"; }));
     EXPECT_EQ(js("JSON.parse(window.report)"), R"({"bound":"undefined","forged":""})");
 
     // A blank frame gets no functions; a guessed marker is just an ordinary prompt.
-    page->ordinaryPrompts.clear();
+    events.ordinaryPrompts.clear();
     EXPECT_EQ(js("(function(){ var f = document.createElement('iframe');"
                  "document.body.appendChild(f); var w = f.contentWindow;"
                  "return [typeof w.pcFuncIsLogOn,"
                  " w.prompt('nemrix-bridge:00000000', '{\"f\":\"pcFuncGetClientType\",\"a\":[]}')];"
                  "})()"),
               R"(["undefined",null])");
-    EXPECT_EQ(page->ordinaryPrompts, QStringList{"nemrix-bridge:00000000"});
+    EXPECT_EQ(events.ordinaryPrompts, QStringList{"nemrix-bridge:00000000"});
 }
 
 TEST_F(BridgeInPage, AnOrdinaryPromptOfThePageStillReachesTheHost) {
-    page->ordinaryPrompts.clear();
+    events.ordinaryPrompts.clear();
     EXPECT_EQ(js("prompt('Your name?', 'x')"), "null");
-    EXPECT_EQ(page->ordinaryPrompts, QStringList{"Your name?"});
+    EXPECT_EQ(events.ordinaryPrompts, QStringList{"Your name?"});
 }
 
 TEST_F(BridgeInPage, ViewNewSettersStoreAChoiceAndCount) {
