@@ -27,6 +27,15 @@ std::vector<std::string> SplitComponents(std::string_view text) {
     return parts;
 }
 
+// NUL would cut the path short in every file-system call, and the other control characters
+// have no place in a file name either.
+bool HasControlCharacter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
 bool IsDotOrEmpty(const std::string& part) {
     return part.empty() || part == "." || part == "..";
 }
@@ -58,6 +67,9 @@ bool StaysInside(const fs::path& base, const fs::path& path) {
 std::optional<TP2PFileLocalPath> P2PFileLocalPathFor(const fs::path& targetFolder,
                                                      const std::string& dirpath,
                                                      const std::string& name) {
+    if (HasControlCharacter(dirpath) || HasControlCharacter(name)) {
+        return std::nullopt;
+    }
     const std::string fileName = FileNamePart(name);
     if (IsDotOrEmpty(fileName)) {
         return std::nullopt;

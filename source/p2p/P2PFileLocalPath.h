@@ -11,7 +11,8 @@ struct TP2PFileLocalPath {
     std::filesystem::path File;    // Folder joined with the cleaned name
 };
 
-// std::nullopt when the name is empty, "." or "..", or when the result would leave the target
+// std::nullopt when the name is empty, "." or "..", when either holds a control character
+// (NUL included), or when the result would leave the target
 // folder (through a link already on disk). Drive and root prefixes and empty, "." and ".." parts
 // of dirpath are dropped; "\" and "/" both separate.
 std::optional<TP2PFileLocalPath> P2PFileLocalPathFor(const std::filesystem::path& targetFolder,

@@ -57,8 +57,13 @@ platform::UniqueFd OpenForAppend(const fs::path& path, std::int64_t position) {
 }
 
 platform::UniqueFd CreateUnique(const fs::path& path, fs::path& created) {
-    for (;;) {
-        created = QStringToPath(TCommonClass::GetUniqueFileName(PathToQString(path)));
+    // Another writer may take the free name first; a few tries, never an endless race.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString free = TCommonClass::GetUniqueFileName(PathToQString(path));
+        if (free.isEmpty()) {
+            break;
+        }
+        created = QStringToPath(free);
         platform::UniqueFd fd(
             ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (fd) {
@@ -69,6 +74,7 @@ platform::UniqueFd CreateUnique(const fs::path& path, fs::path& created) {
                                      std::strerror(errno));
         }
     }
+    throw std::runtime_error("no free file name beside " + path.string());
 }
 
 bool IsCommandOf(const std::string& command, std::initializer_list<const char*> commands) {

@@ -80,6 +80,14 @@ TEST(CommonFiles, UniqueFileNameNumbersTheFileNotItsFolder) {
     EXPECT_EQ(TCommonClass::GetUniqueFileName(folder + "/.hidden"), folder + "/.hidden(1)");
 }
 
+// A NUL cuts every candidate short at the existing "g": all seem taken, and the search must end.
+TEST(CommonFiles, UniqueFileNameSearchEndsWhenEveryNumberIsTaken) {
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("g"), "1");
+    const QString name = dir.filePath("g") + QChar(0) + ".txt";
+    EXPECT_EQ(TCommonClass::GetUniqueFileName(name), QString());
+}
+
 TEST(CommonFiles, TimeStampIdsAreUniqueWithinOneMillisecond) {
     const QRegularExpression shape("^\\d{17}[0-9A-HKMNP-Z]{3}$");
     std::set<QString> ids;

@@ -37,6 +37,17 @@ TEST(P2PFileLocalPath, NamesWithoutAFileAreRefused) {
     }
 }
 
+TEST(P2PFileLocalPath, ControlCharactersInFolderOrNameAreRefused) {
+    using namespace std::string_literals;
+    const std::pair<std::string, std::string> entries[] = {
+        {"", "a\0b.txt"s},       {"", "a\nb"},          {"", "tab\there"}, {"", "del\x7F"},
+        {"sub\0dir"s, "ok.txt"}, {"sub\x01", "ok.txt"},
+    };
+    for (const auto& [dirpath, name] : entries) {
+        EXPECT_FALSE(P2PFileLocalPathFor("/target", dirpath, name)) << dirpath << " | " << name;
+    }
+}
+
 TEST(P2PFileLocalPath, ALinkInsideTheTargetCannotLeadOut) {
     p2ptest::TTempFolder temp;
     const fs::path target = temp.Path() / "target";

@@ -322,17 +322,21 @@ TEST(P2PFileProtocol, HostileFolderAndFileNamesStayInsideTheTarget) {
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path() / "deep"), {}), 1);
 }
 
-TEST(P2PFileProtocol, AnEntryWithoutAFileNameFailsTheTransfer) {
-    TTempFolder temp;
-    WriteFile(temp.Path() / "source" / "a.bin", "abc");
-    const fs::path target = temp.Path() / "target";
-    fs::create_directories(target);
-    TP2PExchange exchange({.Uid = "s"}, {.Uid = "r"}, OfferOf({temp.Path() / "source" / "a.bin"}),
-                          target, false,
-                          [](TP2PFileDataDetailInfoFileArr& files) { files[0].Name = "x\\.."; });
-    ASSERT_TRUE(exchange.Run(60s));
-    EXPECT_FALSE(exchange.ReceiverEvents().End()->Success);
-    EXPECT_TRUE(fs::is_empty(target));
+TEST(P2PFileProtocol, AnEntryWithoutAUsableFileNameFailsTheTransfer) {
+    using namespace std::string_literals;
+    // With "a" on disk, a NUL name cut at the NUL found every "(n)" taken and spun for ever.
+    for (const std::string& name : {"x\\.."s, "a\0b.bin"s}) {
+        TTempFolder temp;
+        WriteFile(temp.Path() / "source" / "a.bin", "abc");
+        const fs::path target = temp.Path() / "target";
+        WriteFile(target / "a", "present");
+        TP2PExchange exchange(
+            {.Uid = "s"}, {.Uid = "r"}, OfferOf({temp.Path() / "source" / "a.bin"}), target, false,
+            [name](TP2PFileDataDetailInfoFileArr& files) { files[0].Name = name; });
+        ASSERT_TRUE(exchange.Run(60s)) << name;
+        EXPECT_FALSE(exchange.ReceiverEvents().End()->Success) << name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(target), {}), 1) << name;
+    }
 }
 
 TEST(P2PFileProtocol, TwoTransfersAtOnceThroughOneListener) {

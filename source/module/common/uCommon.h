@@ -89,7 +89,10 @@ public:
     static qint64 GetFileSize64(const QString& path);
     static QString GetFileSizeText(qint64 size);
     static bool IsFileInUse(const QString& path);
+    // path, or path with "(n)" before its extension when taken; "" when the first
+    // UniqueFileNameLimit numbers are all taken.
     static QString GetUniqueFileName(const QString& path);
+    static constexpr int UniqueFileNameLimit = 10000;
     static QString GetTimeStampId();
     static QString GetRandomString(int count);
     // Appends folder and the entries below it (hidden ones and links to folders left out) to

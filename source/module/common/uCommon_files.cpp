@@ -65,12 +65,13 @@ QString TCommonClass::GetUniqueFileName(const QString& path) {
     const bool hasExtension = dot > nameStart;
     const QString stem = hasExtension ? path.left(dot) : path;
     const QString extension = hasExtension ? path.mid(dot) : QString();
-    for (int number = 1;; ++number) {
+    for (int number = 1; number <= UniqueFileNameLimit; ++number) {
         const QString candidate = stem + u'(' + QString::number(number) + u')' + extension;
         if (!NameTaken(QStringToPath(candidate))) {
             return candidate;
         }
     }
+    return {};
 }
 
 namespace {
