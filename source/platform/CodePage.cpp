@@ -1,5 +1,6 @@
 #include "CodePage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +74,28 @@ private:
     std::size_t room_ = text_.size();
 };
 
+// True when the character at the start of rest converts on its own. Some converters (glibc's
+// CP949 with "\xA2\xE8") consume a bad sequence before they report it; the cursor then already
+// stands on the next character, and skipping a byte there would lose it.
+bool StartsWithGoodCharacter(iconv_t handle, std::string_view rest) {
+    constexpr std::size_t longestCharacter = 4;
+    for (std::size_t length = 1; length <= std::min(longestCharacter, rest.size()); ++length) {
+        ::iconv(handle, nullptr, nullptr, nullptr, nullptr);
+        char buffer[32];
+        char* in = const_cast<char*>(rest.data());
+        std::size_t left = length;
+        char* out = buffer;
+        std::size_t room = sizeof buffer;
+        if (::iconv(handle, &in, &left, &out, &room) != static_cast<size_t>(-1)) {
+            return true;
+        }
+        if (errno != EINVAL) {
+            return false;
+        }
+    }
+    return false;
+}
+
 // Converts input; what cannot be converted is replaced by substitute, skipping badLength bytes.
 std::string convert(std::string_view input, std::string_view to, std::string_view from,
                     std::string_view substitute, std::size_t (*badLength)(std::string_view)) {
@@ -90,9 +113,12 @@ std::string convert(std::string_view input, std::string_view to, std::string_vie
             output.grow();
         } else if (errno == EILSEQ || errno == EINVAL) {
             output.append(substitute);
-            const std::size_t skip = badLength(std::string_view(in, left));
-            in += skip;
-            left -= skip;
+            const std::string_view rest(in, left);
+            if (!StartsWithGoodCharacter(handle, rest)) {
+                const std::size_t skip = std::min(badLength(rest), left);
+                in += skip;
+                left -= skip;
+            }
             ::iconv(handle, nullptr, nullptr, nullptr, nullptr);
         } else {
             throw std::runtime_error("text conversion from " + std::string(from) + " to " +

@@ -47,6 +47,26 @@ TEST(CodePage, WhatCannotBeConvertedIsSubstituted) {
     }
 }
 
+// glibc consumes "\xA2\xE8" whole before reporting it: at the end the length wrapped, and in
+// the middle the byte after it was lost. Every position must keep every good byte.
+TEST(CodePage, ABadPairConsumedByTheConverterLosesNoFollowingByte) {
+    const std::string good =
+        "AB\xC7\xD1"
+        "cd";  // "AB한cd"
+    const std::string goodUtf8 = toUtf8(good, "CP949");
+    const std::string replacement = "\xEF\xBF\xBD";
+    for (std::size_t at = 0; at <= good.size(); at += (at == 2 ? 2 : 1)) {
+        const std::string input = good.substr(0, at) + "\xA2\xE8" + good.substr(at);
+        const std::string expected =
+            toUtf8(good.substr(0, at), "CP949") + replacement + toUtf8(good.substr(at), "CP949");
+        EXPECT_EQ(toUtf8(input, "CP949"), expected) << "at " << at;
+    }
+    EXPECT_EQ(toUtf8("\xA2\xE8\xA2\xE8", "CP949"), replacement + replacement);
+    EXPECT_EQ(goodUtf8,
+              "AB\xED\x95\x9C"
+              "cd");
+}
+
 TEST(CodePage, ConfiguredCodePageIsUsed) {
     TempUserFolders folders;
     folders.unset("NEMRIX_CODEPAGE");
