@@ -41,8 +41,14 @@ std::string CommonFuncStringValue(const nlohmann::json& value) {
         case nlohmann::json::value_t::null:
             return {};
         default: {
-            const std::string shown =
+            // A length and the start only: the value may be large.
+            constexpr std::size_t kShownBytes = 200;
+            std::string shown =
                 value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            if (shown.size() > kShownBytes) {
+                shown = shown.substr(0, kShownBytes) + "... (" + std::to_string(shown.size()) +
+                        " bytes)";
+            }
             CommonLogPrintln({"[ERROR] CommonFuncStringValue : " + shown + " : " + shown + " : " +
                               kindName(value)});
             return {};

@@ -5,6 +5,7 @@
 
 #include "common_crypt_base64.h"
 #include "common_crypt_func.h"
+#include "common_func_json.h"
 
 namespace nemrixlib {
 namespace {
@@ -14,12 +15,20 @@ using R = Result<JwtToken>;
 const std::map<std::string, std::string, std::less<>> kHmacDigests = {
     {"HS256", "SHA256"}, {"HS384", "SHA384"}, {"HS512", "SHA512"}};
 
+// The header is not verified yet: a short text algorithm is named, anything else only described,
+// never written out (it may be huge or deeply nested).
 std::string algText(const nlohmann::json& header) {
+    constexpr std::size_t kLongestName = 32;
     const auto alg = header.find("alg");
     if (alg == header.end()) {
         return "<nil>";
     }
-    return alg->is_string() ? alg->get<std::string>() : alg->dump();
+    if (!alg->is_string()) {
+        return std::string("<") + alg->type_name() + ">";
+    }
+    const auto& name = alg->get_ref<const std::string&>();
+    return name.size() <= kLongestName ? name
+                                       : "<string of " + std::to_string(name.size()) + " bytes>";
 }
 
 std::optional<nlohmann::json> decodeJsonSegment(std::string_view segment) {
@@ -27,11 +36,7 @@ std::optional<nlohmann::json> decodeJsonSegment(std::string_view segment) {
     if (!bytes.ok()) {
         return std::nullopt;
     }
-    auto parsed = nlohmann::json::parse(bytes.value, nullptr, false);
-    if (parsed.is_discarded()) {
-        return std::nullopt;
-    }
-    return parsed;
+    return CommonFuncParseJson(bytes.value);
 }
 
 // A present time claim must be a number that accepts now; failure is the error otherwise.

@@ -4,6 +4,8 @@
 #include <functional>
 #include <vector>
 
+#include "common_func_json.h"
+
 namespace agentinfo {
 namespace {
 
@@ -102,6 +104,10 @@ Field nested(std::string type, std::string name, AgentInfo& target) {
 
 std::optional<std::string> readDocument(std::string_view text, const std::string& type,
                                         const std::vector<Field>& fields) {
+    if (!nemrixlib::CommonFuncJsonDepthWithin(text)) {
+        return "JSON nests deeper than " + std::to_string(nemrixlib::kCommonFuncJsonMaxDepth) +
+               " levels";
+    }
     Json document;
     try {
         document = Json::parse(text);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "agent_process.h"
+#include "common_crypt_base64.h"
 #include "fake_product_server.h"
 #include "test_crypto.h"
 
@@ -267,6 +268,35 @@ TEST_F(AgentWorkTest, RequestsThatFailTheirChecksAreNeverRelayed) {
     }
     EXPECT_TRUE(relayedNow().empty());
     EXPECT_NE(log().find("Unexpected signing method: RS256"), std::string::npos);
+}
+
+// Unsigned tokens a hostile page can send: the agent answers each and stays up, and its log
+// never echoes them.
+TEST_F(AgentWorkTest, HostileTokensAndBodiesAreRefusedAndTheAgentKeepsServing) {
+    constexpr std::size_t kDeep = 50000;
+    const auto tokenWithHeader = [](const std::string& header) {
+        return nemrixlib::CommonCryptBase64RawUrlEncode(header) + "." +
+               nemrixlib::CommonCryptBase64RawUrlEncode("{}") + ".c2ln";
+    };
+    const std::string nested = std::string(kDeep, '[') + std::string(kDeep, ']');
+    const std::string longName(40000, 'A');
+    const auto bodyWithToken = [](const std::string& token) {
+        return json{{"AppID", kAppId}, {"Token", token}, {"Info", "x"}}.dump();
+    };
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {bodyWithToken(tokenWithHeader(R"({"alg":)" + nested + "}")), "parse Token"},
+        {bodyWithToken(tokenWithHeader(R"({"alg":")" + longName + "\"}")), "parse Token"},
+        {bodyWithToken(tokenWithHeader(R"({"x":)" + nested + R"(,"alg":"HS256"})")), "parse Token"},
+        {R"({"AppID":)" + nested + "}", "bind"},
+    };
+    for (const auto& [body, error] : cases) {
+        const Reply reply = post(body);
+        EXPECT_EQ(reply.status, 200) << body.substr(0, 40);
+        EXPECT_EQ(reply.body["Error"], error) << body.substr(0, 40);
+    }
+    EXPECT_EQ(post(callerBody(tokenClaims()).dump()).status, 200);
+    EXPECT_EQ(log().find(std::string(1000, '[')), std::string::npos);
+    EXPECT_EQ(log().find(std::string(1000, 'A')), std::string::npos);
 }
 
 TEST_F(AgentWorkTest, TheLogCarriesDigestsOfSecretsNotTheSecrets) {
