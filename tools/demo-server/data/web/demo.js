@@ -1,0 +1,192 @@
+// The demo web application's shared script: which bridge functions the client bound, their
+// values, the callbacks the client calls, and popups opened by window name.
+'use strict';
+
+const demo = (() => {
+    // Functions answered at once that take no argument.
+    const plainGetters = [
+        'pcFuncIsLogOn', 'pcFuncGetClientType', 'pcFuncGetDeviceMacAddress', 'pcFuncGetDeviceId',
+        'pcFuncGetDeviceName', 'pcFuncGetInstallLang', 'pcFuncGetAppVersion', 'pcFuncGetOSVersion',
+        'pcFuncGetIdleTimePC', 'pcFuncGetPlaceTypeForZUVB', 'pcFuncGetUserDbclickAction',
+        'pcFuncGetUseNotify', 'pcFuncGetNotifyPopupTime', 'pcFuncGetUseNotifyFavoriteLogon',
+        'pcFuncGetUseNotifyFavoriteLogonMobile', 'pcFuncGetUseNotifyMyDeptLogon',
+        'pcFuncGetUseNotifyTalkNewMessage', 'pcFuncGetIsTalkContentPreview',
+        'pcFuncGetIsViewNewTalk', 'pcFuncGetValueViewNewTalk', 'pcFuncGetUseNotifyNoteReceived',
+        'pcFuncGetIsNoteContentPreview', 'pcFuncGetUseNotifyNoteViewOK', 'pcFuncGetIsViewNewNote',
+        'pcFuncGetValueViewNewNote', 'pcFuncGetUseNotifyMemoReceived',
+        'pcFuncGetIsMemoContentPreview', 'pcFuncGetUseNotifyMemoReply', 'pcFuncGetIsViewNewMemo',
+        'pcFuncGetValueViewNewMemo', 'pcFuncIsOpenFolderAfterFileDownload', 'pcFuncGetZoomLevel',
+        'pcFuncGetAppLock', 'pcFuncGetTabMenuPriority', 'pcFuncGetInUseRovintaServer',
+        'pcFuncGetInUseRovintaViewer',
+    ];
+    // Functions answered at once about a window, asked about the page's own window.
+    const windowGetters = [
+        'pcFuncGetIsExistWindow', 'pcFuncGetCaption', 'pcFuncGetFormColor',
+        'pcFuncGetIsOnlyBorderForm', 'pcFuncGetIsActiveWindow', 'pcFuncGetFormSize',
+    ];
+    // The functions of the page that the client calls.
+    const callbacks = [
+        'onWorkAfterLoadedMain', 'onActiveWindow', 'onChangeOnlyBorderForm',
+        'onCaptureRectangleOrClipboardPaste', 'onStartMultiDownloadFile', 'onDownloadUpdated',
+        'onBeforeUnloadDialog', 'onRovintaStartServer', 'onRovintaStopServer',
+        'onRovintaStartViewer', 'onRovintaStopViewer', 'onRovintaServerEvent',
+        'onRovintaViewerEvent', 'onSendMessageP2P', 'onLargeFileTrasferEvent',
+        'requestSelectUserForm', 'onInternetConnected', 'notifyMobile',
+        'requestSubStatusAutoAway', 'onShowMyProfile', 'requestPwdConfirm', 'onEPKIAuth',
+        'onOpenNoticePage', 'openShortcutkeyInfo', 'listDevice', 'removeDevice',
+    ];
+    // Popups by window name: kind[:id]@flags@width:height:minWidth:minHeight.
+    const popups = [
+        ['Talk', 'chat:demo-1@0:0:0@384:562:250:300'],
+        ['Talk, inactive', 'chat:demo-2@0:i:0@384:562:250:300'],
+        ['My profile', 'viewmyprofile@0:0:0@360:480:0:0'],
+        ['Write a memo', 'writememo:1@0:0:0@420:520:300:300'],
+        ['Message box (owner-modal)', 'msgbox:1@m:0:0@320:180:0:0'],
+        ['Notice toast', 'alarm@0:0:0@250:88:0:0'],
+        ['Shortcut keys', 'shortcutkey@0:0:0@400:500:0:0'],
+        ['Unknown kind (external browser)', 'nosuchkind@0:0:0@400:400:0:0'],
+    ];
+
+    function element(tag, text, className) {
+        const node = document.createElement(tag);
+        if (text !== undefined) {
+            node.textContent = text;
+        }
+        if (className) {
+            node.className = className;
+        }
+        return node;
+    }
+
+    function log(text) {
+        const list = document.getElementById('callback-log');
+        if (!list) {
+            return;
+        }
+        const stamp = new Date().toISOString().substring(11, 23);
+        list.appendChild(element('li', stamp + '  ' + text));
+    }
+
+    function describe(value) {
+        return typeof value === 'string' ? JSON.stringify(value) : String(value);
+    }
+
+    function hasBridge() {
+        return typeof window.pcFuncIsLogOn === 'function';
+    }
+
+    function showBridgeState() {
+        const state = document.getElementById('bridge-state');
+        if (state) {
+            state.textContent = hasBridge()
+                ? 'The client has bound its functions on this page.'
+                : 'No client functions here (an ordinary browser, or an address the client does not serve).';
+        }
+    }
+
+    function showImmediateValues(windowName) {
+        const table = document.getElementById('immediate-values');
+        if (!table) {
+            return;
+        }
+        const calls = plainGetters.map((name) => [name, []])
+            .concat(windowGetters.map((name) => [name, [windowName]]));
+        for (const [name, args] of calls) {
+            const row = element('tr');
+            row.appendChild(element('td', name + '(' + args.map(describe).join(', ') + ')'));
+            let value = 'not bound';
+            if (typeof window[name] === 'function') {
+                try {
+                    value = describe(window[name](...args));
+                } catch (error) {
+                    value = 'threw ' + error;
+                }
+            }
+            row.appendChild(element('td', value));
+            table.appendChild(row);
+        }
+    }
+
+    function defineCallbacks() {
+        for (const name of callbacks) {
+            window[name] = (...args) => log(name + '(' + args.map(describe).join(', ') + ')');
+        }
+    }
+
+    function showPopupButtons() {
+        const place = document.getElementById('popups');
+        if (!place) {
+            return;
+        }
+        for (const [label, windowName] of popups) {
+            const button = element('button', label);
+            button.title = windowName;
+            button.addEventListener('click', () => {
+                const kind = windowName.split(/[:@]/)[0];
+                window.open('/nemrix/web/popup.html?kind=' + encodeURIComponent(kind), windowName);
+                log('window.open(' + describe(windowName) + ')');
+            });
+            place.appendChild(button);
+        }
+    }
+
+    async function showUser() {
+        const place = document.getElementById('user');
+        if (!place) {
+            return;
+        }
+        try {
+            const reply = await (await fetch('/nemrix/api/user', { credentials: 'same-origin' })).json();
+            if (reply.RESULT !== 'SUCCESS') {
+                place.textContent = 'Not logged on.';
+                return;
+            }
+            const info = reply.USER_INFO || {};
+            place.textContent = (info.NUR_NIC || '') + ' (' + reply.FULL_ID + '), ' + (info.NGP_NAME || '');
+        } catch (error) {
+            place.textContent = 'The user could not be read: ' + error;
+        }
+    }
+
+    async function callAgent(command) {
+        const output = document.getElementById('agent-reply');
+        try {
+            const request = await fetch('/nemrix/api/agent-request?command=' + command,
+                { credentials: 'same-origin' });
+            const body = await request.text();
+            if (!request.ok) {
+                output.textContent = 'The server made no request: ' + body;
+                return;
+            }
+            const agentPort = document.getElementById('agent-port').value || '57880';
+            const reply = await fetch('http://127.0.0.1:' + agentPort + '/agent/work', {
+                method: 'POST', headers: { 'Content-Type': 'application/json' }, body,
+            });
+            output.textContent = await reply.text();
+        } catch (error) {
+            output.textContent = 'The service agent did not answer: ' + error;
+        }
+    }
+
+    function start(windowName) {
+        defineCallbacks();
+        document.addEventListener('DOMContentLoaded', () => {
+            const name = document.getElementById('window-name');
+            if (name) {
+                name.textContent = window.name || '(none)';
+            }
+            showBridgeState();
+            showImmediateValues(windowName);
+            showPopupButtons();
+            showUser();
+            for (const command of ['info', 'applogin']) {
+                const button = document.getElementById('agent-' + command);
+                if (button) {
+                    button.addEventListener('click', () => callAgent(command));
+                }
+            }
+        });
+    }
+
+    return { start, log };
+})();
