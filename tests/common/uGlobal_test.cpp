@@ -88,6 +88,12 @@ TEST(ServiceInfoAddress, PlainHttpOnPort7880OfTheConfiguredHost) {
     qputenv("NEMRIX_SERVER_HOST", "messenger.example.com");
     EXPECT_EQ(GetServiceInfoUrl(),
               "http://messenger.example.com:7880/nemrix/os/windows/nemrix.json");
+    qputenv("NEMRIX_SERVER_HOST", "127.0.0.1:41234");
+    EXPECT_EQ(GetServiceInfoUrl(), "http://127.0.0.1:41234/nemrix/os/windows/nemrix.json");
+    qputenv("NEMRIX_SERVER_HOST", "[::1]:8080");
+    EXPECT_EQ(GetServiceInfoUrl(), "http://[::1]:8080/nemrix/os/windows/nemrix.json");
+    qputenv("NEMRIX_SERVER_HOST", "evil.example/x?y");
+    EXPECT_FALSE(GetServiceInfoUrl().contains(QLatin1String("?y")));
     qunsetenv("NEMRIX_SERVER_HOST");
     EXPECT_FALSE(UseHttps);
 }

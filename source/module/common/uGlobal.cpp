@@ -41,11 +41,18 @@ const bool IsVistaUp = TCommonClass::IsVistaOrLater();
 const bool UseHttps = GetServiceInfoUrl().toLower().startsWith(QLatin1String("https"));
 
 QString GetServiceInfoUrl() {
-    const QString configuredHost = qEnvironmentVariable("NEMRIX_SERVER_HOST");
-    QUrl address;
-    address.setScheme(QStringLiteral("http"));
-    address.setHost(configuredHost.isEmpty() ? QStringLiteral("127.0.0.1") : configuredHost);
-    address.setPort(7880);
+    const QString configured = qEnvironmentVariable("NEMRIX_SERVER_HOST");
+    // A host, optionally with a port (a test server on a port of its own).
+    QUrl address(QStringLiteral("http://") +
+                     (configured.isEmpty() ? QStringLiteral("127.0.0.1") : configured),
+                 QUrl::StrictMode);
+    if (!address.isValid() || address.host().isEmpty() || !address.path().isEmpty() ||
+        !address.userInfo().isEmpty() || address.hasQuery() || address.hasFragment()) {
+        address = QUrl();
+        address.setScheme(QStringLiteral("http"));
+        address.setHost(configured);
+    }
+    address.setPort(address.port(7880));
     address.setPath(QStringLiteral("/nemrix/os/windows/nemrix.json"));
     return address.toString();
 }

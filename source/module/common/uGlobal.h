@@ -33,7 +33,7 @@ extern const bool IsVistaUp;
 extern const bool UseHttps;
 
 // The built-in address of the service-information file: plain HTTP, port 7880, on the host named
-// by $NEMRIX_SERVER_HOST (127.0.0.1 when unset).
+// by $NEMRIX_SERVER_HOST (127.0.0.1 when unset), which may name another port as "host:port".
 QString GetServiceInfoUrl();
 
 // Fills AppInfo for the running program and points LogThread at its log folder; the first thing
