@@ -1,0 +1,23 @@
+#include "ConsoleRule.h"
+
+QString ConsoleSourceName(const QString& source) {
+    qsizetype start = 0;
+    for (const QChar separator :
+         {QLatin1Char('&'), QLatin1Char('/'), QLatin1Char('='), QLatin1Char('\\')}) {
+        start = std::max(start, source.lastIndexOf(separator) + 1);
+    }
+    const QString name = source.mid(start);
+    return name.left(name.indexOf(QLatin1Char('.')));
+}
+
+TConsoleDecision ApplyConsoleRule(const QString& message, const QString& source, int line) {
+    TConsoleDecision decision;
+    if (message.contains(QLatin1String("deprecated"))) {
+        return decision;
+    }
+    decision.LogLine = QStringLiteral("Message ") + ConsoleSourceName(source) + QLatin1Char(' ') +
+                       QString::number(line) + QStringLiteral(" : ") + message;
+    decision.StopLogin = message.contains(QLatin1String("Uncaught ReferenceError: ")) &&
+                         message.contains(QLatin1String(" is not defined"));
+    return decision;
+}
