@@ -2,6 +2,7 @@
 
 #include "uSchemeHandlers.h"
 
+#include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
 TChromiumInfo* ChromiumInfo = nullptr;
@@ -20,4 +21,12 @@ void TChromiumInfo::RegisterSchemeHandlers(QWebEngineProfile* profile) {
     profile->installUrlSchemeHandler("localres", FFileResourceScheme);
     profile->setUrlRequestInterceptor(FDesktopMediaInterceptor);
     profile->installUrlSchemeHandler(DesktopMediaScheme, FDesktopMediaScheme);
+}
+
+void TChromiumInfo::SetHostCalls(TBrowserHostCalls* host) {
+    FHost = host;
+}
+
+void TChromiumInfo::ClearCookies(QWebEngineProfile* profile) {
+    profile->cookieStore()->deleteAllCookies();
 }

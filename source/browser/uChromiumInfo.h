@@ -1,14 +1,21 @@
 #pragma once
 // TChromiumInfo: the one host of the client's browsers. It owns the scheme handlers that the
-// runtime's profile serves.
+// runtime's profile serves and receives the events of every page (through WebPage); the rules
+// it applies live in small files of their own (the log-in road routers, the console, Escape,
+// focus and drag rules).
+
+#include "BrowserEvents.h"
+#include "DragGuard.h"
 
 #include <QObject>
+#include <QStringList>
 
 class QWebEngineProfile;
+class TBrowserHostCalls;
 class TNotFoundSchemeHandler;
 class TDesktopMediaInterceptor;
 
-class TChromiumInfo : public QObject {
+class TChromiumInfo : public QObject, public TBrowserEvents {
     Q_OBJECT
 public:
     explicit TChromiumInfo(QObject* parent = nullptr);
@@ -16,12 +23,42 @@ public:
 
     // Registers the handlers of "local", "localres" and the "desktop-media" host on profile.
     void RegisterSchemeHandlers(QWebEngineProfile* profile);
+    // The client around the host; not owned, may be none (then events are only logged).
+    void SetHostCalls(TBrowserHostCalls* host);
+
+    // Deletes every cookie of every domain of profile.
+    static void ClearCookies(QWebEngineProfile* profile);
+
+    // The Escape key in a page: page says whether the focus was in an editable field.
+    // True when the key is handled here.
+    bool OnEscapeKey(WebPage& page, bool inEditableField);
+    // Files dragged over a page's view; never handled here (the drop reaches the page).
+    void OnDragEnter(WebPage& page, const QStringList& files);
+
+    void OnLoadStart(WebPage& page, const QUrl& url) override;
+    void OnLoadEnd(WebPage& page, const QUrl& url, int httpStatus) override;
+    void OnLoadError(WebPage& page, const QUrl& url, int errorCode,
+                     const QString& errorText) override;
+    void OnConsoleMessage(WebPage& page, const QString& message, const QString& source,
+                          int line) override;
+    void OnRenderProcessTerminated(WebPage& page) override;
+    bool OnBeforeBrowse(WebPage& page, const QUrl& url, QWebEnginePage::NavigationType type,
+                        bool isMainFrame) override;
+    bool OnJsDialog(WebPage& page, TJsDialogKind kind, const QString& message) override;
+
+    int CursorX = -1;
+    int CursorY = -1;
 
 private:
+    void RouteMainLoadEndOf(WebPage& page, const QUrl& url, int httpStatus);
+    void StopLoginWithBox(const QString& text);
+
     TNotFoundSchemeHandler* FFileScheme = nullptr;
     TNotFoundSchemeHandler* FFileResourceScheme = nullptr;
     TNotFoundSchemeHandler* FDesktopMediaScheme = nullptr;
     TDesktopMediaInterceptor* FDesktopMediaInterceptor = nullptr;
+    TBrowserHostCalls* FHost = nullptr;
+    TDragGuard FMainDragGuard;
 };
 
 extern TChromiumInfo* ChromiumInfo;

@@ -1,0 +1,76 @@
+#include "WebView.h"
+
+#include "WebPage.h"
+#include "uChromiumInfo.h"
+
+#include <QChildEvent>
+#include <QDragEnterEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPointer>
+#include <QWebEngineScript>
+
+namespace {
+
+// True when the focused element of the page takes text: Escape belongs to it then. Runs in the
+// application's own script world, out of the page's reach.
+const char* const FocusInEditableScript = R"JS((function () {
+  var e = document.activeElement;
+  while (e && e.shadowRoot && e.shadowRoot.activeElement) e = e.shadowRoot.activeElement;
+  if (!e) return false;
+  if (e.isContentEditable || e.tagName === 'TEXTAREA' || e.tagName === 'SELECT') return true;
+  if (e.tagName !== 'INPUT') return false;
+  var notText = ['button', 'checkbox', 'radio', 'submit', 'reset', 'image', 'file', 'color',
+                 'range', 'hidden'];
+  return notText.indexOf((e.type || '').toLowerCase()) < 0;
+})())JS";
+
+}  // namespace
+
+WebView::WebView(WebPage* page, TChromiumInfo* host, QWidget* parent)
+    : QWebEngineView(parent), FPage(page), FHost(host) {
+    setPage(page);
+    setAcceptDrops(true);
+}
+
+void WebView::childEvent(QChildEvent* event) {
+    // Keys go to the render widget the engine adds as a child; watch it when it comes.
+    if (event->type() == QEvent::ChildAdded && event->child()->isWidgetType()) {
+        event->child()->installEventFilter(this);
+    }
+    QWebEngineView::childEvent(event);
+}
+
+bool WebView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == focusProxy() && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && !key->isAutoRepeat()) {
+            OnEscapePressed();
+        }
+    }
+    return QWebEngineView::eventFilter(watched, event);
+}
+
+void WebView::OnEscapePressed() {
+    QPointer<WebPage> page = FPage;
+    FPage->runJavaScript(QString::fromLatin1(FocusInEditableScript),
+                         QWebEngineScript::ApplicationWorld,
+                         [host = FHost, page](const QVariant& result) {
+                             if (page && host) {
+                                 host->OnEscapeKey(*page, result.toBool());
+                             }
+                         });
+}
+
+void WebView::dragEnterEvent(QDragEnterEvent* event) {
+    QStringList files;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            files << url.toLocalFile();
+        }
+    }
+    if (FHost) {
+        FHost->OnDragEnter(*FPage, files);
+    }
+    QWebEngineView::dragEnterEvent(event);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// WebView: the view of a WebPage. It passes to the browser event host what only the view sees:
+// the Escape key (with whether the focus was in an editable field) and files dragged over it.
+
+#include <QWebEngineView>
+
+class TChromiumInfo;
+class WebPage;
+
+class WebView : public QWebEngineView {
+    Q_OBJECT
+public:
+    WebView(WebPage* page, TChromiumInfo* host, QWidget* parent = nullptr);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void childEvent(QChildEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+
+private:
+    void OnEscapePressed();
+
+    WebPage* FPage;
+    TChromiumInfo* FHost;
+};

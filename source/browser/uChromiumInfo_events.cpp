@@ -1,0 +1,181 @@
+// The page events of TChromiumInfo: each applies its rule and hands the result to the client.
+
+#include "BrowserHostCalls.h"
+#include "ConsoleRule.h"
+#include "EscapeRule.h"
+#include "LoadEndRouter.h"
+#include "LoadErrorRouter.h"
+#include "PopupKinds.h"
+#include "uChromiumInfo.h"
+#include "uGlobal.h"
+#include "uPlugin_lang.h"
+#include "uProductInfo.h"
+
+namespace {
+
+void LogEvent(const QString& text) {
+    LogThread->Log(QStringLiteral("EVENT"), text);
+}
+
+QString ProductCaption() {
+    return GetPluginLangStr(QStringLiteral("1000"), QStringLiteral("제플로 메신저"));
+}
+
+bool IsMain(const WebPage& page) {
+    return page.role() == TBrowserRole::Main;
+}
+
+bool IsKnownPopup(const WebPage& page) {
+    return page.role() == TBrowserRole::Popup && page.popupKind() != popup_kind::None;
+}
+
+}  // namespace
+
+void TChromiumInfo::OnLoadStart(WebPage& page, const QUrl& url) {
+    if (IsMain(page) && FHost &&
+        url.toString() == ProductUrlInfo.NemrixRoot + QLatin1String("pc/main")) {
+        FHost->ReloadUserRegInfo();
+    }
+}
+
+void TChromiumInfo::OnLoadEnd(WebPage& page, const QUrl& url, int httpStatus) {
+    if (IsMain(page)) {
+        RouteMainLoadEndOf(page, url, httpStatus);
+    }
+}
+
+void TChromiumInfo::RouteMainLoadEndOf(WebPage& page, const QUrl& url, int httpStatus) {
+    const auto decision =
+        RouteMainLoadEnd(url.toString(), httpStatus, MyInfo.LoginState, ProductUrlInfo.NemrixRoot);
+    if (!decision) {
+        return;
+    }
+    for (const QString& line : decision->LogLines) {
+        LogEvent(line);
+    }
+    if (!FHost) {
+        return;
+    }
+    switch (decision->Action) {
+        case TLoadEndAction::None:
+            break;
+        case TLoadEndAction::DoBeforeLogin:
+            FHost->DoBeforeLogin();
+            break;
+        case TLoadEndAction::StopLogin:
+            FHost->StopLoginAction(false, false);
+            break;
+        case TLoadEndAction::StopLoginWithAuthBox:
+            StopLoginWithBox(GetPluginLangStr(QStringLiteral("1303"),
+                                              QStringLiteral("올바른 로그인 인증이 아닙니다.")));
+            break;
+        case TLoadEndAction::StopLoginWithFailBox:
+            StopLoginWithBox(LoginFailBoxText(decision->FailStage, httpStatus));
+            break;
+        case TLoadEndAction::ReadLogonCheckText:
+            page.toPlainText([host = FHost](const QString& text) {
+                host->CallbackGetText_UserLogonCheck(text);
+            });
+            break;
+        case TLoadEndAction::ReadLogonText:
+            page.toPlainText(
+                [host = FHost](const QString& text) { host->CallbackGetText_UserLogon(text); });
+            break;
+        case TLoadEndAction::StartSuccessLoginTimer:
+            FHost->StartSuccessLoginTimer();
+            break;
+        case TLoadEndAction::LoadBlank:
+            page.load(QUrl(QStringLiteral("about:blank")));
+            break;
+    }
+}
+
+void TChromiumInfo::StopLoginWithBox(const QString& text) {
+    FHost->StopLoginAction(false, false);
+    FHost->ThreadMessageBox(ProductCaption(), text);
+}
+
+void TChromiumInfo::OnLoadError(WebPage& page, const QUrl& url, int errorCode, const QString&) {
+    if (page.role() == TBrowserRole::Popup) {
+        LogEvent(
+            QStringLiteral("LoadError POPUP : %1 : %2 - ").arg(errorCode).arg(MyInfo.LoginState) +
+            url.toString());
+        return;
+    }
+    if (!IsMain(page)) {
+        return;
+    }
+    const auto decision =
+        RouteMainLoadError(url.toString(), errorCode, MyInfo.LoginState, ProductUrlInfo.NemrixRoot);
+    if (!decision) {
+        return;
+    }
+    for (const QString& line : decision->LogLines) {
+        LogEvent(line);
+    }
+    if (!FHost) {
+        return;
+    }
+    if (decision->Action == TLoadErrorAction::DoBeforeLogin) {
+        FHost->DoBeforeLogin();
+    } else if (decision->Action == TLoadErrorAction::RetryLoginAttempt) {
+        FHost->StartLoginAttemptTimer();
+    }
+}
+
+void TChromiumInfo::OnConsoleMessage(WebPage&, const QString& message, const QString& source,
+                                     int line) {
+    const TConsoleDecision decision = ApplyConsoleRule(message, source, line);
+    if (decision.LogLine) {
+        LogEvent(*decision.LogLine);
+    }
+    if (decision.StopLogin && FHost) {
+        FHost->StopLoginAction(false, false);
+    }
+}
+
+void TChromiumInfo::OnRenderProcessTerminated(WebPage&) {
+    if (FHost) {
+        FHost->StopLoginAction(false, false);
+    }
+}
+
+bool TChromiumInfo::OnBeforeBrowse(WebPage&, const QUrl&, QWebEnginePage::NavigationType type,
+                                   bool) {
+    // Back and forward through the history would leave the web application's own road.
+    return type != QWebEnginePage::NavigationTypeBackForward;
+}
+
+bool TChromiumInfo::OnJsDialog(WebPage& page, TJsDialogKind kind, const QString& message) {
+    if (!FHost || !(IsMain(page) || IsKnownPopup(page))) {
+        return false;
+    }
+    bool answer = false;
+    if (kind == TJsDialogKind::Confirm) {
+        answer = FHost->ConfirmBox(ProductCaption(), message);
+    } else {
+        FHost->ThreadMessageBox(ProductCaption(), message);
+    }
+    FHost->RefreshZOrder();
+    return answer;
+}
+
+bool TChromiumInfo::OnEscapeKey(WebPage& page, bool inEditableField) {
+    const TEscapeAction action = ApplyEscapeRule(
+        {page.role(), page.popupKind(), inEditableField, FHost && FHost->IsReactivationPending()});
+    if (action == TEscapeAction::CloseMainWindow && FHost) {
+        FHost->CloseMainWindow();
+        return true;
+    }
+    return false;
+}
+
+void TChromiumInfo::OnDragEnter(WebPage& page, const QStringList& files) {
+    if (DragTargetOf(page.role(), page.popupKind(), !files.isEmpty()) != TDragTarget::MainWindow) {
+        return;
+    }
+    if (FMainDragGuard.TryBegin(TDragGuard::Clock::now())) {
+        MyInfo.DragFileNames = QStringList();
+        LogEvent(QStringLiteral("OnDragEnter : %1").arg(files.size()));
+    }
+}

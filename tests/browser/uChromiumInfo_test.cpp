@@ -1,0 +1,212 @@
+#include "uChromiumInfo.h"
+#include "BrowserHostCalls.h"
+#include "BrowserTestSupport.h"
+#include "TestWebServer.h"
+#include "WebPage.h"
+#include "WebView.h"
+#include "uProductInfo.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QTest>
+#include <QWebEngineProfile>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using ::testing::ElementsAre;
+
+// Records each call the host makes, as one text.
+class RecordingHostCalls : public TBrowserHostCalls {
+public:
+    QStringList calls;
+    bool confirmAnswer = true;
+    bool reactivationPending = false;
+
+    void DoBeforeLogin() override { calls << "DoBeforeLogin"; }
+    void StopLoginAction(bool keepView, bool saveOnly) override {
+        calls << QStringLiteral("StopLoginAction %1 %2").arg(keepView).arg(saveOnly);
+    }
+    void CallbackGetText_UserLogonCheck(const QString& text) override {
+        calls << "LogonCheck " + text;
+    }
+    void CallbackGetText_UserLogon(const QString& text) override { calls << "Logon " + text; }
+    void StartSuccessLoginTimer() override { calls << "SuccessLoginTimer"; }
+    void StartLoginAttemptTimer() override { calls << "LoginAttemptTimer"; }
+    void ReloadUserRegInfo() override { calls << "ReloadUserRegInfo"; }
+    void ThreadMessageBox(const QString& caption, const QString& text) override {
+        calls << "Box " + caption + " | " + text;
+    }
+    bool ConfirmBox(const QString& caption, const QString& text) override {
+        calls << "Confirm " + caption + " | " + text;
+        return confirmAnswer;
+    }
+    void CloseMainWindow() override { calls << "CloseMainWindow"; }
+    bool IsReactivationPending() const override { return reactivationPending; }
+    void RefreshZOrder() override { calls << "RefreshZOrder"; }
+};
+
+class ChromiumInfoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ProductUrlInfo.NemrixRoot = server.url("/nemrix/").toString();
+        MyInfo.LoginState = lsLoggedOut;
+        host.SetHostCalls(&calls);
+        page = std::make_unique<WebPage>(&profile);
+        page->setEventHost(&host);
+        page->setRole(TBrowserRole::Main);
+    }
+    void TearDown() override {
+        page.reset();
+        ProductUrlInfo.NemrixRoot.clear();
+    }
+
+    // Loads path and waits until the host made `count` more calls.
+    void LoadExpectingCalls(const QString& path, int count) {
+        const int before = calls.calls.size();
+        page->load(server.url(path));
+        ASSERT_TRUE(WaitFor([&] { return calls.calls.size() >= before + count; }))
+            << path.toStdString() << ": " << calls.calls.join(", ").toStdString();
+    }
+
+    TestWebServer server;
+    QWebEngineProfile profile;
+    TChromiumInfo host;
+    RecordingHostCalls calls;
+    std::unique_ptr<WebPage> page;
+};
+
+TEST_F(ChromiumInfoTest, TheLogInRoadFollowsTheMainFramesPagesAndTheirStatus) {
+    server.page("/nemrix/login", "<html><body>login</body></html>");
+    server.page("/nemrix/api/logincheck", "<html><body>{\"result\":\"ok\"}</body></html>");
+    server.page("/nemrix/pc/main", "<html><body>gone</body></html>", 404);
+    server.page("/nemrix/elsewhere", "<html><body>x</body></html>");
+
+    LoadExpectingCalls("/nemrix/login", 1);
+    MyInfo.LoginState = lsLoginCheck;
+    LoadExpectingCalls("/nemrix/api/logincheck", 1);
+    MyInfo.LoginState = lsAuthenticated;
+    // Load start of the main page reads the user's settings again; its 404 logs out.
+    LoadExpectingCalls("/nemrix/pc/main", 3);
+    LoadExpectingCalls("/nemrix/elsewhere", 1);
+    EXPECT_THAT(calls.calls,
+                ElementsAre("DoBeforeLogin", "LogonCheck {\"result\":\"ok\"}", "ReloadUserRegInfo",
+                            "StopLoginAction 0 0",
+                            "Box 제플로 메신저 | 로그인이 실패했습니다. - MAIN - 응답코드: 404",
+                            "StopLoginAction 0 0"));
+}
+
+TEST_F(ChromiumInfoTest, TheLogOutPageLoadsABlankPageAndNothingRunsWithoutARoot) {
+    server.page("/nemrix/logout", "<html><body>bye</body></html>");
+    page->load(server.url("/nemrix/logout"));
+    ASSERT_TRUE(WaitFor([&] { return page->url() == QUrl("about:blank"); }));
+    EXPECT_TRUE(calls.calls.isEmpty());
+
+    ProductUrlInfo.NemrixRoot.clear();
+    page->load(server.url("/nemrix/anything"));
+    WaitFor([] { return false; }, 1000);
+    EXPECT_TRUE(calls.calls.isEmpty()) << calls.calls.join(", ").toStdString();
+}
+
+TEST_F(ChromiumInfoTest, FailedLoadsRetryALogInUnderWay) {
+    // Nothing listens on port 1: every load of this root fails.
+    ProductUrlInfo.NemrixRoot = "http://127.0.0.1:1/nemrix/";
+    page->load(QUrl("http://127.0.0.1:1/nemrix/login"));
+    ASSERT_TRUE(WaitFor([&] { return calls.calls.size() == 1; }));
+    MyInfo.LoginState = lsLoggingIn;
+    page->load(QUrl("http://127.0.0.1:1/nemrix/loginProcess"));
+    ASSERT_TRUE(WaitFor([&] { return calls.calls.size() == 2; }));
+    EXPECT_THAT(calls.calls, ElementsAre("DoBeforeLogin", "LoginAttemptTimer"));
+}
+
+TEST_F(ChromiumInfoTest, AMissingFunctionAndADeadRendererLogOut) {
+    server.page("/nemrix/login",
+                "<html><body><script>console.warn('deprecated: x is not defined');"
+                "pcFuncMissing();</script></body></html>");
+    MyInfo.LoginState = lsLoginCheck;  // the log-in page itself then does nothing
+    LoadExpectingCalls("/nemrix/login", 1);
+    EXPECT_THAT(calls.calls, ElementsAre("StopLoginAction 0 0"));
+
+    page->triggerAction(QWebEnginePage::NoWebAction);
+    ::kill(static_cast<pid_t>(page->renderProcessPid()), SIGKILL);
+    ASSERT_TRUE(WaitFor([&] { return calls.calls.size() == 2; }));
+    EXPECT_EQ(calls.calls[1], "StopLoginAction 0 0");
+}
+
+TEST_F(ChromiumInfoTest, DialogsOfKnownBrowsersBecomeBoxesAndOthersShowNothing) {
+    MyInfo.LoginState = lsLoginCheck;
+    server.page("/nemrix/login", "<html><body>d</body></html>");
+    LoadExpectingCalls("/nemrix/login", 0);
+    WaitFor([&] { return page->url().path() == "/nemrix/login"; });
+    EXPECT_EQ(RunScript(*page, "alert('a'); confirm('c')").toBool(), true);
+    EXPECT_EQ(RunScript(*page, "prompt('p', 'v')").isNull(), true);
+    EXPECT_THAT(calls.calls,
+                ElementsAre("Box 제플로 메신저 | a", "RefreshZOrder", "Confirm 제플로 메신저 | c",
+                            "RefreshZOrder", "Box 제플로 메신저 | p", "RefreshZOrder"));
+    calls.calls.clear();
+    page->setRole(TBrowserRole::Popup, 0);
+    EXPECT_EQ(RunScript(*page, "confirm('c')").toBool(), false);
+    EXPECT_TRUE(calls.calls.isEmpty());
+}
+
+TEST_F(ChromiumInfoTest, EscapeHidesTheMainWindowUnlessAFieldHasTheFocus) {
+    MyInfo.LoginState = lsLoginCheck;
+    server.page("/nemrix/login", "<html><body><input id=f><p>text</p></body></html>");
+    WebView view(page.get(), &host);
+    view.resize(400, 300);
+    view.show();
+    LoadExpectingCalls("/nemrix/login", 0);
+    ASSERT_TRUE(
+        WaitFor([&] { return view.focusProxy() && page->url().path() == "/nemrix/login"; }));
+    auto pressEscape = [&] {
+        QTest::keyClick(view.focusProxy(), Qt::Key_Escape);
+        WaitFor([] { return false; }, 500);
+    };
+
+    // The field keeps the focus once the view has it.
+    ASSERT_TRUE(WaitFor([&] {
+        return RunScript(*page,
+                         "document.getElementById('f').focus(); "
+                         "document.activeElement.id")
+                   .toString() == "f";
+    }));
+    pressEscape();
+    EXPECT_TRUE(calls.calls.isEmpty());
+
+    RunScript(*page, "document.activeElement.blur()");
+    pressEscape();
+    EXPECT_THAT(calls.calls, ElementsAre("CloseMainWindow"));
+
+    calls.reactivationPending = true;
+    pressEscape();
+    EXPECT_THAT(calls.calls, ElementsAre("CloseMainWindow"));
+}
+
+TEST_F(ChromiumInfoTest, AFileDragOverTheMainBrowserStartsTheGuardOnce) {
+    WebView view(page.get(), &host);
+    view.show();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/tmp/a b.txt")});
+    MyInfo.DragFileNames = QStringList{"stale"};
+    QDragEnterEvent first(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &first);
+    EXPECT_EQ(MyInfo.DragFileNames, QStringList());
+
+    MyInfo.DragFileNames = QStringList{"kept"};
+    QDragEnterEvent second(QPoint(6, 6), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &second);
+    EXPECT_EQ(MyInfo.DragFileNames, QStringList{"kept"});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
