@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFile>
 #include <QFontMetrics>
 #include <QMessageBox>
 #include <QPointer>
@@ -204,6 +205,17 @@ QScreen* WorkingScreen(const QWidget* active) {
 // Application-modal, centred on the monitor the user works on; the active window and focus
 // come back afterwards.
 int TCommonClass::ShowMessageBox(const QString& text, const QString& caption, unsigned flags) {
+    // Unattended runs (tests): with NEMRIX_MESSAGE_BOX_LOG set the box is appended to that file
+    // (caption, text, an empty line) instead of shown, and its default button answers.
+    if (const QString boxLog = qEnvironmentVariable("NEMRIX_MESSAGE_BOX_LOG"); !boxLog.isEmpty()) {
+        const auto buttons = ButtonsOf(flags);
+        const std::size_t defaultIndex = (flags & 0xF00) >> 8;
+        QFile file(boxLog);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            file.write((caption + "\n" + text + "\n\n").toUtf8());
+        }
+        return PressedId(buttons.at(defaultIndex < buttons.size() ? defaultIndex : 0));
+    }
     QPointer<QWidget> active = QApplication::activeWindow();
     QPointer<QWidget> focus = QApplication::focusWidget();
     QMessageBox box(IconOf(flags), caption, text);

@@ -1,0 +1,5 @@
+#include "uLauncherMain.h"
+
+int main(int argc, char** argv) {
+    return LauncherMain(argc, argv);
+}

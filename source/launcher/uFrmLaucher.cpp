@@ -1,0 +1,143 @@
+#include "uFrmLaucher.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "uGlobal.h"
+#include "uLauncherTexts.h"
+
+namespace {
+
+QProgressBar* NewBar(QWidget* parent) {
+    auto* bar = new QProgressBar(parent);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(10);
+    return bar;
+}
+
+}  // namespace
+
+TFrmLaucher::TFrmLaucher(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      FPages(new QStackedWidget(this)),
+      FWaitLabel(new QLabel(QStringLiteral("잠시만 기다려주세요."))),
+      FBusy(new QProgressBar),
+      FStatus(new QLabel),
+      FWorkBar(NewBar(this)),
+      FTotalBar(NewBar(this)),
+      FPercent(new QLabel),
+      FCancel(new QLabel) {
+    setObjectName(QStringLiteral("app-launcher:0"));
+    setFixedSize(300, 200);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+
+    auto* waitPage = new QWidget;
+    auto* waitLayout = new QVBoxLayout(waitPage);
+    FWaitLabel->setAlignment(Qt::AlignCenter);
+    FBusy->setRange(0, 0);
+    FBusy->setTextVisible(false);
+    FBusy->setFixedHeight(6);
+    waitLayout->addStretch();
+    waitLayout->addWidget(FWaitLabel);
+    waitLayout->addWidget(FBusy);
+    waitLayout->addStretch();
+
+    auto* progressPage = new QWidget;
+    auto* progressLayout = new QVBoxLayout(progressPage);
+    FStatus->setWordWrap(true);
+    FPercent->setAlignment(Qt::AlignRight);
+    FCancel->setAlignment(Qt::AlignCenter);
+    FCancel->setCursor(Qt::PointingHandCursor);
+    FCancel->installEventFilter(this);
+    FCancel->setAttribute(Qt::WA_Hover);
+    progressLayout->addWidget(FStatus);
+    progressLayout->addWidget(FWorkBar);
+    progressLayout->addWidget(FTotalBar);
+    progressLayout->addWidget(FPercent);
+    progressLayout->addStretch();
+    progressLayout->addWidget(FCancel);
+
+    FPages->addWidget(waitPage);
+    FPages->addWidget(progressPage);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->addWidget(FPages);
+    setStyleSheet(QStringLiteral("TFrmLaucher { background: #ffffff; border: 1px solid #4a6fa5; }"));
+    SetTexts();
+}
+
+TFrmLaucher::~TFrmLaucher() {
+    LogThread->Log(QStringLiteral("EVENT"), QStringLiteral("===== End ====="));
+}
+
+void TFrmLaucher::SetTexts() {
+    setWindowTitle(LauncherText(1000) + " " + LauncherText(1200));
+    FCancel->setText(LauncherText(3001));
+    FPercent->setText(LauncherText(4040) + " : 0%");
+}
+
+void TFrmLaucher::MakeTopmost() {
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    show();
+}
+
+void TFrmLaucher::ShowWaitPage() {
+    FPages->setCurrentIndex(0);
+    show();
+}
+
+void TFrmLaucher::ShowProgressPage() {
+    FPages->setCurrentIndex(1);
+    show();
+}
+
+void TFrmLaucher::SetStatus(const QString& text) {
+    FStatus->setText(text);
+}
+
+void TFrmLaucher::SetProgress(const TUpdateProgress& progress) {
+    FWorkBar->setValue(progress.Work);
+    FTotalBar->setMaximum(progress.TotalMaximum);
+    FTotalBar->setValue(progress.Total);
+    FPercent->setText(LauncherText(4040) + " : " + QString::number(progress.Percent()) + "%");
+}
+
+void TFrmLaucher::ShowCompleteNotice() {
+    FCancel->setText(LauncherText(5009));
+    FCancel->setEnabled(false);
+}
+
+void TFrmLaucher::HideWindow() {
+    hide();
+}
+
+void TFrmLaucher::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    emit Closed();
+}
+
+// The cancel label closes the window; it takes the hover colour while the mouse is over it.
+bool TFrmLaucher::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FCancel && FCancel->isEnabled()) {
+        switch (event->type()) {
+            case QEvent::Enter:
+                FCancel->setStyleSheet(QStringLiteral("color: #1e5bd7;"));
+                break;
+            case QEvent::Leave:
+                FCancel->setStyleSheet(QString());
+                break;
+            case QEvent::MouseButtonRelease:
+                close();
+                return true;
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

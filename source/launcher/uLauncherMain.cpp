@@ -1,0 +1,187 @@
+#include "uLauncherMain.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QSessionManager>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+
+#include "InstanceLock.h"
+#include "Registry.h"
+#include "uCommon.h"
+#include "uFrmLaucher.h"
+#include "uGlobal.h"
+#include "uLauncherClient.h"
+#include "uLauncherCommandLine.h"
+#include "uLauncherTexts.h"
+#include "uLogRetention.h"
+#include "uPlugin_lang.h"
+
+namespace {
+
+void LogEvent(const QString& text) {
+    LogThread->Log(QStringLiteral("EVENT"), text);
+}
+
+void Pause(int milliseconds) {
+    QThread::msleep(static_cast<unsigned long>(LauncherInterval(milliseconds)));
+}
+
+void StartClientLogged(const QString& installFolder) {
+    QString error;
+    if (!StartClient(installFolder, {}, error)) {
+        LogEvent("StartMainProgram Error : " + error);
+    }
+}
+
+// The three single switches.
+void RunSwitch(TLauncherCall call, const QString& installFolder) {
+    if (call == TLauncherCall::Setup) {
+        Pause(1000);
+        StartClientLogged(installFolder);
+        Pause(500);
+        return;
+    }
+    if (call == TLauncherCall::Restart) {
+        Pause(1000);
+        const TTerminateResult stopped = StopClient(installFolder);
+        LogEvent(QStringLiteral("Check Main : /restart : %1 : %2")
+                     .arg(stopped.ProcessId)
+                     .arg(static_cast<int>(stopped.Result)));
+        Pause(500);
+        StartClientLogged(installFolder);
+        Pause(500);
+        return;
+    }
+    const TTerminateResult stopped = StopClient(installFolder);
+    LogEvent(QStringLiteral("Check Main : /kill : %1 : %2 : %3")
+                 .arg(stopped.ProcessId)
+                 .arg(stopped.ProcessId > 0 ? stopped.ProcessId : 0)
+                 .arg(static_cast<int>(stopped.Result)));
+    Pause(500);
+}
+
+// The installation's language, when its language file exists.
+void GetRegCommonInfo() {
+    LogEvent(QStringLiteral("GetRegCommonInfo"));
+    QString installLang;
+    try {
+        namespace reg = platform::registry;
+        const auto key = reg::Key::open(reg::Root::CurrentUser, "Software\\Zephlor", true);
+        const QString code = QString::fromStdString(key->readString("InstallLang").value_or(""));
+        if (IsValidLangCode(code) && QFileInfo::exists(PluginLangFilePath(code))) {
+            installLang = code;
+        }
+    } catch (const std::exception& failure) {
+        LogEvent("GetRegCommonInfo Error : " + QString::fromUtf8(failure.what()));
+    }
+    LogEvent("InstallLang : " + installLang);
+    if (!installLang.isEmpty()) {
+        SetPluginLangFile(PluginLangFilePath(installLang));
+    }
+}
+
+// The machine-wide folder where the launcher may write there, else the user's own.
+QString WorkFolderFor(const QString& mode) {
+    const QString common = AppInfo.CommonAppDataPath + "update/";
+    const QString base = QFileInfo(common).isWritable() ? common
+                                                        : AppInfo.LocalAppDataPath + "update/";
+    return base + mode + "/" + TCommonClass::GetTimeStampId() + "/";
+}
+
+void ShowStopBoxAndQuit(const QString& caption, const QString& text) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [caption, text] {
+            TCommonClass::ShowMessageBox(text, caption, MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+            QApplication::quit();
+        },
+        Qt::QueuedConnection);
+}
+
+QString InvalidParamInfo(const QStringList& allArguments) {
+    QString text = QStringLiteral("Invalid Param Info : ");
+    for (const QString& argument : allArguments) {
+        text += argument + "\r\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+int LauncherMain(int argc, char** argv) {
+    QApplication application(argc, argv);
+    platform::InstanceLock instance("Zephlor_Launcher");
+    if (instance.state() != platform::InstanceLock::State::First) {
+        return 0;
+    }
+    QApplication::setApplicationName(QStringLiteral("launcher for NemrixWin"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    FillAppInfo(TAppProgram::Launcher);
+
+    const QStringList allArguments = QApplication::arguments();
+    const QStringList arguments = allArguments.mid(1);
+    LogEvent(QStringLiteral("===== Start ===== (%1)").arg(arguments.size()));
+    for (const QString& folder :
+         {AppInfo.LocalAppDataPath, AppInfo.LocalAppDataPath + "tmp", AppInfo.CommonAppDataPath,
+          AppInfo.CommonAppDataPath + "update"}) {
+        TCommonClass::ForceDirectoriesSafe(folder);
+    }
+    const QString installFolder = AppInfo.ExePath;
+    const TLauncherCommand command = ClassifyLauncherCommand(arguments);
+    if (command.Call == TLauncherCall::IgnoredSingle) {
+        Pause(500);
+        FinalizeGlobal();
+        return 0;
+    }
+    if (command.Call != TLauncherCall::UpdateRun && command.Call != TLauncherCall::Invalid) {
+        RunSwitch(command.Call, installFolder);
+        FinalizeGlobal();
+        return 0;
+    }
+
+    int exitCode = 0;
+    {
+        TFrmLaucher window;
+        std::unique_ptr<TUpdateChain> chain;
+        if (command.Call == TLauncherCall::Invalid) {
+            LogEvent(InvalidParamInfo(allArguments));
+            ShowStopBoxAndQuit(LauncherText(1000), LauncherText(1236) + "\r\n" +
+                                                       LauncherText(1237) + "\r\n\r\n" +
+                                                       LauncherText(1238));
+        } else {
+            GetRegCommonInfo();
+            window.SetTexts();
+            const TUpdateArgs& args = command.Update;
+            const QString workFolder = WorkFolderFor(args.Mode);
+            QDir().mkpath(workFolder);
+            window.ShowWaitPage();
+            LogEvent(QStringLiteral("Start Run"));
+            LogEvent(QStringLiteral("Opt : %1 : %2 : %3 : %4 : %5 : %6")
+                         .arg(args.Mode, args.InstallVer, args.NewInstallVer, args.CurrentCount,
+                              args.MustCount, installFolder));
+            LogEvent("Update : " + args.UpdateUrl);
+            if (const auto failure = DeleteOldLogFiles(
+                    AppInfo.DocumentsPath + AppInfo.LogSubFolder, QDate::currentDate())) {
+                LogEvent("DeleteUserLog Error : " + *failure);
+            }
+            chain = std::make_unique<TUpdateChain>(args, installFolder, workFolder, window,
+                                                   ShowStopBoxAndQuit, [] { QApplication::quit(); });
+            chain->Start();
+        }
+        // Closing the window (the cancel label) ends the run without restarting the client.
+        QObject::connect(qApp, &QGuiApplication::commitDataRequest, [&window](QSessionManager&) {
+            LogEvent(QStringLiteral("WMQueryEndSession"));
+            window.close();
+        });
+        QObject::connect(&window, &TFrmLaucher::Closed, qApp, &QApplication::quit);
+        exitCode = QApplication::exec();
+        chain.reset();
+    }
+    FinalizeGlobal();
+    return exitCode;
+}

@@ -1,0 +1,543 @@
+#include "uUpdateChain.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+#include <cmath>
+
+#include "Registry.h"
+#include "ServiceControl.h"
+#include "uCommon.h"
+#include "uGlobal.h"
+#include "uLauncherClient.h"
+#include "uLauncherTexts.h"
+#include "uService_NemrixServiceAgent.h"
+#include "uUpdateInstall.h"
+#include "uUpdateIntegrity.h"
+
+namespace {
+
+const QString FullArchiveName = QStringLiteral("_full_.zip");
+const QByteArray AcceptHeader =
+    "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, text/html,application/xhtml+xml,"
+    "application/xml, application/json, */*";
+const QByteArray BrowserAgent =
+    "Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/43.0.2357.124 Safari/537.36";
+const QByteArray ArchiveAgent = "Mozilla/4.0 (compatible; ICS)";
+constexpr int MaxManifestTries = 6;
+
+void LogEvent(const QString& text) {
+    LogThread->Log(QStringLiteral("EVENT"), text);
+}
+
+QString Crlf() {
+    return QStringLiteral("\r\n");
+}
+
+QString Subject(int textId, const QString& subject) {
+    return LauncherText(textId) + " : " + subject;
+}
+
+}  // namespace
+
+int LauncherInterval(int milliseconds) {
+    bool ok = false;
+    const double scale = qEnvironmentVariable("NEMRIX_LAUNCHER_TIMER_SCALE").toDouble(&ok);
+    if (!ok || scale < 0 || scale > 1) {
+        return milliseconds;
+    }
+    return static_cast<int>(std::lround(milliseconds * scale));
+}
+
+struct TUpdateChain::TDownload {
+    QPointer<QNetworkReply> Reply;
+    QFile File;
+    QString FileName, Url;
+    std::optional<TUpdateEntry> Entry;  // none for the full archive
+    qint64 Received = 0;
+    qint64 ContentLength = 0;
+    bool Failed = false;
+    QString Failure;
+
+    bool IsFull() const { return !Entry; }
+    QString Event(const char* what) const {
+        return QStringLiteral("HttpCliUpdate%1%2 : ").arg(IsFull() ? "Full" : "Files", what);
+    }
+};
+
+TUpdateChain::TUpdateChain(const TUpdateArgs& Args, const QString& InstallFolder,
+                           const QString& WorkFolder, TUpdateView& View,
+                           std::function<void(QString, QString)> StopBox,
+                           std::function<void()> Close)
+    : FArgs(Args),
+      FStartMode(Args.Mode),
+      FInstallFolder(TCommonClass::IncludeTrailingSlash(InstallFolder)),
+      FWorkFolder(TCommonClass::IncludeTrailingSlash(WorkFolder)),
+      FView(View),
+      FStopBox(std::move(StopBox)),
+      FClose(std::move(Close)),
+      FHttps(IsHttpsAddress(Args.UpdateUrl)),
+      FNetwork(new QNetworkAccessManager(this)),
+      FManifestInfo(UpdateAddress(QStringLiteral("update.json"))) {
+    FNetwork->setProxy(QNetworkProxy::NoProxy);
+}
+
+// Closing the window aborts a download under way.
+TUpdateChain::~TUpdateChain() {
+    FEnded = true;
+    if (FDownload && FDownload->Reply) {
+        FDownload->Reply->abort();
+    }
+    if (FManifestReply) {
+        FManifestReply->abort();
+    }
+}
+
+void TUpdateChain::Start() {
+    After(10, &TUpdateChain::NetworkCheck);
+}
+
+void TUpdateChain::After(int Milliseconds, void (TUpdateChain::*Step)()) {
+    QTimer::singleShot(LauncherInterval(Milliseconds), this, [this, Step] {
+        if (!FEnded) {
+            (this->*Step)();
+        }
+    });
+}
+
+QString TUpdateChain::UpdateAddress(const QString& Name) const {
+    return TCommonClass::IncludeTrailingSlash(FArgs.UpdateUrl) + Name;
+}
+
+QString TUpdateChain::InUse() const {
+    return TCommonClass::IsFileInUse(ClientProgramPath(FInstallFolder)) ? QStringLiteral("True")
+                                                                        : QStringLiteral("False");
+}
+
+void TUpdateChain::SetStatus(const QString& Text) {
+    FStatus = Text;
+    FView.SetStatus(Text);
+}
+
+void TUpdateChain::LogClientStop(const QString& Step) {
+    const TTerminateResult result = StopClient(FInstallFolder);
+    FClientStopped = true;
+    LogEvent(QStringLiteral("Check Main : %1 : %2 : %3 : %4")
+                 .arg(Step)
+                 .arg(result.ProcessId)
+                 .arg(result.ProcessId > 0 ? result.ProcessId : 0)
+                 .arg(static_cast<int>(result.Result)));
+}
+
+void TUpdateChain::NetworkCheck() {
+    FView.MakeTopmost();
+    if (!TCommonClass::IsNetworkAvailable()) {
+        LogEvent(QStringLiteral("Not Available Network"));
+        StopRun(LauncherText(1000), LauncherText(1058));
+        return;
+    }
+    if (!TCommonClass::IsInternetConnected()) {
+        LogEvent(QStringLiteral("Not Connected Internet"));
+        StopRun(LauncherText(1000), LauncherText(5025) + Crlf() + Crlf() + LauncherText(5026));
+        return;
+    }
+    FView.ShowWaitPage();
+    After(6000, &TUpdateChain::WaitStep);
+}
+
+void TUpdateChain::WaitStep() {
+    LogEvent("Update Check Start : " + InUse());
+    LogClientStop(QStringLiteral("Update Check"));
+    OnlineNotice();
+}
+
+// The network check above has seen a default route; the run goes on at once.
+void TUpdateChain::OnlineNotice() {
+    LogEvent(QStringLiteral("IsOnline : True"));
+    After(2000, &TUpdateChain::StartStep);
+}
+
+void TUpdateChain::StartStep() {
+    LogEvent("Update Start : " + InUse());
+    LogClientStop(QStringLiteral("Update Start"));
+    FView.ShowProgressPage();
+    SetStatus(LauncherText(1203));
+    FManifestTag = 0;
+    if (FArgs.Mode == QLatin1String("full")) {
+        FullUpdate();
+    } else {
+        StartPartUpdate();
+    }
+}
+
+void TUpdateChain::FullUpdate() {
+    LogEvent(QStringLiteral("FullUpdate"));
+    SetStatus(LauncherText(1208));
+    FProgress.Begin(1);
+    FView.SetProgress(FProgress);
+    StartDownload(FullArchiveName, std::nullopt);
+}
+
+void TUpdateChain::StartPartUpdate() {
+    FArgs.Mode = QStringLiteral("part");
+    After(2000, &TUpdateChain::UpdateCheck);
+}
+
+void TUpdateChain::UpdateCheck() {
+    if (FManifestTag >= MaxManifestTries) {
+        SetStatus(LauncherText(1207));
+        LogEvent(QStringLiteral("update info download failed"));
+        StopFailedDownload();
+        return;
+    }
+    SetStatus(LauncherText(1208));
+    ++FManifestTag;
+    RequestManifest();
+}
+
+QNetworkReply* TUpdateChain::Get(const QUrl& Url, bool Archive) {
+    QNetworkRequest request(Url);
+    request.setRawHeader("Accept", AcceptHeader);
+    request.setRawHeader("Pragma", "no-cache");
+    request.setRawHeader("User-Agent", Archive && !FHttps ? ArchiveAgent : BrowserAgent);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(5);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    return FNetwork->get(request);
+}
+
+namespace {
+
+// A failed answer: a transport error or an HTTP status of 400 or more.
+QString ReplyFailure(QNetworkReply* reply) {
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError) {
+        return QStringLiteral("%1 (%2)").arg(reply->errorString()).arg(status);
+    }
+    if (status >= 400) {
+        return QStringLiteral("HTTP status %1").arg(status);
+    }
+    return {};
+}
+
+}  // namespace
+
+void TUpdateChain::RequestManifest() {
+    FManifestBody.clear();
+    FManifestReply = Get(QUrl(FManifestInfo.Url), false);
+    connect(FManifestReply, &QNetworkReply::finished, this, [this, reply = FManifestReply] {
+        reply->deleteLater();
+        const QString failure = ReplyFailure(reply);
+        LogEvent(QStringLiteral("UpdateInfoRequestDone : %1").arg(FManifestTag));
+        if (!failure.isEmpty()) {
+            ManifestFailed(failure);
+            return;
+        }
+        const QByteArray body = reply->readAll();
+        const QString key = UpdatePublicKeyPem();
+        if (key.isEmpty()) {
+            ManifestReceived(body);
+            return;
+        }
+        // The signature lies beside the manifest.
+        QNetworkReply* signature = Get(QUrl(FManifestInfo.Url + ".sig"), false);
+        FManifestReply = signature;
+        connect(signature, &QNetworkReply::finished, this, [this, signature, body, key] {
+            signature->deleteLater();
+            if (const QString failure = ReplyFailure(signature); !failure.isEmpty()) {
+                ManifestFailed("signature: " + failure);
+                return;
+            }
+            if (const QString refused = VerifyManifestSignature(body, signature->readAll(), key);
+                !refused.isEmpty()) {
+                FManifestTag = -1;
+                LogThread->Log(QStringLiteral("ERROR"), "GetUpdateJsonInfo Error: " + refused);
+                StopRun(LauncherText(1000),
+                        QStringLiteral("업데이트 체크 에러: ") + Crlf() + Crlf() + refused);
+                return;
+            }
+            ManifestReceived(body);
+        });
+    });
+}
+
+// Every failed request goes into the retry path, so the six-try limit applies.
+void TUpdateChain::ManifestFailed(const QString& Reason) {
+    LogEvent("HttpCliUpdateInfoRequestError : " + QString::number(FManifestTag) + " : " + Reason);
+    if (FManifestTag != -1) {
+        StartPartUpdate();
+    }
+}
+
+void TUpdateChain::ManifestReceived(const QByteArray& Body) {
+    const int result = FManifestInfo.GetUpdateJsonInfo(Body, FInstallFolder, FTargetFileList,
+                                                       LauncherNumber(FArgs.InstallVer));
+    LogEvent(QStringLiteral("UpdateInfoDocEnd : %1").arg(result));
+    if (result == 0) {
+        FManifestTag = -1;
+        After(2000, &TUpdateChain::ActOnManifest);
+    } else if (result == 1 || result == 2) {
+        StartPartUpdate();
+    } else {
+        FManifestTag = -1;
+        StopRun(LauncherText(1000), QStringLiteral("업데이트 체크 에러: ") + Crlf() + Crlf() +
+                                        FManifestInfo.ErrorMessage);
+    }
+}
+
+void TUpdateChain::ActOnManifest() {
+    FUpdateIndex = -1;
+    FProgress.Begin(static_cast<int>(FManifestInfo.Entries.size()));
+    FView.SetProgress(FProgress);
+    auto manager = platform::service::systemServiceManager();
+    TNemrixServiceAgent agent(FInstallFolder, *manager);
+    bool installed = false;
+    if (FManifestInfo.HasServiceAgent) {
+        SetStatus(Subject(9209, TNemrixServiceAgent::ServiceName));
+        agent.NemrixServiceAgentStartService(installed);
+    } else {
+        SetStatus(Subject(9200, TNemrixServiceAgent::ServiceName));
+        agent.NemrixServiceAgentStopService(true, installed);
+    }
+    DoUpdate();
+}
+
+void TUpdateChain::DoUpdate() {
+    LogEvent(QStringLiteral("DoUpdate"));
+    ++FUpdateIndex;
+    if (FUpdateIndex < static_cast<int>(FManifestInfo.Entries.size())) {
+        const TUpdateEntry& entry = FManifestInfo.Entries[static_cast<size_t>(FUpdateIndex)];
+        StartDownload(entry.ZipName, entry);
+        return;
+    }
+    FProgress.Complete();
+    FView.SetProgress(FProgress);
+    SetStatus(LauncherText(1204));
+    After(500, &TUpdateChain::UpdateComplete);
+}
+
+void TUpdateChain::StartDownload(const QString& FileName, const std::optional<TUpdateEntry>& Entry) {
+    FDownload = std::make_unique<TDownload>();
+    FDownload->Entry = Entry;
+    FDownload->FileName = QFileInfo(FileName).fileName();
+    FDownload->Url = UpdateAddress(FileName);
+    const QString path = FWorkFolder + FileName;
+    FDownload->File.setFileName(path);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile::remove(path);
+    if (!FDownload->File.open(QIODevice::WriteOnly)) {
+        LogEvent(QStringLiteral("%1 Error : %2 - %3 - %4")
+                     .arg(Entry ? "DoUpdate" : "FullUpdate", FDownload->FileName, FDownload->Url,
+                          FDownload->File.errorString()));
+        StopFailedDownload();
+        return;
+    }
+    QNetworkReply* reply = Get(QUrl(FDownload->Url), true);
+    FDownload->Reply = reply;
+    connect(reply, &QNetworkReply::metaDataChanged, this, &TUpdateChain::DownloadHeaders);
+    connect(reply, &QNetworkReply::readyRead, this, &TUpdateChain::DownloadData);
+    connect(reply, &QNetworkReply::finished, this, &TUpdateChain::DownloadDone);
+}
+
+void TUpdateChain::DownloadHeaders() {
+    TDownload& download = *FDownload;
+    const QVariant length = download.Reply->header(QNetworkRequest::ContentLengthHeader);
+    download.Received = 0;
+    download.ContentLength = length.isValid() ? length.toLongLong() : 0;
+    LogEvent(download.Event("DocBegin") + download.FileName + " - " + download.Url + " - " +
+             QString::number(download.ContentLength));
+}
+
+void TUpdateChain::DownloadData() {
+    TDownload& download = *FDownload;
+    const QByteArray data = download.Reply->readAll();
+    download.Received += data.size();
+    if (!download.Failed && download.File.write(data) != data.size()) {
+        download.Failed = true;
+        download.Failure = download.File.errorString();
+    }
+    SetStatus(Subject(4043, download.FileName));
+    FProgress.Received(download.IsFull() ? 0 : FUpdateIndex, download.Received,
+                       download.ContentLength);
+    FView.SetProgress(FProgress);
+}
+
+void TUpdateChain::DownloadDone() {
+    TDownload& download = *FDownload;
+    QNetworkReply* reply = download.Reply;
+    DownloadData();
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    LogEvent(download.Event("DocEnd") + download.FileName + " - " + download.Url + " - " +
+             QString::number(download.Received) + " - " + QString::number(download.ContentLength));
+    LogEvent(download.Event("RequestDone") +
+             QStringLiteral("1 : GET : %1 - %2 : %3 : %4 : %5 : %6 : %7")
+                 .arg(static_cast<int>(reply->error()))
+                 .arg(status)
+                 .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(),
+                      reply->errorString())
+                 .arg(download.Received)
+                 .arg(download.ContentLength)
+                 .arg(download.FileName));
+    download.File.close();
+    const QString path = download.File.fileName();
+    QString failure = ReplyFailure(reply);
+    if (failure.isEmpty() && download.Failed) {
+        failure = "cannot write " + path + ": " + download.Failure;
+    }
+    if (failure.isEmpty() &&
+        !(download.ContentLength > 0 && QFileInfo(path).size() == download.ContentLength)) {
+        failure = QStringLiteral("received %1 of %2 bytes")
+                      .arg(QFileInfo(path).size())
+                      .arg(download.ContentLength);
+    }
+    if (failure.isEmpty() && download.Entry && !download.Entry->Sha256.isEmpty()) {
+        QString error;
+        const auto digest = FileSha256Hex(path, error);
+        if (!digest) {
+            failure = error;
+        } else if (*digest != download.Entry->Sha256) {
+            failure = download.FileName + " does not match its SHA-256";
+        }
+    }
+    if (!failure.isEmpty()) {
+        LogThread->Log(QStringLiteral("ERROR"), download.Event("Error") + download.FileName +
+                                                    " - " + download.Url + " - " + failure);
+        QFile::remove(path);
+        StopFailedDownload();
+        return;
+    }
+    FUnzipEntry = download.Entry;
+    FArchivePath = path;
+    FTargetFolder = FInstallFolder +
+                    (download.Entry && !download.Entry->UnzipPath.isEmpty()
+                         ? download.Entry->UnzipPath + "/"
+                         : QString());
+    After(100, &TUpdateChain::Unzip);
+}
+
+void TUpdateChain::Unzip() {
+    const bool full = FArgs.Mode == QLatin1String("full");
+    LogEvent(QStringLiteral("Unzip Start : %1 : %2 : %3").arg(FArgs.Mode, FArchivePath, InUse()));
+    const std::optional<TUpdateEntry> entry = std::exchange(FUnzipEntry, std::nullopt);
+    const QString archive = std::exchange(FArchivePath, QString());
+    const QString target = std::exchange(FTargetFolder, QString());
+    QDir().mkpath(target);
+    const QString fileName = QFileInfo(archive).fileName();
+
+    auto manager = platform::service::systemServiceManager();
+    TNemrixServiceAgent agent(FInstallFolder, *manager);
+    bool serviceStopped = false;
+    if (!full && FManifestInfo.HasServiceAgent && entry &&
+        entry->Name == QLatin1String(TNemrixServiceAgent::ServiceName)) {
+        SetStatus(Subject(9203, TNemrixServiceAgent::ServiceName));
+        bool installed = false;
+        agent.NemrixServiceAgentStopService(false, installed);
+        serviceStopped = true;
+    }
+    SetStatus(Subject(4041, fileName));
+    FProgress.Work = 50;
+    FView.SetProgress(FProgress);
+    LogClientStop(QStringLiteral("Unzip"));
+    const TUpdateInstallResult installed =
+        InstallUpdateArchive(archive, FWorkFolder + "staging", target);
+    QFile::remove(archive);
+    if (installed.Ok) {
+        SetStatus(Subject(4042, fileName));
+        FProgress.Unpacked(full ? 0 : FUpdateIndex);
+        FView.SetProgress(FProgress);
+    } else {
+        SetStatus(Subject(full ? 1206 : 1205, installed.Error));
+        LogEvent(FStatus);
+    }
+    if (serviceStopped) {
+        const QString status = FStatus;
+        SetStatus(Subject(9206, TNemrixServiceAgent::ServiceName));
+        bool started = false;
+        agent.NemrixServiceAgentStartService(started);
+        SetStatus(status);
+    }
+    LogEvent(QStringLiteral("Unzip End : %1 : %2").arg(FArgs.Mode, installed.Names.join(", ")));
+    for (const QString& path : FTargetFileList) {
+        if (QFileInfo::exists(path)) {
+            LogEvent("Update Ver1 : " + path + " : " + TCommonClass::GetFileVersionText(path));
+        } else {
+            LogEvent("Update Ver2 : " + path);
+        }
+    }
+    if (!installed.Ok) {
+        StopFailedDownload();
+    } else if (full) {
+        StartPartUpdate();
+    } else {
+        DoUpdate();
+    }
+}
+
+void TUpdateChain::UpdateComplete() {
+    LogEvent("UpdateComplete : " + FStartMode);
+    try {
+        namespace reg = platform::registry;
+        auto key = reg::Key::open(reg::Root::CurrentUser, "Software\\Zephlor\\Update", true);
+        if (FStartMode.toLower() == QLatin1String("full")) {
+            key->writeDword("InstallVer", static_cast<quint32>(LauncherNumber(FArgs.NewInstallVer)));
+        }
+        key->writeDword("CurrentCount", static_cast<quint32>(LauncherNumber(FArgs.CurrentCount)));
+        key->writeDword("MustCount", static_cast<quint32>(LauncherNumber(FArgs.MustCount)));
+    } catch (const std::exception& failure) {
+        LogThread->Log(QStringLiteral("ERROR"),
+                       "UpdateComplete Error : " + QString::fromUtf8(failure.what()));
+    }
+    FView.ShowCompleteNotice();
+    After(3000, &TUpdateChain::StartMainProgram);
+}
+
+// No batch file here: the client is started directly, as the user, with "/nemrix_update".
+void TUpdateChain::StartMainProgram() {
+    const QString client = ClientProgramPath(FInstallFolder);
+    LogEvent("StartMainProgram Main : " + client);
+    QString error;
+    if (StartClient(FInstallFolder, {QStringLiteral("/nemrix_update")}, error)) {
+        FClientStopped = false;
+    } else {
+        LogEvent("StartMainProgram Error : " + error);
+    }
+    FView.HideWindow();
+    After(1500, &TUpdateChain::CloseRun);
+}
+
+void TUpdateChain::CloseRun() {
+    LogEvent("Check Run : " + InUse());
+    FEnded = true;
+    FClose();
+}
+
+void TUpdateChain::StopFailedDownload() {
+    StopRun(LauncherText(1000), FStatus + Crlf() + LauncherText(1237) + Crlf() + Crlf() +
+                                    LauncherText(1238));
+}
+
+// An update that ends early leaves the old installation; its client comes back.
+void TUpdateChain::StopRun(const QString& Caption, const QString& Text) {
+    if (FEnded) {
+        return;
+    }
+    FEnded = true;
+    if (FClientStopped) {
+        QString error;
+        if (!StartClient(FInstallFolder, {}, error)) {
+            LogEvent("StartMainProgram Error : " + error);
+        }
+    }
+    FStopBox(Caption, Text);
+}
