@@ -68,7 +68,8 @@ TFrmLaucher::TFrmLaucher(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->addWidget(FPages);
-    setStyleSheet(QStringLiteral("TFrmLaucher { background: #ffffff; border: 1px solid #4a6fa5; }"));
+    setStyleSheet(
+        QStringLiteral("TFrmLaucher { background: #ffffff; border: 1px solid #4a6fa5; }"));
     SetTexts();
 }
 

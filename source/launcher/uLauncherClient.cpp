@@ -45,8 +45,9 @@ bool StartClient(const QString& InstallFolder, const QStringList& arguments, QSt
     if (platform::user::effectiveUid() == 0) {
         const auto user = RequestingUser();
         if (!user) {
-            error = QStringLiteral("the client is never started as root, and no user asked for "
-                                   "this run");
+            error = QStringLiteral(
+                "the client is never started as root, and no user asked for "
+                "this run");
             return false;
         }
         options.runAs = platform::process::RunAsUser{user->uid, user->gid, user->groups};

@@ -88,8 +88,8 @@ void GetRegCommonInfo() {
 // The machine-wide folder where the launcher may write there, else the user's own.
 QString WorkFolderFor(const QString& mode) {
     const QString common = AppInfo.CommonAppDataPath + "update/";
-    const QString base = QFileInfo(common).isWritable() ? common
-                                                        : AppInfo.LocalAppDataPath + "update/";
+    const QString base =
+        QFileInfo(common).isWritable() ? common : AppInfo.LocalAppDataPath + "update/";
     return base + mode + "/" + TCommonClass::GetTimeStampId() + "/";
 }
 
@@ -150,9 +150,9 @@ int LauncherMain(int argc, char** argv) {
         std::unique_ptr<TUpdateChain> chain;
         if (command.Call == TLauncherCall::Invalid) {
             LogEvent(InvalidParamInfo(allArguments));
-            ShowStopBoxAndQuit(LauncherText(1000), LauncherText(1236) + "\r\n" +
-                                                       LauncherText(1237) + "\r\n\r\n" +
-                                                       LauncherText(1238));
+            ShowStopBoxAndQuit(
+                LauncherText(1000),
+                LauncherText(1236) + "\r\n" + LauncherText(1237) + "\r\n\r\n" + LauncherText(1238));
         } else {
             GetRegCommonInfo();
             window.SetTexts();
@@ -165,12 +165,13 @@ int LauncherMain(int argc, char** argv) {
                          .arg(args.Mode, args.InstallVer, args.NewInstallVer, args.CurrentCount,
                               args.MustCount, installFolder));
             LogEvent("Update : " + args.UpdateUrl);
-            if (const auto failure = DeleteOldLogFiles(
-                    AppInfo.DocumentsPath + AppInfo.LogSubFolder, QDate::currentDate())) {
+            if (const auto failure = DeleteOldLogFiles(AppInfo.DocumentsPath + AppInfo.LogSubFolder,
+                                                       QDate::currentDate())) {
                 LogEvent("DeleteUserLog Error : " + *failure);
             }
-            chain = std::make_unique<TUpdateChain>(args, installFolder, workFolder, window,
-                                                   ShowStopBoxAndQuit, [] { QApplication::quit(); });
+            chain =
+                std::make_unique<TUpdateChain>(args, installFolder, workFolder, window,
+                                               ShowStopBoxAndQuit, [] { QApplication::quit(); });
             chain->Start();
         }
         // Closing the window (the cancel label) ends the run without restarting the client.

@@ -37,6 +37,7 @@ const std::map<int, const char*> BuiltInTexts = {
 
 QString LauncherText(int id) {
     const auto found = BuiltInTexts.find(id);
-    return GetPluginLangStr(QString::number(id),
-                            found == BuiltInTexts.end() ? QString() : QString::fromUtf8(found->second));
+    return GetPluginLangStr(QString::number(id), found == BuiltInTexts.end()
+                                                     ? QString()
+                                                     : QString::fromUtf8(found->second));
 }

@@ -37,8 +37,8 @@ bool MachineHiveWritable() {
 
 }  // namespace
 
-TNemrixServiceAgent::TNemrixServiceAgent(const QString& InstallFolder,
-                                         svc::ServiceManager& Manager, svc::WaitClock Clock)
+TNemrixServiceAgent::TNemrixServiceAgent(const QString& InstallFolder, svc::ServiceManager& Manager,
+                                         svc::WaitClock Clock)
     : FInstallFolder(TCommonClass::IncludeTrailingSlash(InstallFolder)),
       FManager(Manager),
       FClock(std::move(Clock)) {}
@@ -132,8 +132,8 @@ bool TNemrixServiceAgent::NemrixServiceAgentStartService(bool& Installed) {
                              .arg(which, FromStd(error)));
                 return false;
             }
-            LogEvent(QStringLiteral("NemrixServiceAgentStartService : Success Install #%1")
-                         .arg(which));
+            LogEvent(
+                QStringLiteral("NemrixServiceAgentStartService : Success Install #%1").arg(which));
             Installed = true;
             NemrixServiceAgentCheckServiceInfo();
             return true;
@@ -160,8 +160,9 @@ bool TNemrixServiceAgent::NemrixServiceAgentStartService(bool& Installed) {
                 LogEvent("NemrixServiceAgentStopService : Fail Different Uninstall : " +
                          FromStd(error));
             } else {
-                LogEvent(QStringLiteral("NemrixServiceAgentStopService : Success Different "
-                                        "Uninstall"));
+                LogEvent(
+                    QStringLiteral("NemrixServiceAgentStopService : Success Different "
+                                   "Uninstall"));
             }
             FClock.sleep(1000ms);
             if (!installFresh("1")) {

@@ -326,7 +326,8 @@ void TUpdateChain::DoUpdate() {
     After(500, &TUpdateChain::UpdateComplete);
 }
 
-void TUpdateChain::StartDownload(const QString& FileName, const std::optional<TUpdateEntry>& Entry) {
+void TUpdateChain::StartDownload(const QString& FileName,
+                                 const std::optional<TUpdateEntry>& Entry) {
     FDownload = std::make_unique<TDownload>();
     FDownload->Entry = Entry;
     FDownload->FileName = QFileInfo(FileName).fileName();
@@ -419,10 +420,9 @@ void TUpdateChain::DownloadDone() {
     }
     FUnzipEntry = download.Entry;
     FArchivePath = path;
-    FTargetFolder = FInstallFolder +
-                    (download.Entry && !download.Entry->UnzipPath.isEmpty()
-                         ? download.Entry->UnzipPath + "/"
-                         : QString());
+    FTargetFolder = FInstallFolder + (download.Entry && !download.Entry->UnzipPath.isEmpty()
+                                          ? download.Entry->UnzipPath + "/"
+                                          : QString());
     After(100, &TUpdateChain::Unzip);
 }
 
@@ -490,7 +490,8 @@ void TUpdateChain::UpdateComplete() {
         namespace reg = platform::registry;
         auto key = reg::Key::open(reg::Root::CurrentUser, "Software\\Zephlor\\Update", true);
         if (FStartMode.toLower() == QLatin1String("full")) {
-            key->writeDword("InstallVer", static_cast<quint32>(LauncherNumber(FArgs.NewInstallVer)));
+            key->writeDword("InstallVer",
+                            static_cast<quint32>(LauncherNumber(FArgs.NewInstallVer)));
         }
         key->writeDword("CurrentCount", static_cast<quint32>(LauncherNumber(FArgs.CurrentCount)));
         key->writeDword("MustCount", static_cast<quint32>(LauncherNumber(FArgs.MustCount)));
@@ -523,8 +524,8 @@ void TUpdateChain::CloseRun() {
 }
 
 void TUpdateChain::StopFailedDownload() {
-    StopRun(LauncherText(1000), FStatus + Crlf() + LauncherText(1237) + Crlf() + Crlf() +
-                                    LauncherText(1238));
+    StopRun(LauncherText(1000),
+            FStatus + Crlf() + LauncherText(1237) + Crlf() + Crlf() + LauncherText(1238));
 }
 
 // An update that ends early leaves the old installation; its client comes back.

@@ -74,8 +74,8 @@ QString VerifyManifestSignature(const QByteArray& manifest, const QByteArray& si
     }
     const auto* signature = reinterpret_cast<const unsigned char*>(decoded.decoded.constData());
     const auto* data = reinterpret_cast<const unsigned char*>(manifest.constData());
-    if (EVP_DigestVerify(context.get(), signature, static_cast<size_t>(decoded.decoded.size()), data,
-                         static_cast<size_t>(manifest.size())) != 1) {
+    if (EVP_DigestVerify(context.get(), signature, static_cast<size_t>(decoded.decoded.size()),
+                         data, static_cast<size_t>(manifest.size())) != 1) {
         return QStringLiteral("the manifest's signature does not match the update public key");
     }
     return {};

@@ -56,8 +56,8 @@ bool BoolMember(const json& entry, const char* name) {
 QString CheckedPath(const QString& value, const char* name, bool emptyAllowed) {
     const QString safe = SafeRelativePath(value);
     if (safe.isEmpty() && !(emptyAllowed && value.trimmed().isEmpty())) {
-        throw std::runtime_error(std::string("\"") + name + "\" is not a safe relative path: " +
-                                 value.toStdString());
+        throw std::runtime_error(std::string("\"") + name +
+                                 "\" is not a safe relative path: " + value.toStdString());
     }
     return safe;
 }
@@ -78,8 +78,7 @@ QString SafeRelativePath(const QString& path) {
     if (text.isEmpty()) {
         return {};
     }
-    if (text.startsWith(QLatin1Char('/')) ||
-        (text.size() >= 2 && text[1] == QLatin1Char(':'))) {
+    if (text.startsWith(QLatin1Char('/')) || (text.size() >= 2 && text[1] == QLatin1Char(':'))) {
         return {};
     }
     for (const QChar c : text) {
@@ -100,10 +99,9 @@ TUpdateJsonInfo::TUpdateJsonInfo(const QString& Url) : Url(Url) {}
 
 int TUpdateJsonInfo::GetUpdateJsonInfo(const QByteArray& Body, const QString& InstallFolder,
                                        QStringList& TargetFileList, int InstalledVer) {
-    return GetUpdateJsonInfo(Body, InstallFolder, TargetFileList, InstalledVer,
-                             [](const QString& path) {
-                                 return TCommonClass::GetFileVersionText(path);
-                             });
+    return GetUpdateJsonInfo(
+        Body, InstallFolder, TargetFileList, InstalledVer,
+        [](const QString& path) { return TCommonClass::GetFileVersionText(path); });
 }
 
 int TUpdateJsonInfo::GetUpdateJsonInfo(const QByteArray& Body, const QString& InstallFolder,
@@ -140,8 +138,8 @@ int TUpdateJsonInfo::GetUpdateJsonInfo(const QByteArray& Body, const QString& In
             entry.UnzipPath = CheckedPath(TextMember(item, "UnzipPath"), "UnzipPath", true);
             entry.Must = BoolMember(item, "Must");
             entry.Sha256 = CheckedSha256(TextMember(item, "Sha256"));
-            read.push_back({entry, {IntegerMember(item, "RequiredVer", 0),
-                                    TextMember(item, "Version")}});
+            read.push_back(
+                {entry, {IntegerMember(item, "RequiredVer", 0), TextMember(item, "Version")}});
         }
         for (const auto& [entry, requirement] : read) {
             const auto& [requiredVer, version] = requirement;
@@ -154,9 +152,9 @@ int TUpdateJsonInfo::GetUpdateJsonInfo(const QByteArray& Body, const QString& In
             LogEvent(QStringLiteral("GetUpdateJsonInfo InstallVer : %1, %2")
                          .arg(InstalledVer)
                          .arg(requiredVer));
-            const QString target =
-                folder + (entry.UnzipPath.isEmpty() ? QString() : entry.UnzipPath + "/") +
-                entry.UnzipName;
+            const QString target = folder +
+                                   (entry.UnzipPath.isEmpty() ? QString() : entry.UnzipPath + "/") +
+                                   entry.UnzipName;
             TargetFileList.append(target);
             const bool exists = QFileInfo::exists(target);
             bool selected = false;

@@ -15,7 +15,7 @@ struct TUpdateEntry {
     QString UnzipName;  // relative to the unpacking folder
     QString UnzipPath;  // relative to the installation folder; empty: the folder itself
     bool Must = false;
-    QString Sha256;     // lower-case hex of the archive, empty when the manifest gives none
+    QString Sha256;  // lower-case hex of the archive, empty when the manifest gives none
 };
 
 // The version text ("a.b.c", empty without one) of a file.

@@ -1,6 +1,5 @@
 #include "uUpdateProgress.h"
 
-
 #include <algorithm>
 
 namespace {

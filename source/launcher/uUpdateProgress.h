@@ -4,7 +4,6 @@
 
 #include <QtGlobal>
 
-
 struct TUpdateProgress {
     int TotalMaximum = 110;
     int Work = 0;
