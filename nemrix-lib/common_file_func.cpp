@@ -1,14 +1,14 @@
 #include "common_file_func.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
+#include <system_error>
 
 namespace nemrixlib {
 
 bool CommonFileFuncFileExist(const std::filesystem::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 || errno != ENOENT;
+    // Anything but "no such file" (a folder it may not search, say) counts as present.
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    return status.type() != std::filesystem::file_type::not_found;
 }
 
 }  // namespace nemrixlib

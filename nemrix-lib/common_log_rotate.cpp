@@ -1,7 +1,6 @@
 #include "common_log_rotate.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "FileIo.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -46,19 +45,6 @@ std::optional<std::chrono::system_clock::time_point> parseStamp(const std::strin
     return std::chrono::system_clock::from_time_t(timegm(&utc)) + std::chrono::milliseconds(millis);
 }
 
-void writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw std::system_error(errno, std::generic_category(), "write log file");
-        }
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
 }  // namespace
 
 RotatingLogFile::RotatingLogFile(std::filesystem::path file, RotationLimits limits, Clock clock)
@@ -71,8 +57,8 @@ RotatingLogFile::~RotatingLogFile() {
 }
 
 void RotatingLogFile::openFile() {
-    fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd_ < 0) {
+    fd_ = platform::files::openForAppending(file_);
+    if (!fd_) {
         throw std::system_error(errno, std::generic_category(), "open log file " + file_.string());
     }
     std::error_code ignored;
@@ -81,10 +67,7 @@ void RotatingLogFile::openFile() {
 }
 
 void RotatingLogFile::closeFile() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    fd_.reset();
 }
 
 void RotatingLogFile::write(std::string_view line) {
@@ -93,7 +76,9 @@ void RotatingLogFile::write(std::string_view line) {
         if (size_ > 0 && size_ + line.size() > limits_.maxBytes) {
             rotate();
         }
-        writeAll(fd_, line);
+        if (!platform::files::writeAll(fd_.get(), line.data(), line.size())) {
+            throw std::system_error(errno, std::generic_category(), "write log file");
+        }
         size_ += line.size();
     } catch (const std::exception& error) {
         // The log has nowhere else to go; keep the line rather than lose it.

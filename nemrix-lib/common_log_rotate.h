@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "UniqueFd.h"
 #include "common_log.h"
 
 namespace nemrixlib {
@@ -52,7 +53,7 @@ private:
     RotationLimits limits_;
     Clock clock_;
     std::mutex mutex_;
-    int fd_ = -1;
+    platform::UniqueFd fd_;
     std::uintmax_t size_ = 0;
 };
 

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
+#include "FileIo.h"
 
 namespace {
 
@@ -35,29 +35,19 @@ std::int32_t ReadLength(IP2PByteStream& connection) {
 }
 
 void ReadFileExact(int fd, char* buffer, std::size_t size, std::int64_t offset) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, buffer + done, size - done,
-                                    static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-        if (got == 0) {
-            throw std::runtime_error("the file got shorter while being sent, at byte " +
-                                     std::to_string(offset + static_cast<std::int64_t>(done)));
-        }
-        if (got < 0 && errno != EINTR) {
-            throw std::runtime_error(std::string("reading the file: ") + std::strerror(errno));
-        }
-        done += got > 0 ? static_cast<std::size_t>(got) : 0;
+    const long long got = platform::files::readExactAt(fd, buffer, size, offset);
+    if (got < 0) {
+        throw std::runtime_error(std::string("reading the file: ") + std::strerror(errno));
+    }
+    if (static_cast<std::size_t>(got) < size) {
+        throw std::runtime_error("the file got shorter while being sent, at byte " +
+                                 std::to_string(offset + got));
     }
 }
 
 void WriteFileAll(int fd, const char* buffer, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t put = ::write(fd, buffer + done, size - done);
-        if (put < 0 && errno != EINTR) {
-            throw std::runtime_error(std::string("writing the file: ") + std::strerror(errno));
-        }
-        done += put > 0 ? static_cast<std::size_t>(put) : 0;
+    if (!platform::files::writeAll(fd, buffer, size)) {
+        throw std::runtime_error(std::string("writing the file: ") + std::strerror(errno));
     }
 }
 

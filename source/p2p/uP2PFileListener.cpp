@@ -9,11 +9,8 @@
 #include <cstring>
 #include <sstream>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
+#include "FileIo.h"
+#include "TcpSocket.h"
 
 namespace {
 
@@ -21,27 +18,6 @@ std::string ThreadIdText() {
     std::ostringstream text;
     text << std::this_thread::get_id();
     return text.str();
-}
-
-platform::UniqueFd BindListening(const std::string& address, int port, int& boundPort) {
-    platform::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!socket) {
-        return {};
-    }
-    const int on = 1;
-    ::setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (::inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1 ||
-        ::bind(socket.get(), reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0 ||
-        ::listen(socket.get(), SOMAXCONN) != 0) {
-        return {};
-    }
-    socklen_t length = sizeof(local);
-    ::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&local), &length);
-    boundPort = ntohs(local.sin_port);
-    return socket;
 }
 
 void Pause(int ms) {
@@ -81,24 +57,23 @@ int TP2PFileListener::Start(const TP2PFileSettings& settings) {
     if (IsActive()) {
         return Port();
     }
-    int port = 0;
-    platform::UniqueFd socket = BindListening(settings.ListenAddress, settings.P2PPort, port);
-    if (!socket && errno == EADDRINUSE) {
-        socket = BindListening(settings.ListenAddress, 0, port);
+    auto listener = platform::tcp::listen(settings.ListenAddress, settings.P2PPort);
+    if (!listener && errno == EADDRINUSE) {
+        listener = platform::tcp::listen(settings.ListenAddress, 0);
     }
-    int wake[2];
-    if (!socket || ::pipe2(wake, O_CLOEXEC) != 0) {
+    auto wake = listener ? platform::files::makePipe() : std::nullopt;
+    if (!wake) {
         P2PLog("ActiveServerP2PFile Error: cannot listen on " + settings.ListenAddress + ":" +
                std::to_string(settings.P2PPort) + ": " + std::strerror(errno));
         return 0;
     }
     FSettings = settings;
-    FSocket = std::move(socket);
-    FWakeRead.reset(wake[0]);
-    FWakeWrite.reset(wake[1]);
-    FPort = port;
+    FSocket = std::move(listener->socket);
+    FWakeRead = std::move(wake->readEnd);
+    FWakeWrite = std::move(wake->writeEnd);
+    FPort = listener->port;
     FAcceptThread = std::make_unique<std::thread>([this] { AcceptLoop(); });
-    return port;
+    return FPort;
 }
 
 void TP2PFileListener::Stop() {
@@ -106,7 +81,7 @@ void TP2PFileListener::Stop() {
         return;
     }
     const char stop = 1;
-    [[maybe_unused]] const ssize_t written = ::write(FWakeWrite.get(), &stop, 1);
+    platform::files::writeAll(FWakeWrite.get(), &stop, 1);
     FAcceptThread->join();
     FAcceptThread.reset();
     FSocket.reset();
@@ -124,28 +99,20 @@ void TP2PFileListener::Stop() {
 
 void TP2PFileListener::AcceptLoop() {
     for (;;) {
-        pollfd waiting[2] = {{FSocket.get(), POLLIN, 0}, {FWakeRead.get(), POLLIN, 0}};
-        if (::poll(waiting, 2, -1) < 0 && errno != EINTR) {
+        const auto wait = platform::tcp::waitForConnection(FSocket.get(), FWakeRead.get());
+        if (wait == platform::tcp::WaitResult::Failed) {
             P2PLog(std::string("TCPServerP2PFileListenException : ") + std::strerror(errno));
             return;
         }
-        if (waiting[1].revents != 0) {
+        if (wait == platform::tcp::WaitResult::Woken) {
             return;
         }
-        if (waiting[0].revents == 0) {
-            continue;
-        }
-        sockaddr_in peer{};
-        socklen_t length = sizeof(peer);
-        platform::UniqueFd accepted(
-            ::accept4(FSocket.get(), reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC));
+        auto accepted = platform::tcp::accept(FSocket.get());
         if (!accepted) {
             continue;
         }
-        char address[INET_ADDRSTRLEN] = {};
-        ::inet_ntop(AF_INET, &peer.sin_addr, address, sizeof(address));
-        auto connection = std::make_shared<TP2PTcpStream>(
-            std::move(accepted), std::string(address) + ":" + std::to_string(ntohs(peer.sin_port)));
+        auto connection =
+            std::make_shared<TP2PTcpStream>(std::move(accepted->socket), accepted->peer);
         {
             std::lock_guard lock(FMutex);
             if (static_cast<int>(FConnections.size()) >= FSettings.MaxListenerConnections) {

@@ -12,8 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "FileIo.h"
 
 namespace fs = std::filesystem;
 
@@ -46,10 +45,9 @@ private:
 };
 
 platform::UniqueFd OpenForAppend(const fs::path& path, std::int64_t position) {
-    platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    platform::UniqueFd fd = platform::files::openForWriting(path);
     // Data goes on at the offset the sender resumes from, whatever was added since the CALL.
-    if (!fd || ::ftruncate(fd.get(), static_cast<off_t>(position)) != 0 ||
-        ::lseek(fd.get(), 0, SEEK_END) < 0) {
+    if (!fd || !platform::files::resizeAndSeekEnd(fd.get(), position)) {
         throw std::runtime_error("cannot open " + path.string() +
                                  " to resume: " + std::strerror(errno));
     }
@@ -64,8 +62,7 @@ platform::UniqueFd CreateUnique(const fs::path& path, fs::path& created) {
             break;
         }
         created = QStringToPath(free);
-        platform::UniqueFd fd(
-            ::open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        platform::UniqueFd fd = platform::files::createNew(created);
         if (fd) {
             return fd;
         }
@@ -321,7 +318,7 @@ TP2PSegmentProgress TP2PFileWorkInfo::MakeProgress(bool sending) {
 void TP2PFileWorkInfo::WriteFileData(IP2PByteStream& connection, const TP2PFileHeader& send) {
     const TP2PFileDataDetailInfoFile& entry =
         FDetailInfoFileArr[static_cast<std::size_t>(send.FileIndex)];
-    platform::UniqueFd file(::open(entry.Name.c_str(), O_RDONLY | O_CLOEXEC));
+    platform::UniqueFd file = platform::files::openForReading(entry.Name);
     if (!file) {
         throw std::runtime_error("cannot open " + entry.Name + ": " + std::strerror(errno));
     }

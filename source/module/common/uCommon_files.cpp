@@ -4,12 +4,10 @@
 #include "uGlobal.h"
 #include "uPathText.h"
 
+#include "FileIo.h"
 #include "Process.h"
 
 #include <QDateTime>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -38,11 +36,9 @@ bool TCommonClass::IsFileInUse(const QString& path) {
     if (path.isEmpty() || !fs::is_regular_file(file, error)) {
         return false;
     }
-    const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
+    if (!platform::files::openForReadWrite(file)) {
         return true;
     }
-    ::close(fd);
     return !platform::process::findByExecutable(file).empty();
 }
 

@@ -6,15 +6,12 @@
 #include "uGlobal.h"
 
 #include "HandOver.h"
+#include "TcpSocket.h"
 
 #include <QFile>
 #include <QNetworkInterface>
 
 #include <algorithm>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -40,12 +37,7 @@ bool TCommonClass::IsNetworkPresent() {
 }
 
 bool TCommonClass::IsWinsockReady() {
-    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (probe < 0) {
-        return false;
-    }
-    ::close(probe);
-    return true;
+    return platform::tcp::socketsAvailable();
 }
 
 bool TCommonClass::IsNetworkAvailable() {
@@ -111,27 +103,8 @@ namespace {
 // Opens a listening TCP socket on port (0: any) of every local address, as the P2P listener
 // does; the port it got, or 0 with errno kept.
 int ListenOnce(int port) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listener < 0) {
-        return 0;
-    }
-    const int on = 1;
-    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    socklen_t length = sizeof address;
-    int result = 0;
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::listen(listener, 1) == 0 &&
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        result = ntohs(address.sin_port);
-    }
-    const int savedErrno = errno;
-    ::close(listener);
-    errno = savedErrno;
-    return result;
+    const auto listener = platform::tcp::listen("0.0.0.0", port, 1);
+    return listener ? listener->port : 0;
 }
 
 }  // namespace

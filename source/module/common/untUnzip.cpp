@@ -4,18 +4,13 @@
 #include "uPathText.h"
 
 #include "CodePage.h"
+#include "FileIo.h"
 
 #include <QFile>
 
 #include <zip.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -136,8 +131,11 @@ std::optional<fs::perms> UnixPermissions(zip_t* archive, zip_uint64_t index) {
         system != ZIP_OPSYS_UNIX) {
         return std::nullopt;
     }
-    const auto mode = static_cast<mode_t>(attributes >> 16);
-    if ((mode & S_IFMT) != S_IFREG) {
+    // The Unix mode word as archivers store it: file type in the top bits, then permissions.
+    constexpr zip_uint32_t FileTypeMask = 0170000;
+    constexpr zip_uint32_t RegularFile = 0100000;
+    const zip_uint32_t mode = attributes >> 16;
+    if ((mode & FileTypeMask) != RegularFile) {
         return std::nullopt;
     }
     return fs::perms(mode & 0755) | fs::perms::owner_read | fs::perms::owner_write;
@@ -152,83 +150,6 @@ QString UnsupportedReason(const zip_stat_t& stat) {
         return QStringLiteral("unsupported compression method %1").arg(stat.comp_method);
     }
     return {};
-}
-
-TZipError FileError(const char* what, const fs::path& path) {
-    return TZipError(std::string("cannot ") + what + " " + path.string() + ": " +
-                     std::strerror(errno));
-}
-
-// A file written beside its target under a temporary name and renamed over it only when
-// whole; dropped when not committed.
-class StagedFile {
-public:
-    explicit StagedFile(const fs::path& target) : target_(target) {
-        std::string name = target.string() + ".part-XXXXXX";
-        fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd_ < 0) {
-            throw FileError("create", target);
-        }
-        staging_ = name;
-    }
-
-    ~StagedFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        if (!committed_) {
-            std::error_code error;
-            fs::remove(staging_, error);
-        }
-    }
-
-    StagedFile(const StagedFile&) = delete;
-    StagedFile& operator=(const StagedFile&) = delete;
-
-    void Write(const char* data, std::size_t size) {
-        while (size > 0) {
-            const ssize_t written = ::write(fd_, data, size);
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
-            if (written <= 0) {
-                throw FileError("write", target_);
-            }
-            data += written;
-            size -= static_cast<std::size_t>(written);
-        }
-    }
-
-    // Keeps an existing target's mode unless the archive gives one.
-    void Commit(std::optional<fs::perms> permissions) {
-        struct stat existing {};
-        const mode_t mode = permissions ? static_cast<mode_t>(*permissions)
-                            : ::stat(target_.c_str(), &existing) == 0 ? existing.st_mode & 07777
-                                                                      : 0644;
-        if (::fchmod(fd_, mode) != 0 || ::close(std::exchange(fd_, -1)) != 0) {
-            throw FileError("write", target_);
-        }
-        if (::rename(staging_.c_str(), target_.c_str()) != 0) {
-            throw FileError("create", target_);
-        }
-        committed_ = true;
-    }
-
-private:
-    fs::path target_;
-    fs::path staging_;
-    int fd_ = -1;
-    bool committed_ = false;
-};
-
-// One flush of the target's file system once every file is in place, so that a complete
-// extraction is on disk before anyone relies on it.
-void SyncFileSystemOf(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::syncfs(fd);
-        ::close(fd);
-    }
 }
 
 class Extractor {
@@ -286,16 +207,20 @@ private:
         if (!entry) {
             return QString::fromUtf8(zip_strerror(archive_));
         }
-        StagedFile file(target);
-        std::array<char, 64 * 1024> buffer;
-        zip_int64_t read = 0;
-        while ((read = zip_fread(entry.get(), buffer.data(), buffer.size())) > 0) {
-            file.Write(buffer.data(), static_cast<std::size_t>(read));
+        try {
+            platform::files::StagedFile file(target);
+            std::array<char, 64 * 1024> buffer;
+            zip_int64_t read = 0;
+            while ((read = zip_fread(entry.get(), buffer.data(), buffer.size())) > 0) {
+                file.Write(buffer.data(), static_cast<std::size_t>(read));
+            }
+            if (read < 0) {  // a CRC mismatch shows here, at the end of the data; nothing is kept
+                return QString::fromUtf8(zip_file_strerror(entry.get()));
+            }
+            file.Commit(UnixPermissions(archive_, index));
+        } catch (const platform::files::FileError& failure) {
+            throw TZipError(failure.what());
         }
-        if (read < 0) {  // a CRC mismatch shows here, at the end of the data; nothing is kept
-            return QString::fromUtf8(zip_file_strerror(entry.get()));
-        }
-        file.Commit(UnixPermissions(archive_, index));
         return {};
     }
 
@@ -339,7 +264,7 @@ TZipExtractResult ExtractZipStream(QIODevice& stream, const QString& targetFolde
     result = Extractor(archive.get(), canonicalBase).Run();
     archive.reset();
     if (result.IsComplete()) {
-        SyncFileSystemOf(canonicalBase);
+        platform::files::syncFileSystemOf(canonicalBase);
     }
     zip_error_fini(&device.error);
     return result;
