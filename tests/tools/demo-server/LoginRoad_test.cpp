@@ -6,66 +6,19 @@
 #include <nlohmann/json.hpp>
 
 #include "DemoServerProcess.h"
-#include "DemoUsers.h"
+#include "LoginFormForTest.h"
 
 namespace {
 
 using demoservertest::DemoServerProcess;
 using nlohmann::json;
 
-// The client's encoding: letters, digits and ! $ ' ( ) * - . @ _ stay, blank is "+".
-std::string encode(const std::string& text) {
-    static const std::string kept = "!$'()*-.@_";
-    std::string out;
-    for (const unsigned char c : text) {
-        if (std::isalnum(c) || kept.find(static_cast<char>(c)) != std::string::npos) {
-            out += static_cast<char>(c);
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            static const char digits[] = "0123456789ABCDEF";
-            out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
-}
+using demoservertest::credentialFields;
+using demoservertest::LoginFields;
+using demoservertest::loginFields;
 
-using Fields = std::vector<std::pair<std::string, std::string>>;
-
-Fields loginFields(const std::string& company, const std::string& id, const std::string& password) {
-    Fields fields = {{"j_username", company + "." + id},
-                     {"j_password", demoserver::md5Hex(password)},
-                     {"authKind", ""},
-                     {"companyCode", company},
-                     {"deviceId", "machine-1"},
-                     {"deviceMacAddress", "00:11:22:33:44:55"},
-                     {"deviceName", "desk"},
-                     {"deviceType", "P"},
-                     {"lang", "1042"},
-                     {"appVersion", "1.0.0.1"},
-                     {"osVersion", "Debian GNU/Linux 12"},
-                     {"userType", "AGENT"},
-                     {"tabmenu", ""},
-                     {"info1", ""},
-                     {"info2", ""},
-                     {"info3", ""}};
-    for (const char* colour :
-         {"formBgColor", "captionBgColor", "captionTextColorActive", "captionTextColorInactive",
-          "buttonBgColor", "buttonTextColor", "buttonTextColorOver", "panelBottomColor",
-          "borderOuterColor", "borderInnerColor"}) {
-        fields.emplace_back(colour, "#1A2b3C");
-    }
-    return fields;
-}
-
-std::string body(const Fields& fields) {
-    std::string text;
-    for (const auto& [name, value] : fields) {
-        text += (text.empty() ? "" : "&") + name + "=" + encode(value);
-    }
-    return text;
+std::string body(const LoginFields& fields) {
+    return demoservertest::formBody(fields);
 }
 
 class LoginRoad : public testing::Test {
@@ -132,7 +85,7 @@ TEST_F(LoginRoad, WrongPasswordsCountUpAndLockTheAccount) {
 
 TEST_F(LoginRoad, FormsTheClientDoesNotMakeAreRefused) {
     const auto changed = [](const std::string& name, const std::string& value) {
-        Fields fields = loginFields("DEMO", "demo", "demo1234");
+        LoginFields fields = loginFields("DEMO", "demo", "demo1234");
         for (auto& field : fields) {
             if (field.first == name) {
                 field.second = value;
@@ -140,9 +93,9 @@ TEST_F(LoginRoad, FormsTheClientDoesNotMakeAreRefused) {
         }
         return body(fields);
     };
-    Fields swapped = loginFields("DEMO", "demo", "demo1234");
+    LoginFields swapped = loginFields("DEMO", "demo", "demo1234");
     std::swap(swapped[0], swapped[1]);
-    Fields shortened = loginFields("DEMO", "demo", "demo1234");
+    LoginFields shortened = loginFields("DEMO", "demo", "demo1234");
     shortened.pop_back();
     const std::pair<std::string, std::string> cases[] = {
         {body(loginFields("DEMO", "nobody", "demo1234")), "NOT_USER"},
@@ -169,13 +122,7 @@ TEST_F(LoginRoad, FormsTheClientDoesNotMakeAreRefused) {
 }
 
 TEST_F(LoginRoad, CredentialModeNeedsALogInGrantedThroughTheAgent) {
-    Fields fields = loginFields("DEMO", "demo", "");
-    fields[0].second = "[Z]DEMO.demo";
-    fields[1].second = std::string("/auth_nonce\x0F") + "made-up\x0F" + "custom";
-    fields[2].second = "[Z]";
-    fields[13].second = "/auth_nonce";
-    fields[14].second = "made-up";
-    fields[15].second = "custom";
+    LoginFields fields = credentialFields("DEMO", "demo", "/auth_nonce", "made-up", "custom");
     ASSERT_NE(body(fields).find("j_username=%5BZ%5DDEMO.demo&"), std::string::npos);
     EXPECT_EQ(post(body(fields))["DETAIL"], "SESSION_OUT");
 
