@@ -1,0 +1,184 @@
+// The demo web application in a real browser page: the log-in road walked by the page itself,
+// the user shown, the values of bound functions listed, callbacks logged, popups opened by name.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTimer>
+#include <QWebEngineHttpRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "DemoServerProcess.h"
+#include "LoginFormForTest.h"
+
+namespace {
+
+using demoservertest::DemoServerProcess;
+
+template <typename Done>
+bool waitFor(Done done, int limitMs = 30000) {
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) {
+            loop.quit();
+        }
+    });
+    poll.start(5);
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    if (!done()) {
+        loop.exec();
+    }
+    return done();
+}
+
+// A page that keeps the popups it is asked for.
+class RecordingPage : public QWebEnginePage {
+public:
+    explicit RecordingPage(QWebEngineProfile* profile) : QWebEnginePage(profile) {}
+    std::vector<std::unique_ptr<RecordingPage>> popups;
+
+protected:
+    QWebEnginePage* createWindow(WebWindowType) override {
+        popups.push_back(std::make_unique<RecordingPage>(profile()));
+        return popups.back().get();
+    }
+};
+
+class DemoPages : public testing::Test {
+protected:
+    bool load(QWebEnginePage& page, const QWebEngineHttpRequest& request) {
+        std::optional<bool> finished;
+        const auto connection =
+            QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { finished = ok; });
+        page.load(request);
+        waitFor([&] { return finished.has_value(); });
+        QObject::disconnect(connection);
+        return finished.value_or(false);
+    }
+    QString run(QWebEnginePage& page, const QString& script) {
+        std::optional<QVariant> result;
+        page.runJavaScript(script, [&](const QVariant& value) { result = value; });
+        waitFor([&] { return result.has_value(); });
+        return result.value_or(QVariant(QStringLiteral("<no answer>"))).toString();
+    }
+    QString text(QWebEnginePage& page, const char* selector) {
+        return run(page, QStringLiteral("(document.querySelector('%1') || {}).textContent || ''")
+                             .arg(QLatin1String(selector)));
+    }
+    QUrl address(const QString& path) const {
+        return QUrl(QString::fromStdString(server_.baseUrl()) + path);
+    }
+    // Logs in the way the client does: the form posted in the page's own main frame.
+    void logIn(QWebEnginePage& page) {
+        QWebEngineHttpRequest post(address(QStringLiteral("/nemrix/loginProcess")),
+                                   QWebEngineHttpRequest::Post);
+        post.setHeader("Content-Type", "application/x-www-form-urlencoded");
+        post.setPostData(QByteArray::fromStdString(
+            demoservertest::formBody(demoservertest::loginFields("DEMO", "demo", "demo1234"))));
+        ASSERT_TRUE(load(page, post));
+        std::optional<QString> reply;
+        page.toPlainText([&](const QString& text) { reply = text; });
+        waitFor([&] { return reply.has_value(); });
+        ASSERT_TRUE(reply && reply->contains(QLatin1String("\"RESULT\":\"SUCCESS\"")))
+            << reply->toStdString();
+    }
+
+    DemoServerProcess server_;
+    QWebEngineProfile profile_;  // off the record: cookies live with the test
+};
+
+TEST_F(DemoPages, MainPageShowsTheUserAndLogsCallbacks) {
+    RecordingPage page(&profile_);
+    logIn(page);
+    ASSERT_TRUE(load(page, QWebEngineHttpRequest(address(QStringLiteral("/nemrix/pc/main")))));
+    EXPECT_TRUE(waitFor([&] { return text(page, "#user").contains(QStringLiteral("DEMO.demo")); }))
+        << text(page, "#user").toStdString();
+    EXPECT_TRUE(text(page, "#user").contains(QStringLiteral("데모 사용자")));
+    EXPECT_TRUE(text(page, "#bridge-state").startsWith(QStringLiteral("No client functions")));
+
+    run(page, QStringLiteral("window.onActiveWindow('chat:1\"x', true);"
+                             "window.onWorkAfterLoadedMain();"));
+    const QString log = text(page, "#callback-log");
+    EXPECT_TRUE(log.contains(QStringLiteral("onActiveWindow(\"chat:1\\\"x\", true)")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("onWorkAfterLoadedMain()")));
+
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        return;  // nothing is painted without a display (run under xvfb-run for the picture)
+    }
+    QWebEngineView view;
+    view.setPage(&page);
+    view.resize(720, 900);
+    view.show();
+    QImage shot;
+    const auto painted = [&] {
+        shot = view.grab().toImage();
+        for (int y = 0; y < shot.height(); y += 8) {
+            for (int x = 0; x < shot.width(); x += 8) {
+                if (shot.pixel(x, y) != 0xffffffff) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitFor(painted, 10000));
+    std::filesystem::create_directories(NEMRIX_SCREENSHOT_DIR);
+    EXPECT_TRUE(shot.save(QStringLiteral(NEMRIX_SCREENSHOT_DIR "/demo-server-main-page.png")));
+    view.setPage(nullptr);
+}
+
+TEST_F(DemoPages, BoundFunctionsAreListedWithTheirValues) {
+    // A stand-in for the client's functions: only what the page shows is checked here.
+    QWebEngineScript bridge;
+    bridge.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    bridge.setWorldId(QWebEngineScript::MainWorld);
+    bridge.setSourceCode(
+        QStringLiteral("window.pcFuncIsLogOn = () => true;"
+                       "window.pcFuncGetCaption = (name) => 'caption of ' + name;"
+                       "window.pcFuncGetZoomLevel = () => { throw new Error('no zoom'); };"));
+    profile_.scripts()->insert(bridge);
+    RecordingPage page(&profile_);
+    ASSERT_TRUE(
+        load(page, QWebEngineHttpRequest(address(QStringLiteral("/nemrix/loginpc?lang=1042")))));
+    EXPECT_TRUE(text(page, "#bridge-state").startsWith(QStringLiteral("The client has bound")));
+    const QString values = text(page, "#immediate-values");
+    EXPECT_TRUE(values.contains(QStringLiteral("pcFuncIsLogOn()true"))) << values.toStdString();
+    EXPECT_TRUE(values.contains(
+        QStringLiteral("pcFuncGetCaption(\"app-main:0\")\"caption of app-main:0\"")));
+    EXPECT_TRUE(values.contains(QStringLiteral("pcFuncGetZoomLevel()threw Error: no zoom")));
+    EXPECT_TRUE(values.contains(QStringLiteral("pcFuncGetAppVersion()not bound")));
+}
+
+TEST_F(DemoPages, PopupsOpenByWindowNameAndKnowTheirName) {
+    RecordingPage page(&profile_);
+    logIn(page);
+    ASSERT_TRUE(load(page, QWebEngineHttpRequest(address(QStringLiteral("/nemrix/pc/main")))));
+    run(page, QStringLiteral("document.querySelector('#popups button').click();"));
+    ASSERT_TRUE(waitFor([&] { return !page.popups.empty(); }));
+    RecordingPage& popup = *page.popups.front();
+    const QString name = QStringLiteral("chat:demo-1@0:0:0@384:562:250:300");
+    EXPECT_TRUE(waitFor([&] { return text(popup, "#window-name") == name; }))
+        << text(popup, "#window-name").toStdString();
+    EXPECT_EQ(popup.url().path(), QStringLiteral("/nemrix/web/popup.html"));
+    EXPECT_TRUE(text(page, "#callback-log").contains(QStringLiteral("window.open(\"") + name));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
