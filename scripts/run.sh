@@ -35,8 +35,12 @@ case "$server_host" in
     else
         server_folder=$(mktemp -d "${TMPDIR:-/tmp}/nemrix-demo-server.XXXXXX")
         trap stop_server EXIT
+        # The agent's key texts, when it is set up here, so the demo pages can ask it.
+        agent_keys=()
+        agent_conf=${PROGRAMDATA:-/var/lib}/nemrixServiceAgent/agent.conf
+        [ -r "$agent_conf" ] && agent_keys=(--agent-keys "$agent_conf")
         (cd "$server_folder" && exec "$build_dir/tools/demo-server/nemrix-demo-server" \
-            --port "$server_port" --data "$root/tools/demo-server/data" \
+            --port "$server_port" --data "$root/tools/demo-server/data" "${agent_keys[@]}" \
             >"$server_folder/stdout" 2>"$server_folder/stderr") &
         server_pid=$!
         for _ in $(seq 100); do

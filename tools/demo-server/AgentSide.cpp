@@ -8,6 +8,8 @@ namespace demoserver {
 namespace {
 
 constexpr int requestLifetimeSeconds = 300;
+// Requests a page never hands to the agent are bounded: some older one gives way.
+constexpr size_t maxPending = 256;
 
 std::string refusal(const std::string& error) {
     return nlohmann::json{{"Error", error}, {"Result", nlohmann::json::object()}}.dump();
@@ -54,6 +56,9 @@ std::optional<nlohmann::json> AgentSide::pageRequest(const std::string& command,
         {"Command", command}, {"iat", now}, {"exp", now + requestLifetimeSeconds}};
     {
         std::lock_guard lock(mutex_);
+        if (pending_.size() >= maxPending) {
+            pending_.erase(pending_.begin());
+        }
         pending_[nonce] = {command, user ? user->fullId() : "", randomToken()};
     }
     return nlohmann::json{

@@ -9,6 +9,10 @@
 namespace demoserver {
 namespace {
 
+// Sessions and grants are bounded: the oldest grant, or some session, gives way to a new one.
+constexpr size_t maxSessions = 1024;
+constexpr size_t maxGrants = 256;
+
 nlohmann::ordered_json failure(const std::string& detail) {
     return {{"RESULT", "FAIL"}, {"DETAIL", detail}};
 }
@@ -54,6 +58,9 @@ LoginService::Outcome LoginService::logIn(std::string_view formBody) {
         return {refusal, "", ""};
     }
     const std::string session = randomToken();
+    if (sessions_.size() >= maxSessions) {
+        sessions_.erase(sessions_.begin());
+    }
     sessions_[session] = user->fullId();
     return {{{"RESULT", "SUCCESS"},
              {"DETAIL", "SUCCESS"},
@@ -121,6 +128,9 @@ void LoginService::endSession(const std::string& session) {
 void LoginService::grantAgentLogin(const std::string& fullId, const std::string& nonce,
                                    const std::string& custom) {
     std::lock_guard lock(mutex_);
+    if (grants_.size() >= maxGrants) {
+        grants_.erase(grants_.begin());
+    }
     grants_.push_back({fullId, nonce, custom});
 }
 
