@@ -17,6 +17,7 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "demo-data-XXXXXX").string();
         ASSERT_TRUE(::mkdtemp(pattern.data()));
         top_ = pattern;
+        base_ = top_ / "data";
         fs::create_directories(base_ / "sub");
         std::ofstream(base_ / "sub" / "page.html") << "page";
         std::ofstream(top_ / "secret.txt") << "secret";
@@ -27,7 +28,7 @@ protected:
     void TearDown() override { fs::remove_all(top_); }
 
     fs::path top_;
-    fs::path base_ = top_ / "data";
+    fs::path base_;
 };
 
 TEST_F(DataFolderTest, OnlyPlainPathsThatStayInsideResolve) {
