@@ -1,0 +1,266 @@
+#include "uPopupHost.h"
+
+#include "BrowserEvents.h"
+#include "WebPage.h"
+#include "uBridge.h"
+#include "uCommon.h"
+#include "uGlobal.h"
+#include "uProductInfo.h"
+#include "uRegInfo.h"
+#include "uSoundInfo.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+namespace {
+
+void Log(const QString& text) {
+    LogThread->Log(QStringLiteral("EVENT"), text);
+}
+
+QRect AvailableGeometryAt(const QWidget* window) {
+    QScreen* screen = window ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QWidget* CreatePlainPopupWindow(const TPopupChromiumInfo& info, const TPopupDecision& decision,
+                                WebPage* page, QWidget* owner) {
+    auto* view = new QWebEngineView;
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    page->setParent(view);
+    view->setPage(page);
+    view->setWindowTitle(info.Caption);
+    const int width = decision.Width > 0 ? decision.Width : info.Width;
+    const int height = decision.Height > 0 ? decision.Height : info.Height;
+    view->setMinimumSize(std::max(0, info.MinWidth), std::max(0, info.MinHeight));
+    view->resize(width, height);
+    if (info.Kind == pkContextMenu) {
+        view->setWindowFlag(Qt::FramelessWindowHint);
+        view->move(ContextMenuPosition(decision.Cursor, view->size(),
+                                       owner ? owner->frameGeometry() : QRect()));
+    } else if (info.PlaceWindow && info.KeepPosition) {
+        bool found = false;
+        int storedWidth = 0, storedHeight = 0;
+        TRegInfo::GetFormPosition(view, info.KindName, info.DirectName, width, height, found,
+                                  storedWidth, storedHeight);
+    } else if (info.PlaceWindow) {
+        QRect frame(QPoint(), view->size());
+        frame.moveCenter(AvailableGeometryAt(owner).center());
+        view->move(frame.topLeft());
+    }
+    QObject::connect(page, &QWebEnginePage::windowCloseRequested, view, &QWidget::close);
+    if (info.Minimized) {
+        view->showMinimized();
+    } else if (!info.Activate) {
+        view->setAttribute(Qt::WA_ShowWithoutActivating);
+        view->show();
+    } else {
+        view->show();
+        view->activateWindow();
+    }
+    return view;
+}
+
+}  // namespace
+
+// A popup page from its creation until the decision: its first navigation is held back, its
+// other events go nowhere. Deletes itself once decided.
+class TPopupHost::THeldPopup : public QObject, public TBrowserEvents {
+public:
+    THeldPopup(TPopupHost* host, WebPage* page, WebPage* opener)
+        : QObject(page), Host(host), Page(page), Opener(opener) {}
+
+    TPopupHost* Host;
+    WebPage* Page;
+    QPointer<WebPage> Opener;
+    std::optional<QUrl> HeldUrl;
+    bool Decided = false;
+    std::function<void(const QUrl&)> OnUrl;  // set while a decision waits for the address
+
+    void OnLoadStart(WebPage&, const QUrl&) override {}
+    void OnLoadEnd(WebPage&, const QUrl&, int) override {}
+    void OnLoadError(WebPage&, const QUrl&, int, const QString&) override {}
+    void OnConsoleMessage(WebPage&, const QString&, const QString&, int) override {}
+    void OnRenderProcessTerminated(WebPage&) override {}
+    bool OnBeforeBrowse(WebPage&, const QUrl& url, QWebEnginePage::NavigationType,
+                        bool isMainFrame) override {
+        if (isMainFrame && !HeldUrl) {
+            HeldUrl = url;
+            if (OnUrl) {
+                QTimer::singleShot(0, this, [this, url] { OnUrl(url); });
+            }
+        }
+        return false;
+    }
+    bool OnJsDialog(WebPage&, TJsDialogKind, const QString&) override { return false; }
+};
+
+TPopupHost::TPopupHost(TBridge* bridge, QWebEngineProfile* profile, QObject* parent)
+    : QObject(parent), FBridge(bridge), FProfile(profile) {
+    OpenOutside = [](const QUrl& url, const QString&) {
+        if (url.scheme() == u"http" || url.scheme() == u"https") {
+            TCommonClass::ShellOpen(nullptr, url.toString());
+        }
+    };
+    PlayNotifySound = [] { SoundInfo.Play(SoundInfo.NotiSound); };
+    CreatePopupWindow = CreatePlainPopupWindow;
+}
+
+TPopupHost::~TPopupHost() = default;
+
+void TPopupHost::AttachMain(WebPage* page, QWidget* mainWindow) {
+    FMainPage = page;
+    FMainWindow = mainWindow;
+    page->setWindowCreator(
+        [this, page](QWebEnginePage::WebWindowType) { return CreateHeldPage(page); });
+}
+
+QWebEnginePage* TPopupHost::CreateHeldPage(WebPage* opener) {
+    auto* page = new WebPage(FProfile);
+    auto* held = new THeldPopup(this, page, opener);
+    page->setEventHost(held);
+    page->setPromptAnswerer(FBridge->Attach(page));
+    // Read in the client's own script world, where the opener's script cannot replace
+    // window.opener; the name belongs to the window and is the same in every world.
+    QTimer::singleShot(0, held, [this, held, page] {
+        page->runJavaScript(QStringLiteral("[String(window.name), !!window.opener && "
+                                           "window.opener !== window.opener.top]"),
+                            QWebEngineScript::ApplicationWorld,
+                            [this, held](const QVariant& result) {
+                                const QVariantList values = result.toList();
+                                Decide(held, values.value(0).toString(), values.value(1).toBool());
+                            });
+    });
+    return page;
+}
+
+TPopupRequest TPopupHost::RequestFor(const THeldPopup& held, const TPopupChromiumInfo& info) const {
+    TPopupRequest request;
+    request.FromMainBrowser = held.Opener && held.Opener == FMainPage;
+    if (!request.FromMainBrowser && held.Opener) {
+        for (const TOpenPopup& open : FOpen) {
+            if (open.Page == held.Opener && open.Window) {
+                request.OpenerKind = open.Info.Kind;
+                request.OpenerRegistered = true;
+            }
+        }
+    }
+    request.UseNotify = MyInfo.UseNotify;
+    request.NotifyType = MyInfo.NotifyType;
+    request.Cursor = QCursor::pos();
+    if (info.PlaceWindow && info.KeepPosition) {
+        bool found = false;
+        int width = 0, height = 0;
+        TRegInfo::GetFormPositionOnlyReg(info.KindName, info.DirectName, found, width, height);
+        request.SavedSize = QSize(width, height);
+    }
+    request.OpenerWorkArea = AvailableGeometryAt(FMainWindow).size();
+    return request;
+}
+
+void TPopupHost::Decide(THeldPopup* held, const QString& windowName, bool fromSubFrame) {
+    if (held->Decided) {
+        return;
+    }
+    held->Decided = true;
+    const QString fullName = QString::fromLatin1(PopupNamePrefix) + windowName;
+    TPopupChromiumInfo info;
+    ParsePopupChromiumInfo(fullName, info);
+    TPopupRequest request = RequestFor(*held, info);
+    request.FromSubFrame = fromSubFrame;
+    const TPopupDecision decision = DecideBeforePopup(info, request);
+    WebPage* page = held->Page;
+    switch (decision.Action) {
+        case TPopupAction::OpenWindow:
+            OpenWindow(held, info, decision);
+            return;
+        case TPopupAction::OpenOutside: {
+            Log(QStringLiteral("BeforePopup NavigateDefaultBrowser pwtNull : ") + windowName);
+            auto open = [this, page, windowName](const QUrl& url) {
+                OpenOutside(url, windowName);
+                page->deleteLater();
+            };
+            if (held->HeldUrl) {
+                open(*held->HeldUrl);
+            } else {
+                held->OnUrl = open;  // the address has not been asked for yet
+                QTimer::singleShot(5000, page, &QObject::deleteLater);
+            }
+            return;
+        }
+        case TPopupAction::PlaySound:
+            PlayNotifySound();
+            page->deleteLater();
+            return;
+        case TPopupAction::Refuse:
+            page->deleteLater();
+            return;
+    }
+}
+
+void TPopupHost::OpenWindow(THeldPopup* held, const TPopupChromiumInfo& info,
+                            const TPopupDecision& decision) {
+    WebPage* page = held->Page;
+    TPopupChromiumInfo shown = info;
+    shown.Minimized =
+        OpensMinimized(info, MyInfo.TalkViewPopup, MyInfo.NoteViewPopup, MyInfo.MemoViewPopup);
+    QWidget* owner = FMainWindow;
+    if (held->Opener && held->Opener != FMainPage) {
+        for (const TOpenPopup& open : FOpen) {
+            if (open.Page == held->Opener && open.Window) {
+                owner = open.Window;
+            }
+        }
+    }
+    page->setRole(TBrowserRole::Popup, info.Kind);
+    page->setEventHost(FPopupEvents);
+    page->setWindowCreator(
+        [this, page](QWebEnginePage::WebWindowType) { return CreateHeldPage(page); });
+    const std::optional<QUrl> url = held->HeldUrl;
+    held->deleteLater();
+    if (info.Kind == pkMainBottom) {
+        Log(QStringLiteral("AfterCreated MainBottom"));
+        return;  // the main window's bottom panel takes it when its page has loaded
+    }
+    QWidget* window = CreatePopupWindow(shown, decision, page, owner);
+    FOpen.removeIf([](const TOpenPopup& open) { return !open.Window; });
+    FOpen.append({window, page, info});
+    if (url) {
+        page->load(*url);
+    }
+}
+
+std::optional<TBridgeWindowState> TPopupHost::FindWindow(const QString& directName) const {
+    if (directName == u"app-main:0" || directName == u"NEMRIX") {
+        return FMainWindow ? std::optional(WindowStateOf(FMainWindow, true)) : std::nullopt;
+    }
+    for (auto open = FOpen.crbegin(); open != FOpen.crend(); ++open) {
+        if (open->Window && open->Info.DirectName == directName) {
+            return WindowStateOf(open->Window, false);
+        }
+    }
+    return std::nullopt;
+}
+
+TBridgeWindowState WindowStateOf(const QWidget* window, bool isMain) {
+    TBridgeWindowState state;
+    state.IsMain = isMain;
+    state.Caption = window->windowTitle();
+    state.Visible = window->isVisible();
+    state.Minimized = window->isMinimized();
+    state.Foreground = QApplication::activeWindow() == window->window();
+    state.Active = window->isActiveWindow();
+    state.Width = window->width();
+    state.Height = window->height();
+    state.MinWidth = window->minimumWidth();
+    state.MinHeight = window->minimumHeight();
+    const auto limit = [](int value) { return value >= QWIDGETSIZE_MAX ? 0 : value; };
+    state.MaxWidth = limit(window->maximumWidth());
+    state.MaxHeight = limit(window->maximumHeight());
+    return state;
+}

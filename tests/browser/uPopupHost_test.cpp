@@ -1,0 +1,149 @@
+// Popups opened by name from a real page: the new page is held, its name decides, and an
+// accepted one becomes a window of its kind's size around the loaded page.
+
+#include "uPopupHost.h"
+#include "BridgeTestPage.h"
+#include "TestWebServer.h"
+#include "uGlobal.h"
+#include "uProductInfo.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PopupHost : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(dir.isValid());
+        const QByteArray root = dir.path().toUtf8();
+        setenv("NEMRIX_HKCU_PATH", root + "/HKCU.db", 1);
+        setenv("NEMRIX_HKLM_PATH", root + "/HKLM.db", 1);
+        server = new TestWebServer;
+        server->page("/main.html",
+                     "<html><body><iframe id='sub' src='/talk.html'></iframe>"
+                     "</body></html>");
+        server->page("/talk.html",
+                     "<html><head><title>talk</title></head><body>talk</body></html>");
+        ProductUrlInfo = TProductUrlInfo{};
+        ProductUrlInfo.NemrixRoot = server->url("/").toString();
+    }
+    static void TearDownTestSuite() { delete server; }
+
+    void SetUp() override {
+        MyInfo = TMyInfo{};
+        mainWindow = std::make_unique<QWidget>();
+        mainWindow->setWindowTitle("main");
+        mainWindow->resize(640, 480);
+        host = std::make_unique<TPopupHost>(&bridge, QWebEngineProfile::defaultProfile());
+        host->OpenOutside = [this](const QUrl& url, const QString& name) {
+            outside << url.toString() + u' ' + name;
+        };
+        host->PlayNotifySound = [this] { ++sounds; };
+        const auto create = host->CreatePopupWindow;
+        host->CreatePopupWindow = [this, create](const TPopupChromiumInfo& info,
+                                                 const TPopupDecision& decision, WebPage* p,
+                                                 QWidget* owner) {
+            QWidget* window = create(info, decision, p, owner);
+            windows << window;
+            return window;
+        };
+        page = std::make_unique<WebPage>(QWebEngineProfile::defaultProfile());
+        page->setPromptAnswerer(bridge.Attach(page.get()));
+        host->AttachMain(page.get(), mainWindow.get());
+        ASSERT_EQ(LoadAndWait(*page, server->url("/main.html")), true);
+    }
+    void TearDown() override {
+        for (const QPointer<QWidget>& window : windows) {
+            delete window.data();
+        }
+        page.reset();
+        host.reset();
+    }
+
+    void open(const QString& name, const QString& frame = "window") {
+        RunScript(*page, QStringLiteral("%1.open('%2', '%3'); true")
+                             .arg(frame, server->url("/talk.html").toString(), name));
+    }
+    // Lets held popups be decided: nothing more happens for a while.
+    void settle() {
+        const int before = windows.size() + outside.size() + sounds;
+        WaitFor([&] { return windows.size() + outside.size() + sounds > before; }, 3000);
+    }
+
+    static inline QTemporaryDir dir;
+    static inline TestWebServer* server = nullptr;
+    TBridge bridge;
+    std::unique_ptr<QWidget> mainWindow;
+    std::unique_ptr<TPopupHost> host;
+    std::unique_ptr<WebPage> page;
+    QList<QPointer<QWidget>> windows;
+    QStringList outside;
+    int sounds = 0;
+};
+
+TEST_F(PopupHost, ATalkOpensAsAWindowOfItsSizeAroundTheLoadedPage) {
+    MyInfo.TalkViewPopup = 0;
+    open("chat:1234@0:i:0@384:562:250:300");
+    ASSERT_TRUE(WaitFor([&] { return !windows.isEmpty(); }));
+    auto* view = qobject_cast<QWebEngineView*>(windows.first().data());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->size(), QSize(384, 562));
+    EXPECT_EQ(view->minimumSize(), QSize(250, 300));
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(view->testAttribute(Qt::WA_ShowWithoutActivating));
+    ASSERT_TRUE(WaitFor([&] { return view->page()->title() == u"talk"; }));
+    EXPECT_EQ(view->page()->url(), server->url("/talk.html"));
+    // The popup's page has the bridge, and the window is found by its direct name.
+    EXPECT_EQ(EvalJson(*view->page(), "pcFuncGetClientType()"), R"("pc")");
+    const auto state = host->FindWindow("chat:1234");
+    ASSERT_TRUE(state.has_value());
+    EXPECT_EQ(state->Width, 384);
+    EXPECT_EQ(host->FindWindow("NEMRIX")->Width, 640);
+    EXPECT_FALSE(host->FindWindow("chat:99").has_value());
+
+    // "Only in the taskbar" for new talks: an inactive talk opens minimised.
+    MyInfo.TalkViewPopup = 1;
+    open("chat:5@0:i:0@384:562:250:300");
+    ASSERT_TRUE(WaitFor([&] { return windows.size() == 2; }));
+    EXPECT_TRUE(windows.last()->isMinimized());
+}
+
+TEST_F(PopupHost, ANameThatIsNoPopupNameOpensOutside) {
+    open("somewhere");
+    ASSERT_TRUE(WaitFor([&] { return !outside.isEmpty(); }));
+    EXPECT_EQ(outside, QStringList{server->url("/talk.html").toString() + " somewhere"});
+    settle();
+    EXPECT_TRUE(windows.isEmpty());
+}
+
+TEST_F(PopupHost, AnAlarmFollowsTheNotificationSettings) {
+    MyInfo.NotifyType = 0;
+    open("alarm@0:0:0@250:88:0:0");
+    ASSERT_TRUE(WaitFor([&] { return sounds == 1; }));
+    MyInfo.UseNotify = false;
+    open("alarm@0:0:0@250:88:0:0");
+    settle();
+    EXPECT_EQ(sounds, 1);
+    EXPECT_TRUE(windows.isEmpty());
+    EXPECT_TRUE(outside.isEmpty());
+}
+
+TEST_F(PopupHost, APopupRequestedFromASubFrameIsRefused) {
+    open("chat:1@0:0:0@400:600:0:0", "document.getElementById('sub').contentWindow");
+    settle();
+    EXPECT_TRUE(windows.isEmpty());
+    EXPECT_TRUE(outside.isEmpty());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
