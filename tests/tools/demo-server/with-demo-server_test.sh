@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The run command's server handling: a demo server started when nothing answers, reached by the
+# command through NEMRIX_SERVER_HOST and stopped after it, leaving nothing behind; a server that
+# already answers is used and left running.
+# Usage: with-demo-server_test.sh <source folder> <build folder>
+set -euo pipefail
+script=$1/scripts/with-demo-server.sh
+build=$2
+fail() { echo "FAILED: $*" >&2; exit 1; }
+answers() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
+export TMPDIR=$(mktemp -d)
+trap 'kill "${own:-}" 2>/dev/null || true; rm -rf "$TMPDIR"' EXIT
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+export NEMRIX_DEMO_SERVER_PORT=$port
+
+fetch='import os, urllib.request as u
+o = u.build_opener(u.ProxyHandler({}))
+body = o.open("http://" + os.environ["NEMRIX_SERVER_HOST"] + "/nemrix/os/windows/nemrix.json", timeout=10).read()
+raise SystemExit(7 if b"\"State\": \"Y\"" in body or b"\"State\":\"Y\"" in body else 1)'
+status=0
+"$script" "$build" python3 -c "$fetch" >"$TMPDIR/run.out" 2>&1 || status=$?
+[ "$status" -eq 7 ] || fail "the command did not reach the server (exit $status): $(cat "$TMPDIR/run.out")"
+grep -q "password demo1234" "$TMPDIR/run.out" || fail "no demo log-in printed"
+! answers "$port" || fail "the server still listens after the command ended"
+[ -z "$(ls -A "$TMPDIR" | grep -v '^run.out$')" ] || fail "files left behind: $(ls "$TMPDIR")"
+
+"$build/tools/demo-server/nemrix-demo-server" --port "$port" >"$TMPDIR/own.out" 2>&1 &
+own=$!
+for _ in $(seq 100); do answers "$port" && break; sleep 0.1; done
+"$script" "$build" true | grep -q "already answers" || fail "a second server was started"
+kill -0 "$own" || fail "the server that was already there was stopped"
+echo "passed"
