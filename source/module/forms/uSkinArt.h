@@ -1,0 +1,27 @@
+#pragma once
+// The skin's shared bitmaps, loaded once per process from the program's resources. Caption
+// button bitmaps are strips of three states stacked top to bottom.
+
+#include <QCursor>
+#include <QImage>
+#include <QString>
+
+enum class TSkinBitmap {
+    Close,
+    Maximize,
+    Restore,
+    Minimize,
+    StayOnTopOff,
+    StayOnTopOn,
+    MainMenu,
+    TransparentBar,
+    TransparentGrip,
+};
+
+// The resource name, such as "BMP_SYS_CLOSE".
+QString SkinBitmapName(TSkinBitmap bitmap);
+const QImage& SkinBitmap(TSkinBitmap bitmap);
+
+// The two cursors of dragging files: copy allowed, and nothing to drop here.
+QCursor DragCopyCursor();
+QCursor DragNoCursor();
