@@ -16,6 +16,10 @@ packages=(
     libx11-dev libxss-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 unzip procps util-linux
+    # real windows in tests: a window manager on the virtual display, a driven pointer
+    openbox libxtst-dev
+    # the skin's Korean font
+    fonts-nanum fontconfig
     # a private keyring for the settings protection tests
     gnome-keyring dbus-daemon
     # the desktop proxy settings read through gsettings
@@ -30,13 +34,21 @@ for p in "${packages[@]}"; do
         missing+=("$p")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing: ${missing[*]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
     sudo_cmd=(sudo)
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -ne 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo_cmd[@]}" apt-get update -qq
+    "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The skin's font name maps to the installed Korean font.
+font_conf=/etc/fonts/conf.d/60-nemrix-skin-font.conf
+source_conf="$(dirname "$0")/../resources/fonts/60-nemrix-skin-font.conf"
+if ! cmp -s "$source_conf" "$font_conf"; then
+    "${sudo_cmd[@]}" install -m 0644 "$source_conf" "$font_conf"
+    "${sudo_cmd[@]}" fc-cache -f >/dev/null
+fi

@@ -10,9 +10,9 @@
 #include <cmath>
 #include <exception>
 
+#include "JsString.h"
 #include "uCommon.h"
 #include "uFrmFoo.h"
-#include "JsString.h"
 #include "uGlobal.h"
 #include "uProductInfo.h"
 #include "uRegInfo.h"

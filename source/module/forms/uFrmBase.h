@@ -96,8 +96,8 @@ public:
     static TFrmBase* SetInactiveTopFormByBrowserHWnd(const QString& ClassName,
                                                      const QWidget* BrowserWnd);
     static TFrmBase* BringToFrontFormByBrowserHWnd(const QString& ClassName,
-                                                   const QWidget* BrowserWnd,
-                                                   bool IncludeMinimized, bool Activate);
+                                                   const QWidget* BrowserWnd, bool IncludeMinimized,
+                                                   bool Activate);
     static int BringToFrontFormAll(const QString& ClassName, bool Activate);
     static TFrmBase* BrowserGotFocusByBrowserHWnd(const QString& ClassName,
                                                   const QWidget* BrowserWnd);

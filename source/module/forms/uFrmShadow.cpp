@@ -16,15 +16,24 @@ constexpr int ShowLiftMs = 500;
 
 Qt::Edges EdgesOfHit(TSkinHit hit) {
     switch (hit) {
-        case TSkinHit::Left: return Qt::LeftEdge;
-        case TSkinHit::Right: return Qt::RightEdge;
-        case TSkinHit::Top: return Qt::TopEdge;
-        case TSkinHit::Bottom: return Qt::BottomEdge;
-        case TSkinHit::TopLeft: return Qt::TopEdge | Qt::LeftEdge;
-        case TSkinHit::TopRight: return Qt::TopEdge | Qt::RightEdge;
-        case TSkinHit::BottomLeft: return Qt::BottomEdge | Qt::LeftEdge;
-        case TSkinHit::BottomRight: return Qt::BottomEdge | Qt::RightEdge;
-        default: return {};
+        case TSkinHit::Left:
+            return Qt::LeftEdge;
+        case TSkinHit::Right:
+            return Qt::RightEdge;
+        case TSkinHit::Top:
+            return Qt::TopEdge;
+        case TSkinHit::Bottom:
+            return Qt::BottomEdge;
+        case TSkinHit::TopLeft:
+            return Qt::TopEdge | Qt::LeftEdge;
+        case TSkinHit::TopRight:
+            return Qt::TopEdge | Qt::RightEdge;
+        case TSkinHit::BottomLeft:
+            return Qt::BottomEdge | Qt::LeftEdge;
+        case TSkinHit::BottomRight:
+            return Qt::BottomEdge | Qt::RightEdge;
+        default:
+            return {};
     }
 }
 
@@ -124,9 +133,9 @@ void TFrmShadow::TakeConstraints() {
     setMinimumSize(ShadowBandLimit(FOwner->minimumWidth()),
                    ShadowBandLimit(FOwner->minimumHeight()));
     const QSize max = FOwner->maximumSize();
-    setMaximumSize(max.width() >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX : ShadowBandLimit(max.width()),
-                   max.height() >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX
-                                                   : ShadowBandLimit(max.height()));
+    setMaximumSize(
+        max.width() >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX : ShadowBandLimit(max.width()),
+        max.height() >= QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX : ShadowBandLimit(max.height()));
     FConstraintsTaken = true;
     FollowOwner();
 }

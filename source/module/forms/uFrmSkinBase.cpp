@@ -11,8 +11,8 @@
 #include <exception>
 
 #include "DesktopCompositor.h"
-#include "uCommon.h"
 #include "uColorScheme.h"
+#include "uCommon.h"
 #include "uFrmShadow.h"
 #include "uGlobal.h"
 #include "uMButtonImage.h"
@@ -29,29 +29,43 @@ void LogEvent(const QString& text) {
 
 Qt::Edges EdgesOf(TSkinHit hit) {
     switch (hit) {
-        case TSkinHit::Left: return Qt::LeftEdge;
-        case TSkinHit::Right: return Qt::RightEdge;
-        case TSkinHit::Top: return Qt::TopEdge;
-        case TSkinHit::Bottom: return Qt::BottomEdge;
-        case TSkinHit::TopLeft: return Qt::TopEdge | Qt::LeftEdge;
-        case TSkinHit::TopRight: return Qt::TopEdge | Qt::RightEdge;
-        case TSkinHit::BottomLeft: return Qt::BottomEdge | Qt::LeftEdge;
-        case TSkinHit::BottomRight: return Qt::BottomEdge | Qt::RightEdge;
-        default: return {};
+        case TSkinHit::Left:
+            return Qt::LeftEdge;
+        case TSkinHit::Right:
+            return Qt::RightEdge;
+        case TSkinHit::Top:
+            return Qt::TopEdge;
+        case TSkinHit::Bottom:
+            return Qt::BottomEdge;
+        case TSkinHit::TopLeft:
+            return Qt::TopEdge | Qt::LeftEdge;
+        case TSkinHit::TopRight:
+            return Qt::TopEdge | Qt::RightEdge;
+        case TSkinHit::BottomLeft:
+            return Qt::BottomEdge | Qt::LeftEdge;
+        case TSkinHit::BottomRight:
+            return Qt::BottomEdge | Qt::RightEdge;
+        default:
+            return {};
     }
 }
 
 Qt::CursorShape CursorOf(TSkinHit hit) {
     switch (hit) {
         case TSkinHit::Left:
-        case TSkinHit::Right: return Qt::SizeHorCursor;
+        case TSkinHit::Right:
+            return Qt::SizeHorCursor;
         case TSkinHit::Top:
-        case TSkinHit::Bottom: return Qt::SizeVerCursor;
+        case TSkinHit::Bottom:
+            return Qt::SizeVerCursor;
         case TSkinHit::TopLeft:
-        case TSkinHit::BottomRight: return Qt::SizeFDiagCursor;
+        case TSkinHit::BottomRight:
+            return Qt::SizeFDiagCursor;
         case TSkinHit::TopRight:
-        case TSkinHit::BottomLeft: return Qt::SizeBDiagCursor;
-        default: return Qt::ArrowCursor;
+        case TSkinHit::BottomLeft:
+            return Qt::SizeBDiagCursor;
+        default:
+            return Qt::ArrowCursor;
     }
 }
 
@@ -157,11 +171,10 @@ void TFrmSkinBase::BuildSkinControls(bool Full) {
     FCloseButton = MakeCaptionButton(SkinBitmap(TSkinBitmap::Close));
     connect(FCloseButton, &TMButtonImage::Clicked, this,
             [this] { SystemButtonAction(TSkinHit::Close); });
-    FMaxRestoreButton = MakeCaptionButton(SkinBitmap(
-        FMaximizedLayout ? TSkinBitmap::Restore : TSkinBitmap::Maximize));
-    connect(FMaxRestoreButton, &TMButtonImage::Clicked, this, [this] {
-        SystemButtonAction(isMaximized() ? TSkinHit::Restore : TSkinHit::Maximize);
-    });
+    FMaxRestoreButton = MakeCaptionButton(
+        SkinBitmap(FMaximizedLayout ? TSkinBitmap::Restore : TSkinBitmap::Maximize));
+    connect(FMaxRestoreButton, &TMButtonImage::Clicked, this,
+            [this] { SystemButtonAction(isMaximized() ? TSkinHit::Restore : TSkinHit::Maximize); });
     FMaxRestoreButton->setVisible(FOptions.ShowMaximize && FOptions.Sizeable &&
                                   !FOptions.FixedSize);
     FMinimizeButton = MakeCaptionButton(SkinBitmap(TSkinBitmap::Minimize));
@@ -235,10 +248,14 @@ void TFrmSkinBase::LayoutSkinControls() {
     const TCaptionLayout layout = LayoutCaptionButtons(width(), FOptions.OnlyBorder, spec);
     const TCaptionControls& c = layout.Controls;
     FCloseButton->move(c.Close->topLeft());
-    if (c.MaxRestore) FMaxRestoreButton->move(c.MaxRestore->topLeft());
-    if (c.Minimize) FMinimizeButton->move(c.Minimize->topLeft());
-    if (c.StayOnTop) FStayOnTopButton->move(c.StayOnTop->topLeft());
-    if (c.MainMenu) FMainMenuButton->move(c.MainMenu->topLeft());
+    if (c.MaxRestore)
+        FMaxRestoreButton->move(c.MaxRestore->topLeft());
+    if (c.Minimize)
+        FMinimizeButton->move(c.Minimize->topLeft());
+    if (c.StayOnTop)
+        FStayOnTopButton->move(c.StayOnTop->topLeft());
+    if (c.MainMenu)
+        FMainMenuButton->move(c.MainMenu->topLeft());
     if (c.TransparencyBar) {
         FTransparencyBar->move(c.TransparencyBar->topLeft());
         FTransparencyGrip->move(TransparencyGripLeft(c.TransparencyBar->left(),
@@ -270,9 +287,10 @@ void TFrmSkinBase::RecolourCaption() {
     if (FCaptionLabel == nullptr) {
         return;
     }
-    const QColor color = FSchemeColors[FIsActive ? CaptionTextColorActive : CaptionTextColorInactive];
-    FCaptionLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                                     .arg(color.name()));
+    const QColor color =
+        FSchemeColors[FIsActive ? CaptionTextColorActive : CaptionTextColorInactive];
+    FCaptionLabel->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(color.name()));
 }
 
 void TFrmSkinBase::SetColorScheme(const QString& Text, bool UseAppScheme, bool Apply) {
@@ -349,11 +367,15 @@ QRect TFrmSkinBase::SkinClientArea() const {
 
 TMButtonImage* TFrmSkinBase::CaptionButton(TSkinHit hit) const {
     switch (hit) {
-        case TSkinHit::Close: return FCloseButton;
+        case TSkinHit::Close:
+            return FCloseButton;
         case TSkinHit::Maximize:
-        case TSkinHit::Restore: return FMaxRestoreButton;
-        case TSkinHit::Minimize: return FMinimizeButton;
-        default: return nullptr;
+        case TSkinHit::Restore:
+            return FMaxRestoreButton;
+        case TSkinHit::Minimize:
+            return FMinimizeButton;
+        default:
+            return nullptr;
     }
 }
 
@@ -414,7 +436,11 @@ void TFrmSkinBase::ActiveChanged(bool Active) {
     if (FSkinEnabled && FShadow != nullptr) {
         QPointer<TFrmShadow> shadow = FShadow;
         QMetaObject::invokeMethod(
-            FShadow, [shadow, Active] { if (shadow) shadow->OwnerActivated(Active); },
+            FShadow,
+            [shadow, Active] {
+                if (shadow)
+                    shadow->OwnerActivated(Active);
+            },
             Qt::QueuedConnection);
     }
 }
@@ -435,7 +461,11 @@ void TFrmSkinBase::NotifyShadowEnabled(TFrmSkinBase* Form, bool Enabled) {
     if (Form != nullptr && Form->FShadow != nullptr) {
         QPointer<TFrmShadow> shadow = Form->FShadow;
         QMetaObject::invokeMethod(
-            shadow, [shadow, Enabled] { if (shadow) shadow->setEnabled(Enabled); },
+            shadow,
+            [shadow, Enabled] {
+                if (shadow)
+                    shadow->setEnabled(Enabled);
+            },
             Qt::QueuedConnection);
     }
 }
@@ -456,7 +486,8 @@ void TFrmSkinBase::SetStayOnTop(bool On) {
     }
     FStayOnTop = On;
     FStayOnTopButton->SetMouseEffect(false);
-    FStayOnTopButton->SetPicture(SkinBitmap(On ? TSkinBitmap::StayOnTopOn : TSkinBitmap::StayOnTopOff));
+    FStayOnTopButton->SetPicture(
+        SkinBitmap(On ? TSkinBitmap::StayOnTopOn : TSkinBitmap::StayOnTopOff));
     FStayOnTopButton->SetMouseEffect(true);
     // Through the native window, so that a shown window keeps its place and is not re-created.
     const Qt::WindowFlags flags = windowFlags().setFlag(Qt::WindowStaysOnTopHint, On);
@@ -507,9 +538,8 @@ bool TFrmSkinBase::eventFilter(QObject* watched, QEvent* event) {
                 const int half = FTransparencyGrip->width() / 2;
                 const int barLeft = FTransparencyBar->x();
                 const int start = barLeft - half;
-                const int left =
-                    std::clamp(FTransparencyGrip->x() + x - FGripDragX, start,
-                               start + FTransparencyBar->width());
+                const int left = std::clamp(FTransparencyGrip->x() + x - FGripDragX, start,
+                                            start + FTransparencyBar->width());
                 FGripDragX = x;
                 FTransparencyGrip->move(left, FTransparencyGrip->y());
                 FTransparency = TransparencyValueAt(barLeft, FTransparencyBar->width(), half, left);

@@ -38,15 +38,18 @@ std::optional<TSkinHit> ShadowHitTest(const TShadowHitInput& in, QPoint pt) {
     auto right = [](const QRect& r) { return r.left() + r.width(); };
     auto bottom = [](const QRect& r) { return r.top() + r.height(); };
     std::optional<TSkinHit> hit;
-    if (Within(x, p.Top.left() + B, right(p.Top) + B) && Within(y, 0, B)) hit = TSkinHit::Top;
+    if (Within(x, p.Top.left() + B, right(p.Top) + B) && Within(y, 0, B))
+        hit = TSkinHit::Top;
     if (Within(x, p.Bottom.left() + B, right(p.Bottom) + B) &&
         Within(y, bottom(p.Bottom) + B, bottom(p.Bottom) + 2 * B))
         hit = TSkinHit::Bottom;
-    if (Within(x, 0, B) && Within(y, p.Left.top() + B, bottom(p.Left) + B)) hit = TSkinHit::Left;
+    if (Within(x, 0, B) && Within(y, p.Left.top() + B, bottom(p.Left) + B))
+        hit = TSkinHit::Left;
     if (Within(x, right(p.Right) + B, right(p.Right) + 2 * B) &&
         Within(y, p.Right.top() + B, bottom(p.Right) + B))
         hit = TSkinHit::Right;
-    if (Within(x, 0, B) && Within(y, 0, bottom(p.TopLeft) + B)) hit = TSkinHit::TopLeft;
+    if (Within(x, 0, B) && Within(y, 0, bottom(p.TopLeft) + B))
+        hit = TSkinHit::TopLeft;
     if (Within(x, 0, B) && Within(y, p.BottomLeft.top() + B, bottom(p.BottomLeft) + 2 * B))
         hit = TSkinHit::BottomLeft;
     if (Within(x, right(p.TopRight) + B, right(p.TopRight) + 2 * B) &&

@@ -20,15 +20,24 @@ QImage LoadResource(const QString& name) {
 
 QString SkinBitmapName(TSkinBitmap bitmap) {
     switch (bitmap) {
-        case TSkinBitmap::Close: return QStringLiteral("BMP_SYS_CLOSE");
-        case TSkinBitmap::Maximize: return QStringLiteral("BMP_SYS_MAXIMIZE");
-        case TSkinBitmap::Restore: return QStringLiteral("BMP_SYS_RESTORE");
-        case TSkinBitmap::Minimize: return QStringLiteral("BMP_SYS_MINIMIZE");
-        case TSkinBitmap::StayOnTopOff: return QStringLiteral("BMP_SYS_STAYONTOP_OFF");
-        case TSkinBitmap::StayOnTopOn: return QStringLiteral("BMP_SYS_STAYONTOP_ON");
-        case TSkinBitmap::MainMenu: return QStringLiteral("BMP_SYS_MAINMENU");
-        case TSkinBitmap::TransparentBar: return QStringLiteral("BMP_SYS_TRANSPARENTBAR");
-        case TSkinBitmap::TransparentGrip: return QStringLiteral("BMP_SYS_TRANSPARENTGRIP");
+        case TSkinBitmap::Close:
+            return QStringLiteral("BMP_SYS_CLOSE");
+        case TSkinBitmap::Maximize:
+            return QStringLiteral("BMP_SYS_MAXIMIZE");
+        case TSkinBitmap::Restore:
+            return QStringLiteral("BMP_SYS_RESTORE");
+        case TSkinBitmap::Minimize:
+            return QStringLiteral("BMP_SYS_MINIMIZE");
+        case TSkinBitmap::StayOnTopOff:
+            return QStringLiteral("BMP_SYS_STAYONTOP_OFF");
+        case TSkinBitmap::StayOnTopOn:
+            return QStringLiteral("BMP_SYS_STAYONTOP_ON");
+        case TSkinBitmap::MainMenu:
+            return QStringLiteral("BMP_SYS_MAINMENU");
+        case TSkinBitmap::TransparentBar:
+            return QStringLiteral("BMP_SYS_TRANSPARENTBAR");
+        case TSkinBitmap::TransparentGrip:
+            return QStringLiteral("BMP_SYS_TRANSPARENTGRIP");
     }
     return {};
 }

@@ -39,8 +39,7 @@ TSkinInset SkinInset(bool onlyBorder) {
 
 QRect SkinClientRect(int W, int H, bool onlyBorder) {
     const TSkinInset inset = SkinInset(onlyBorder);
-    return QRect(inset.Left, inset.Top, W - inset.Left - inset.Right,
-                 H - inset.Top - inset.Bottom);
+    return QRect(inset.Left, inset.Top, W - inset.Left - inset.Right, H - inset.Top - inset.Bottom);
 }
 
 bool IsSizingHit(TSkinHit hit) {
@@ -59,9 +58,12 @@ std::optional<TSkinHit> SkinHitTest(const TSkinHitInput& in, QPoint point) {
     if (in.Sizeable && !in.Maximized && !in.FixedSize) {
         const TSkinPieces p = SkinPieces(in.ClientWidth, in.ClientHeight, in.OnlyBorder);
         const std::pair<const QRect&, TSkinHit> zones[] = {
-            {p.Bottom, TSkinHit::Bottom},         {p.Left, TSkinHit::Left},
-            {p.Right, TSkinHit::Right},           {p.TopLeft, TSkinHit::TopLeft},
-            {p.BottomLeft, TSkinHit::BottomLeft}, {p.TopRight, TSkinHit::TopRight},
+            {p.Bottom, TSkinHit::Bottom},
+            {p.Left, TSkinHit::Left},
+            {p.Right, TSkinHit::Right},
+            {p.TopLeft, TSkinHit::TopLeft},
+            {p.BottomLeft, TSkinHit::BottomLeft},
+            {p.TopRight, TSkinHit::TopRight},
             {p.BottomRight, TSkinHit::BottomRight},
         };
         if (InRect(p.Top, point)) {
@@ -99,7 +101,7 @@ int CaptionButtonTop(int buttonHeight) {
 }
 
 TCaptionLayout LayoutCaptionButtons(int clientWidth, bool onlyBorder,
-                                     const TCaptionButtonSpec& spec) {
+                                    const TCaptionButtonSpec& spec) {
     TCaptionLayout layout;
     int cursor = clientWidth - CaptionRightMargin;
     auto place = [&](QSize size, int gap, int extraTop) {

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-constexpr int SkinCaptionHeight = 35;  // the top pieces' height: the caption strip
+constexpr int SkinCaptionHeight = 35;    // the top pieces' height: the caption strip
 constexpr int SkinCenterMinHeight = 40;  // a client area this high or lower shows no white centre
 constexpr int CaptionButtonGap = 3;
 constexpr int CaptionOptionalButtonGap = 4;
@@ -73,8 +73,8 @@ std::optional<TSkinHit> SkinHitTest(const TSkinHitInput& input, QPoint point);
 
 // The caption buttons' sizes (their state size) and which are shown.
 struct TCaptionButtonSpec {
-    QSize Close{14, 14}, MaxRestore{14, 14}, Minimize{14, 14}, StayOnTop{14, 14},
-        MainMenu{43, 15}, TransparencyBar{50, 2}, TransparencyGrip{16, 9};
+    QSize Close{14, 14}, MaxRestore{14, 14}, Minimize{14, 14}, StayOnTop{14, 14}, MainMenu{43, 15},
+        TransparencyBar{50, 2}, TransparencyGrip{16, 9};
     bool ShowMaxRestore = true, ShowMinimize = true, ShowStayOnTop = false, ShowMainMenu = false,
          ShowTransparency = false;
 };

@@ -131,10 +131,14 @@ TBoundsResult FitWindowBounds(const TBoundsInput& in) {
             out.SizeCorrected = true;
         }
         const QRect before = g;
-        if (g.right() > area.right()) g.moveRight(area.right());
-        if (g.left() < area.left()) g.moveLeft(area.left());
-        if (g.bottom() > area.bottom()) g.moveBottom(area.bottom());
-        if (g.top() < area.top()) g.moveTop(area.top());
+        if (g.right() > area.right())
+            g.moveRight(area.right());
+        if (g.left() < area.left())
+            g.moveLeft(area.left());
+        if (g.bottom() > area.bottom())
+            g.moveBottom(area.bottom());
+        if (g.top() < area.top())
+            g.moveTop(area.top());
         out.Moved = g.topLeft() != before.topLeft();
     }
     out.Geometry = g;

@@ -65,7 +65,7 @@ struct TBoundsInput {
     QRect Current;
     QRect WorkArea;
     int Width = 0, Height = 0;
-    bool Place = false;   // centre (measured from the screen origin)
+    bool Place = false;     // centre (measured from the screen origin)
     bool Restored = false;  // Current is a restored position: no centring
     QSize Floor{160, 40};
 };

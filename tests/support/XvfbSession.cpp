@@ -1,0 +1,219 @@
+#include "XvfbSession.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include "Process.h"
+
+extern char** environ;
+
+namespace testsupport {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using XDisplayPtr = std::unique_ptr<Display, int (*)(Display*)>;
+
+XDisplayPtr OpenDisplay(const std::string& name) {
+    return XDisplayPtr(XOpenDisplay(name.c_str()), XCloseDisplay);
+}
+
+bool Alive(pid_t pid) {
+    return pid > 0 && ::kill(pid, 0) == 0;
+}
+
+bool DisplayTaken(int number) {
+    const std::string n = std::to_string(number);
+    return std::filesystem::exists("/tmp/.X11-unix/X" + n) ||
+           std::filesystem::exists("/tmp/.X" + n + "-lock");
+}
+
+std::vector<std::string> EnvironmentWith(const std::string& display) {
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        if (std::string(*entry).rfind("DISPLAY=", 0) != 0) {
+            env.emplace_back(*entry);
+        }
+    }
+    env.push_back("DISPLAY=" + display);
+    return env;
+}
+
+std::vector<unsigned long> RootWindowList(Display* d, const char* property) {
+    std::vector<unsigned long> result;
+    const Atom atom = XInternAtom(d, property, True);
+    if (atom == None) {
+        return result;
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), atom, 0, 4096, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        result.assign(values, values + count);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return result;
+}
+
+}  // namespace
+
+std::unique_ptr<XvfbSession> XvfbSession::Start(const Options& options, std::string* error) {
+    std::unique_ptr<XvfbSession> session(new XvfbSession());
+    if (!session->StartServer(options, error)) {
+        return nullptr;
+    }
+    if (options.windowManager && !session->StartWindowManager(options, error)) {
+        return nullptr;
+    }
+    return session;
+}
+
+// Tries free display numbers from a per-process start, so parallel tests do not collide.
+bool XvfbSession::StartServer(const Options& options, std::string* error) {
+    const int base = 200 + int(::getpid() % 500) * 3;
+    for (int number = base; number < base + 40; ++number) {
+        if (DisplayTaken(number)) {
+            continue;
+        }
+        const std::string display = ":" + std::to_string(number);
+        const std::string screen =
+            std::to_string(options.width) + "x" + std::to_string(options.height) + "x24";
+        platform::process::StartOptions start(
+            "/usr/bin/Xvfb", {display, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"});
+        const auto pid = platform::process::start(start, error);
+        if (!pid) {
+            return false;
+        }
+        const auto deadline = Clock::now() + options.startTimeout;
+        while (Clock::now() < deadline && Alive(*pid)) {
+            if (OpenDisplay(display)) {
+                FDisplay = display;
+                FServer = *pid;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        platform::process::stop(*pid, std::chrono::milliseconds(500));
+    }
+    if (error != nullptr) {
+        *error = "no free display number for Xvfb, or it did not start";
+    }
+    return false;
+}
+
+// Ready once openbox announces itself on the root window.
+bool XvfbSession::StartWindowManager(const Options& options, std::string* error) {
+    platform::process::StartOptions start("/usr/bin/openbox", {"--sm-disable"});
+    start.environment = EnvironmentWith(FDisplay);
+    const auto pid = platform::process::start(start, error);
+    if (!pid) {
+        return false;
+    }
+    FWindowManager = *pid;
+    const auto deadline = Clock::now() + options.startTimeout;
+    while (Clock::now() < deadline && Alive(FWindowManager)) {
+        if (auto d = OpenDisplay(FDisplay);
+            d && !RootWindowList(d.get(), "_NET_SUPPORTING_WM_CHECK").empty()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (error != nullptr) {
+        *error = "openbox did not come up on " + FDisplay;
+    }
+    return false;
+}
+
+XvfbSession::~XvfbSession() {
+    for (pid_t pid : {FWindowManager, FServer}) {
+        if (pid > 0) {
+            platform::process::stop(pid, std::chrono::milliseconds(2000));
+        }
+    }
+}
+
+void XvfbSession::UseForQt() const {
+    ::setenv("DISPLAY", FDisplay.c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+}
+
+XWindowState ReadWindowState(const std::string& display) {
+    XWindowState state;
+    auto d = OpenDisplay(display);
+    if (!d) {
+        return state;
+    }
+    const auto active = RootWindowList(d.get(), "_NET_ACTIVE_WINDOW");
+    state.active = active.empty() ? 0 : active.front();
+    state.stacking = RootWindowList(d.get(), "_NET_CLIENT_LIST_STACKING");
+    return state;
+}
+
+std::vector<long> ReadWorkArea(const std::string& display) {
+    auto d = OpenDisplay(display);
+    if (!d) {
+        return {};
+    }
+    const auto area = RootWindowList(d.get(), "_NET_WORKAREA");
+    return std::vector<long>(area.begin(), area.begin() + std::min<std::size_t>(area.size(), 4));
+}
+
+bool ReserveTopStrut(const std::string& display, int height) {
+    // The connection stays open: its windows live as long as it does.
+    Display* d = XOpenDisplay(display.c_str());
+    if (d == nullptr) {
+        return false;
+    }
+    const Window root = DefaultRootWindow(d);
+    // The strut, not the window's size, reserves the strip; a tiny window covers nothing.
+    const Window dock = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
+    Atom type = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False);
+    XChangeProperty(d, dock, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+    long strut[12] = {0, 0, height, 0, 0, 0, 0, 0, 0, DisplayWidth(d, 0) - 1, 0, 0};
+    XChangeProperty(d, dock, XInternAtom(d, "_NET_WM_STRUT_PARTIAL", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(strut), 12);
+    XMapWindow(d, dock);
+    XSync(d, False);
+    return true;
+}
+
+XTestPointer::XTestPointer(const std::string& display) : FDisplay(XOpenDisplay(display.c_str())) {}
+
+XTestPointer::~XTestPointer() {
+    if (FDisplay != nullptr) {
+        XCloseDisplay(FDisplay);
+    }
+}
+
+void XTestPointer::moveTo(int x, int y) {
+    XTestFakeMotionEvent(FDisplay, 0, x, y, CurrentTime);
+    XSync(FDisplay, False);
+}
+
+void XTestPointer::press(unsigned button) {
+    XTestFakeButtonEvent(FDisplay, button, True, CurrentTime);
+    XSync(FDisplay, False);
+}
+
+void XTestPointer::release(unsigned button) {
+    XTestFakeButtonEvent(FDisplay, button, False, CurrentTime);
+    XSync(FDisplay, False);
+}
+
+}  // namespace testsupport
