@@ -4,8 +4,10 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <signal.h>
@@ -34,6 +36,14 @@ bool DisplayTaken(int number) {
     const std::string n = std::to_string(number);
     return std::filesystem::exists("/tmp/.X11-unix/X" + n) ||
            std::filesystem::exists("/tmp/.X" + n + "-lock");
+}
+
+// The pid in the display's lock file: whose server answers on that number.
+pid_t LockOwner(int number) {
+    std::ifstream lock("/tmp/.X" + std::to_string(number) + "-lock");
+    long pid = -1;
+    lock >> pid;
+    return lock ? pid_t(pid) : -1;
 }
 
 std::vector<std::string> EnvironmentWith(const std::string& display) {
@@ -99,8 +109,9 @@ bool XvfbSession::StartServer(const Options& options, std::string* error) {
             return false;
         }
         const auto deadline = Clock::now() + options.startTimeout;
+        // Another test may have taken the number at the same moment: only our own server counts.
         while (Clock::now() < deadline && Alive(*pid)) {
-            if (OpenDisplay(display)) {
+            if (LockOwner(number) == *pid && OpenDisplay(display)) {
                 FDisplay = display;
                 FServer = *pid;
                 return true;
@@ -115,7 +126,8 @@ bool XvfbSession::StartServer(const Options& options, std::string* error) {
     return false;
 }
 
-// Ready once openbox announces itself on the root window.
+// Ready once openbox manages a new window: it announces itself on the root window early in
+// its start, before it takes windows on.
 bool XvfbSession::StartWindowManager(const Options& options, std::string* error) {
     platform::process::StartOptions start("/usr/bin/openbox", {"--sm-disable"});
     start.environment = EnvironmentWith(FDisplay);
@@ -124,18 +136,31 @@ bool XvfbSession::StartWindowManager(const Options& options, std::string* error)
         return false;
     }
     FWindowManager = *pid;
-    const auto deadline = Clock::now() + options.startTimeout;
-    while (Clock::now() < deadline && Alive(FWindowManager)) {
-        if (auto d = OpenDisplay(FDisplay);
-            d && !RootWindowList(d.get(), "_NET_SUPPORTING_WM_CHECK").empty()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto d = OpenDisplay(FDisplay);
+    if (!d) {
+        if (error != nullptr)
+            *error = "cannot open " + FDisplay;
+        return false;
     }
-    if (error != nullptr) {
+    const Window probe =
+        XCreateSimpleWindow(d.get(), DefaultRootWindow(d.get()), 0, 0, 10, 10, 0, 0, 0);
+    XMapWindow(d.get(), probe);
+    XSync(d.get(), False);
+    const auto deadline = Clock::now() + options.startTimeout;
+    bool managed = false;
+    while (!managed && Clock::now() < deadline && Alive(FWindowManager)) {
+        const auto clients = RootWindowList(d.get(), "_NET_CLIENT_LIST");
+        managed = std::find(clients.begin(), clients.end(), probe) != clients.end();
+        if (!managed) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    XDestroyWindow(d.get(), probe);
+    XSync(d.get(), False);
+    if (!managed && error != nullptr) {
         *error = "openbox did not come up on " + FDisplay;
     }
-    return false;
+    return managed;
 }
 
 XvfbSession::~XvfbSession() {
