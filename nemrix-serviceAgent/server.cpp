@@ -1,7 +1,5 @@
 #include "server.h"
 
-#include <httplib.h>
-
 #include <atomic>
 #include <thread>
 
@@ -9,6 +7,7 @@
 #include "common_log.h"
 #include "gzip.h"
 #include "host_guard.h"
+#include "http_connection.h"
 #include "info.h"
 
 namespace agent {
@@ -16,7 +15,9 @@ namespace {
 
 constexpr const char* kJson = "application/json; charset=UTF-8";
 constexpr const char* kWorkPath = "/agent/work";
-constexpr std::size_t kMaxRequestBytes = 1024 * 1024;
+// Each connection holds a thread while it is open; slow or idle ones are cut off by the
+// limits, and past this many at once new ones are closed at once.
+constexpr std::size_t kMaxConnections = 256;
 
 using httplib::Request;
 using httplib::Response;
@@ -113,78 +114,51 @@ WorkRequest workRequestFrom(const Request& request) {
 
 }  // namespace
 
-AgentServer::AgentServer(WorkFunction work) : work_(std::move(work)) {}
+AgentServer::AgentServer(WorkFunction work, HttpLimits limits)
+    : work_(std::move(work)), limits_(limits) {}
 
 AgentServer::~AgentServer() {
     stop();
 }
 
-void AgentServer::configure(httplib::Server& server) {
-    server.set_payload_max_length(kMaxRequestBytes);
-    server.set_tcp_nodelay(true);
-    server.set_pre_routing_handler([](const Request& request, Response& response) {
-        if (refuseByGuard(request, response)) {
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        if (request.method == "OPTIONS") {
-            answerPreflight(request, response);
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
+void AgentServer::route(const Request& request, Response& response) const {
+    if (refuseByGuard(request, response)) {
+        return;
+    }
     // Every POST lands here with its body read; the override decides what it really asks.
-    server.Post(".*", [this](const Request& request, Response& response) {
-        const std::string method = effectiveMethod(request);
-        if (method == "OPTIONS") {
-            answerPreflight(request, response);
-            return;
-        }
-        addCorsHeaders(request, response);
-        if (request.path != kWorkPath) {
-            frameworkError(response, 404, "Not Found");
-        } else if (method != "POST") {
-            response.set_header("Allow", "OPTIONS, POST");
-            frameworkError(response, 405, "Method Not Allowed");
-        } else {
-            try {
-                response.set_content(agentinfo::writeJson(work_(workRequestFrom(request))), kJson);
-            } catch (const std::exception& fault) {
-                nemrixlib::CommonLogPrintln({"[ERROR] Recover : " + request.method + " " +
-                                             request.path + " : " + fault.what()});
-                frameworkError(response, 500, "Internal Server Error");
-            }
-        }
-        compressIfAccepted(request, response);
-    });
-    server.set_exception_handler(
-        [](const Request& request, Response& response, std::exception_ptr fault) {
-            std::string what = "unknown fault";
-            try {
-                std::rethrow_exception(fault);
-            } catch (const std::exception& error) {
-                what = error.what();
-            } catch (...) {
-            }
-            nemrixlib::CommonLogPrintln(
-                {"[ERROR] Recover : " + request.method + " " + request.path + " : " + what});
+    const std::string method = effectiveMethod(request);
+    if (method == "OPTIONS") {
+        answerPreflight(request, response);
+        return;
+    }
+    addCorsHeaders(request, response);
+    if (request.path != kWorkPath) {
+        frameworkError(response, 404, "Not Found");
+    } else if (method != "POST") {
+        response.set_header("Allow", "OPTIONS, POST");
+        frameworkError(response, 405, "Method Not Allowed");
+    } else {
+        try {
+            response.set_content(agentinfo::writeJson(work_(workRequestFrom(request))), kJson);
+        } catch (const std::exception& fault) {
+            nemrixlib::CommonLogPrintln({"[ERROR] Recover : " + request.method + " " +
+                                         request.path + " : " + fault.what()});
             frameworkError(response, 500, "Internal Server Error");
-        });
+        }
+    }
+    compressIfAccepted(request, response);
 }
 
 nemrixlib::Error AgentServer::bind(int port) {
-    auto ipv4 = std::make_unique<httplib::Server>();
-    configure(*ipv4);
-    port_ = port == 0 ? ipv4->bind_to_any_port("127.0.0.1")
-                      : (ipv4->bind_to_port("127.0.0.1", port) ? port : -1);
-    if (port_ < 0) {
-        return "listen tcp 127.0.0.1:" + std::to_string(port) + ": cannot bind the address";
+    try {
+        listeners_.push_back(std::make_unique<platform::LoopbackListener>("127.0.0.1", port));
+    } catch (const std::exception& error) {
+        return std::string(error.what());
     }
-    servers_.push_back(std::move(ipv4));
-    auto ipv6 = std::make_unique<httplib::Server>();
-    configure(*ipv6);
-    if (ipv6->bind_to_port("::1", port_)) {
-        servers_.push_back(std::move(ipv6));
-    } else {
+    port_ = listeners_.front()->port();
+    try {
+        listeners_.push_back(std::make_unique<platform::LoopbackListener>("::1", port_));
+    } catch (const std::exception&) {
         nemrixlib::CommonLogPrintln(
             {"[INFO] run : no listener on [::1]:" + std::to_string(port_) + "; IPv4 only"});
     }
@@ -193,17 +167,23 @@ nemrixlib::Error AgentServer::bind(int port) {
 
 nemrixlib::Error AgentServer::serve() {
     std::atomic<bool> endedByItself = false;
-    std::vector<std::thread> listeners;
-    for (auto& server : servers_) {
-        listeners.emplace_back([this, &server, &endedByItself] {
-            if (!stopping_ && !server->listen_after_bind()) {
+    const platform::LoopbackListener::Handler serveConnection =
+        [this](platform::StreamConnection& connection) {
+            serveHttpConnection(
+                connection, limits_,
+                [this](const Request& request, Response& response) { route(request, response); });
+        };
+    std::vector<std::thread> accepting;
+    for (auto& listener : listeners_) {
+        accepting.emplace_back([this, &listener, &serveConnection, &endedByItself] {
+            if (!stopping_ && !listener->serve(serveConnection, kMaxConnections)) {
                 endedByItself = true;
             }
             stop();
         });
     }
-    for (auto& listener : listeners) {
-        listener.join();
+    for (auto& thread : accepting) {
+        thread.join();
     }
     if (endedByItself) {
         return "the listener on port " + std::to_string(port_) + " ended with an error";
@@ -213,8 +193,8 @@ nemrixlib::Error AgentServer::serve() {
 
 void AgentServer::stop() {
     stopping_ = true;
-    for (auto& server : servers_) {
-        server->stop();
+    for (auto& listener : listeners_) {
+        listener->stop();
     }
 }
 

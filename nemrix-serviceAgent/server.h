@@ -11,9 +11,8 @@
 #include "common_type.h"
 #include "handler.h"
 
-namespace httplib {
-class Server;
-}
+#include "LoopbackListener.h"
+#include "http_connection.h"
 
 namespace agent {
 
@@ -21,7 +20,7 @@ using WorkFunction = std::function<agentinfo::workReturnInfo(const WorkRequest&)
 
 class AgentServer {
 public:
-    explicit AgentServer(WorkFunction work);
+    explicit AgentServer(WorkFunction work, HttpLimits limits = {});
     ~AgentServer();
     AgentServer(const AgentServer&) = delete;
     AgentServer& operator=(const AgentServer&) = delete;
@@ -34,11 +33,12 @@ public:
     void stop();
 
 private:
-    void configure(httplib::Server& server);
+    void route(const httplib::Request& request, httplib::Response& response) const;
 
     WorkFunction work_;
+    HttpLimits limits_;
     std::atomic<bool> stopping_ = false;
-    std::vector<std::unique_ptr<httplib::Server>> servers_;
+    std::vector<std::unique_ptr<platform::LoopbackListener>> listeners_;
     int port_ = 0;
 };
 

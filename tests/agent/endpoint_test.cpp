@@ -7,7 +7,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <thread>
+#include <vector>
 
 #include "server.h"
 
@@ -30,18 +32,45 @@ std::string gunzip(const std::string& data) {
     return status == Z_STREAM_END ? out : "<not gzip>";
 }
 
+int connectTo(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// What arrives until the server closes (bounded by a 20 s receive time-out).
+std::string receiveUntilClosed(int fd) {
+    const timeval timeout{20, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    std::string received;
+    char buffer[4096];
+    for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+        received.append(buffer, static_cast<std::size_t>(got));
+    }
+    return received;
+}
+
 class EndpointTest : public testing::Test {
 protected:
     void SetUp() override {
-        server_ = std::make_unique<AgentServer>([](const WorkRequest& request) {
-            if (request.body == "boom") {
-                throw std::runtime_error("work fault");
-            }
-            agentinfo::workReturnInfo reply;
-            reply.Result["Extra"] = nlohmann::json::object();
-            reply.Result["Body"] = request.body;
-            return reply;
-        });
+        server_ = std::make_unique<AgentServer>(
+            [](const WorkRequest& request) {
+                if (request.body == "boom") {
+                    throw std::runtime_error("work fault");
+                }
+                agentinfo::workReturnInfo reply;
+                reply.Result["Extra"] = nlohmann::json::object();
+                reply.Result["Body"] = request.body;
+                return reply;
+            },
+            limits());
         ASSERT_FALSE(server_->bind(0));
         thread_ = std::thread([this] { server_->serve(); });
         client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
@@ -50,6 +79,14 @@ protected:
     void TearDown() override {
         server_->stop();
         thread_.join();
+    }
+
+    // Short enough for a test to see a slow request cut off.
+    static agent::HttpLimits limits() {
+        agent::HttpLimits limits;
+        limits.header = std::chrono::milliseconds(1500);
+        limits.body = std::chrono::milliseconds(1500);
+        return limits;
     }
 
     httplib::Result post(const std::string& path, const httplib::Headers& headers,
@@ -127,12 +164,8 @@ TEST_F(EndpointTest, OverrideOtherPathsAndFaultsGetTheFrameworkReplies) {
 }
 
 TEST_F(EndpointTest, ARefusedRequestsBodyIsNotReadAsTheNextRequest) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(server_->port()));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int fd = connectTo(server_->port());
+    ASSERT_GE(fd, 0);
     const std::string hidden =
         "POST /agent/work HTTP/1.1\r\nHost: localhost\r\n"
         "Content-Length: 6\r\n\r\nhidden";
@@ -141,14 +174,73 @@ TEST_F(EndpointTest, ARefusedRequestsBodyIsNotReadAsTheNextRequest) {
         "Content-Length: " +
         std::to_string(hidden.size()) + "\r\n\r\n" + hidden;
     ASSERT_EQ(::send(fd, outer.data(), outer.size(), 0), static_cast<ssize_t>(outer.size()));
-    std::string received;
-    char buffer[4096];
-    for (ssize_t got; (got = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
-        received.append(buffer, static_cast<std::size_t>(got));
-    }
+    const std::string received = receiveUntilClosed(fd);
     ::close(fd);
     EXPECT_NE(received.find("not allow method"), std::string::npos) << received;
     EXPECT_EQ(received.find("hidden"), std::string::npos) << received;
+}
+
+// Slow and idle peers each hold only their own connection: many at once leave the endpoint
+// answering others, and one that trickles its header is cut off at the header time limit.
+TEST_F(EndpointTest, SlowAndIdleConnectionsDoNotStopOthersAndAreCutOff) {
+    std::vector<int> slow;
+    for (int i = 0; i < 40; ++i) {
+        const int fd = connectTo(server_->port());
+        ASSERT_GE(fd, 0);
+        if (i % 2 == 0) {
+            ASSERT_EQ(::send(fd, "POST /agent/wo", 14, 0), 14);
+        }
+        slow.push_back(fd);
+    }
+    const auto started = std::chrono::steady_clock::now();
+    const auto reply = post("/agent/work", {{"Host", "localhost"}}, "quick");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+
+    const int trickle = connectTo(server_->port());
+    const std::string request = "POST /agent/work HTTP/1.1\r\nHost: localhost\r\n";
+    std::size_t sent = 0;
+    std::string answer;
+    char buffer[256];
+    while (sent < request.size() && answer.empty()) {
+        ASSERT_EQ(::send(trickle, request.data() + sent, 1, MSG_NOSIGNAL), 1);
+        ++sent;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const ssize_t got = ::recv(trickle, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got > 0) {
+            answer.assign(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    EXPECT_LT(sent, request.size()) << "the server waited for the whole slow header";
+    EXPECT_EQ(answer.rfind("HTTP/1.1 408", 0), 0u) << answer;
+    ::close(trickle);
+    for (const int fd : slow) {
+        ::close(fd);
+    }
+}
+
+// Too many header lines or too many header bytes are refused with 431 and the connection
+// closed, before the server holds more than its limit.
+TEST_F(EndpointTest, OversizedHeadersAreRefusedWith431) {
+    std::string manyLines = "POST /agent/work HTTP/1.1\r\nHost: localhost\r\n";
+    for (int i = 0; i < 5000; ++i) {
+        manyLines += "X-Filler-" + std::to_string(i) + ": x\r\n";
+    }
+    const std::string longLine =
+        "POST /agent/work HTTP/1.1\r\nHost: localhost\r\nX-Long: " + std::string(200000, 'a');
+    for (const std::string& head : {manyLines, longLine}) {
+        const int fd = connectTo(server_->port());
+        ASSERT_GE(fd, 0);
+        // The server may close while this is still sending; what it answered is what counts.
+        ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+        const std::string received = receiveUntilClosed(fd);
+        ::close(fd);
+        EXPECT_EQ(received.rfind("HTTP/1.1 431", 0), 0u) << received.substr(0, 80);
+    }
+    const auto after = post("/agent/work", {{"Host", "localhost"}}, "{}");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->status, 200);
 }
 
 }  // namespace
