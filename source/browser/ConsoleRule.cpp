@@ -1,12 +1,9 @@
 #include "ConsoleRule.h"
 
+#include "uCommon.h"
+
 QString ConsoleSourceName(const QString& source) {
-    qsizetype start = 0;
-    for (const QChar separator :
-         {QLatin1Char('&'), QLatin1Char('/'), QLatin1Char('='), QLatin1Char('\\')}) {
-        start = std::max(start, source.lastIndexOf(separator) + 1);
-    }
-    const QString name = source.mid(start);
+    const QString name = TCommonClass::GetUrlLastPart(source);
     return name.left(name.indexOf(QLatin1Char('.')));
 }
 

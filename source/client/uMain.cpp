@@ -1,10 +1,18 @@
 #include "uMain.h"
 
+#include "Process.h"
+#include "UserAccount.h"
+#include "WebPage.h"
 #include "uChromiumInfo.h"
+#include "uCommon.h"
 #include "uGlobal.h"
 #include "uLogClock.h"
 #include "uLogRetention.h"
 #include "uProductInfo.h"
+
+#include <QDir>
+#include <QSysInfo>
+#include <QThread>
 
 #include <exception>
 
@@ -14,6 +22,10 @@ namespace {
 
 void LogEvent(const QString& text) {
     LogThread->Log(QStringLiteral("EVENT"), text);
+}
+
+QString BoolText(bool value) {
+    return value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
 // Frees one program-wide object; a failure is swallowed so the next one is still freed.
@@ -26,14 +38,69 @@ void FreeAndNil(T*& object) {
     object = nullptr;
 }
 
+void DeleteFolderLogged(const QString& folder, const QString& failureText) {
+    try {
+        TCommonClass::DeleteFolder(folder);
+    } catch (const std::exception& error) {
+        LogEvent(failureText + QString::fromStdString(error.what()));
+    }
+}
+
 }  // namespace
 
 TMain::TMain() {
+    FHasLocalStorage = QDir(AppInfo.CachePath + QStringLiteral("Local Storage")).exists();
+    FSystemInfo = GetSystemInfoToString();
+    LogEvent(QStringLiteral("========== PROGRAM START (%1 v%2) ==========")
+                 .arg(AppInfo.AppFolderName, AppInfo.ExeVersion) +
+             QStringLiteral("\r\n") + FSystemInfo);
+    for (const QString& folder :
+         {AppInfo.LocalAppDataPath, AppInfo.LocalAppDataPath + QStringLiteral("data"),
+          AppInfo.LocalAppDataPath + QStringLiteral("tmp"), AppInfo.CommonAppDataPath,
+          AppInfo.DocumentsPath + QStringLiteral("capture")}) {
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+        }
+    }
+    for (const QString& folder : {AppInfo.LocalAppDataPath, AppInfo.CommonAppDataPath}) {
+        if (!folder.isEmpty()) {
+            DeleteFolderLogged(folder + QStringLiteral("update"),
+                               QStringLiteral("TMain Create Error 1 > "));
+        }
+    }
+    ClearLocalResource();
     DeleteUserLog();
     LoadSettings();
 }
 
-TMain::~TMain() = default;
+TMain::~TMain() {
+    LogEvent(QStringLiteral("TMain Destroy : ") + BoolText(FTerminating) + QStringLiteral(", ") +
+             BoolText(FRestartLauncher));
+    FMainPage.reset();
+    if (!AppInfo.LocalAppDataPath.isEmpty()) {
+        DeleteFolderLogged(AppInfo.LocalAppDataPath + QStringLiteral("tmp"),
+                           QStringLiteral("TMain Destroy Error 1 > "));
+    }
+    if (!AppInfo.LocalResourcesPath.isEmpty()) {
+        DeleteFolderLogged(AppInfo.LocalResourcesPath, QStringLiteral("TMain Destroy Error 1 > "));
+    }
+    if (FTerminating) {
+        StartLauncher();
+    }
+    LogEvent(QStringLiteral("========== PROGRAM E N D (%1 v%2) ==========")
+                 .arg(AppInfo.AppFolderName, AppInfo.ExeVersion));
+}
+
+void TMain::StartLauncher() {
+    // The launcher stops this client ("/kill") or starts it again ("/restart"); failures are
+    // swallowed as the client is on its way out anyway.
+    const std::string program = (AppInfo.ExePath + QStringLiteral("launcher")).toStdString();
+    const std::string option = FRestartLauncher ? "/restart" : "/kill";
+    std::string error;
+    if (!platform::process::start(platform::process::StartOptions(program, {option}), &error)) {
+        LogEvent(QStringLiteral("TMain Destroy Launcher Error > ") + QString::fromStdString(error));
+    }
+}
 
 void TMain::DeleteUserLog() {
     const auto failure =
@@ -41,6 +108,46 @@ void TMain::DeleteUserLog() {
     if (failure) {
         LogEvent(QStringLiteral("TMain.DeleteUserLog Error: ") + *failure);
     }
+}
+
+void TMain::ClearLocalResource() {
+    if (!AppInfo.LocalResourcesPath.isEmpty()) {
+        DeleteFolderLogged(AppInfo.LocalResourcesPath, QStringLiteral("TMain Create Error 1 > "));
+    }
+}
+
+QString TMain::GetSystemInfoToString() {
+    QStringList lines;
+    try {
+        const TMemoryStatus memory = TCommonClass::GetMemoryStatus();
+        QStringList addresses;
+        TCommonClass::GetLocalIPList(addresses);
+        lines << QStringLiteral("ComputerName: ") + TCommonClass::GetLocalComputerName()
+              << QStringLiteral("CurrentUserName: ") + TCommonClass::GetLocalUserName() +
+                     QStringLiteral(" | ") + BoolText(platform::user::effectiveUid() == 0) +
+                     QStringLiteral(" | False | ") +
+                     BoolText(QSysInfo::currentCpuArchitecture().contains(QLatin1String("64"))) +
+                     QStringLiteral(" | ") + BoolText(TCommonClass::IsNetworkPresent())
+              << QStringLiteral("CurrentLocale: ") + TCommonClass::GetSystemLanguageName()
+              << QStringLiteral("SystemDefaultLang: ") + TCommonClass::GetSystemLanguageAbbr()
+              << QStringLiteral("OS: ") + AppInfo.OSInfo
+              << QStringLiteral("IP: ") + addresses.join(QLatin1Char(' '))
+              << QStringLiteral("Memory: %1 | %2 | %3 | %4 | %5 | %6")
+                     .arg(memory.TotalPhys)
+                     .arg(memory.AvailPhys)
+                     .arg(memory.TotalPageFile)
+                     .arg(memory.AvailPageFile)
+                     .arg(memory.TotalVirtual)
+                     .arg(memory.AvailVirtual)
+              << QStringLiteral("CPU: %1 | %2")
+                     .arg(QThread::idealThreadCount())
+                     .arg(QSysInfo::currentCpuArchitecture())
+              << QStringLiteral("MAC: ") + TCommonClass::GetMACAddress();
+    } catch (const std::exception& error) {
+        LogEvent(QStringLiteral("GetSystemInfoToString Error: ") +
+                 QString::fromStdString(error.what()));
+    }
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 void InitializeMainModule() {

@@ -1,16 +1,127 @@
 #pragma once
-// TMain: the client controller, one object for the whole run.
+// TMain: the client controller, one object for the whole run. It follows the main window's life
+// (creation, close, destruction), reads the command line, answers the browser event host, shows
+// the boxes any thread asks for and, when the program ends through its own exit path, starts the
+// launcher to stop or restart the client.
+
+#include "BrowserHostCalls.h"
+#include "LockWatch.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QStringList>
 
-class TMain : public QObject {
+#include <deque>
+#include <memory>
+#include <optional>
+
+class QWidget;
+class QWebEngineProfile;
+class TFrmNemrix;
+class WebPage;
+class WebView;
+
+class TMain : public QObject, public TBrowserHostCalls {
     Q_OBJECT
 public:
-    // Clears expired log files and loads the settings from the registry.
+    // Logs the program start with the system information, makes the data folders, removes old
+    // update folders and local resources, deletes expired logs and loads the settings.
     TMain();
+    // Removes the temporary folders and, after the program's own exit path, starts the launcher.
     ~TMain() override;
 
     void DeleteUserLog();
+    void ClearLocalResource();
+    QString GetSystemInfoToString();
+
+    // The main window's life. OnFormCreate reads the command line and may end the program.
+    void OnFormCreate(TFrmNemrix* form);
+    void OnFormDestroy();
+    // Shut-down of what the main window set up; safe to run twice.
+    void ForceDestroy();
+    // The main window asks to close: true when it really closes (the program ends), false when
+    // it only hides to the tray.
+    bool OnFormClose();
+    // The desktop session ends (a stop request): no launcher is started.
+    void WMQueryEndSession();
+
+    void TerminateApp(const QString& reason);
+    bool IsTerminateByParamWork() const;
+    // A zoom change that needs a restart ends the program and has the launcher start it again.
+    void SetRestartLauncher() { FRestartLauncher = true; }
+
+    // lines: the command line (line 0 the program). False when the program is to end.
+    bool ParamWork(const QStringList& lines);
+    QString GetFullUserID() const;
+    void SetFullUserID(const QString& fullId);
+    // A second start's command line, handed over to this running client.
+    void OnCopyDataCmdLine(const QStringList& lines);
+
+    // The session was locked or unlocked.
+    void OnSessionLock();
+    void OnSessionUnlock();
+
+    // The modal lock of code running in this process: every window disabled, the tag text's
+    // number (low 8 bits) kept; the unlock enables them again and, for tags 0 and 1, takes the
+    // chosen files.
+    void ModalLock(const std::optional<QString>& tagText);
+    void ModalUnlock(const std::optional<QString>& fileNames);
+
+    // Callable from any thread: the box is queued to the main thread; boxes show one at a time.
+    void ThreadMessageBox(const QString& caption, const QString& text) override;
+    void ThreadMessageBoxTerminate(const QString& caption, const QString& text);
+    void ThreadMessageBoxLogout(const QString& caption, const QString& text);
+
+    // The browser profile the main browser is made in; none when the runtime did not start.
+    void SetBrowserProfile(QWebEngineProfile* profile) { FProfile = profile; }
+    // The main browser (created with the main window, hosted by it); none without a runtime.
+    WebPage* MainPage() const { return FMainPage.get(); }
+
+    // The log-in entry points the browser event host calls.
+    void DoBeforeLogin() override;
+    void StopLoginAction(bool keepView, bool saveOnly) override;
+    void CallbackGetText_UserLogonCheck(const QString& text) override;
+    void CallbackGetText_UserLogon(const QString& text) override;
+    void StartSuccessLoginTimer() override;
+    void StartLoginAttemptTimer() override;
+    void ReloadUserRegInfo() override;
+    bool ConfirmBox(const QString& caption, const QString& text) override;
+    void CloseMainWindow() override;
+    bool IsReactivationPending() const override;
+    void RefreshZOrder() override;
+
+    bool IsTerminating() const { return FTerminating; }
+
+private:
+    enum class TBoxKind { Plain, Terminate, Logout };
+    struct TQueuedBox {
+        TBoxKind Kind;
+        QString Caption;
+        QString Text;
+    };
+    void QueueBox(TBoxKind kind, const QString& caption, const QString& text);
+    void ShowNextBox();
+    void SendToServerForNotifyMobile(bool away);
+    void WriteInfoDat();
+    void DeleteInfoDat();
+    void StartLauncher();
+    void WatchSessionLock();
+    void CreateMainBrowser();
+
+    bool FTerminating = false;
+    bool FRestartLauncher = false;
+    bool FTerminateBoxShown = false;
+    bool FIsInstall = false, FIsUninstall = false, FIsStopApp = false, FIsUpdate = false;
+    bool FHasLocalStorage = false;
+    bool FFormDestroyed = false;
+    QString FSystemInfo;
+    QPointer<TFrmNemrix> FForm;
+    QWebEngineProfile* FProfile = nullptr;
+    std::unique_ptr<WebPage> FMainPage;
+    QPointer<WebView> FMainView;
+    std::deque<TQueuedBox> FBoxes;
+    bool FBoxShowing = false;
+    std::unique_ptr<platform::session::LockWatch> FLockWatch;
 };
 
 extern TMain* Main;

@@ -3,8 +3,12 @@
 #include "HandOver.h"
 #include "uCommon.h"
 #include "uGlobal.h"
+#include "uMain.h"
+#include "uParamWork.h"
 
+#include <QCloseEvent>
 #include <QSocketNotifier>
+#include <QVBoxLayout>
 
 #include <exception>
 
@@ -12,10 +16,38 @@ TFrmNemrix* FrmNemrix = nullptr;
 
 TFrmNemrix::TFrmNemrix(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("FrmNemrix"));
+    resize(400, 640);
     ListenForHandOver();
+    if (Main) {
+        Main->OnFormCreate(this);
+    }
 }
 
-TFrmNemrix::~TFrmNemrix() = default;
+TFrmNemrix::~TFrmNemrix() {
+    if (Main) {
+        Main->OnFormDestroy();
+    }
+}
+
+void TFrmNemrix::SetMainBrowserView(QWidget* view) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+}
+
+void TFrmNemrix::OnFormOpen() {
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TFrmNemrix::closeEvent(QCloseEvent* event) {
+    if (Main && !Main->OnFormClose()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
 
 QString TFrmNemrix::GetUnicodeClassName() {
     return QStringLiteral("TFrmNemrix.UnicodeClass");
@@ -43,14 +75,12 @@ qint64 TFrmNemrix::OnCopyData(const platform::handover::Message& message) {
     if (message.kind != COPYDATA_CMDLINE) {
         return 0;
     }
-    // The text ends with one zero byte, as a copy-data text does.
-    QByteArray text = QByteArray::fromStdString(message.bytes);
-    if (text.endsWith('\0')) {
-        text.chop(1);
-    }
-    const QStringList lines =
-        QString::fromUtf8(text).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList lines = HandOverLines(QByteArray::fromStdString(message.bytes));
+    // The program and the switch only: the values of a log-in request are credentials.
     LogThread->Log(QStringLiteral("EVENT"),
-                   QStringLiteral("WM_COPYDATA > ") + lines.join(QStringLiteral(" | ")));
-    return 1;
+                   QStringLiteral("WM_COPYDATA > ") + lines.mid(0, 2).join(QStringLiteral(" | ")));
+    if (Main) {
+        Main->OnCopyDataCmdLine(lines);
+    }
+    return 0;
 }

@@ -22,6 +22,14 @@ public:
     // The window class a second start looks for: the class name followed by ".UnicodeClass".
     static QString GetUnicodeClassName();
 
+    // Hosts the main browser's view (the controller makes it); the window owns it from then on.
+    void SetMainBrowserView(QWidget* view);
+    // Brings the window up as the tray's "open" entry does.
+    void OnFormOpen();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void ListenForHandOver();
     void OnHandOverWaiting();

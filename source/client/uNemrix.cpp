@@ -71,10 +71,12 @@ std::unique_ptr<TCefRuntime> StartBrowserRuntime() {
         settings,
         OnBeforeCommandLineProcessing(ProductInstallInfo.Lang, TCommonClass::GetIEProxyConfig()));
     ChromiumInfo->RegisterSchemeHandlers(runtime->Profile());
+    Main->SetBrowserProfile(runtime->Profile());
     return runtime;
 }
 
-// A stop request (SIGTERM and the like) ends the message loop through the normal exit path.
+// A stop request (SIGTERM, the end of the desktop session) ends the message loop as the end of a
+// session does: the controller shuts down what the main window set up, no launcher follows.
 void QuitOnTerminationRequest(QApplication& application) {
     const int fd = platform::terminationRequestFd();
     if (fd < 0) {
@@ -83,6 +85,9 @@ void QuitOnTerminationRequest(QApplication& application) {
     auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &application);
     QObject::connect(notifier, &QSocketNotifier::activated, &application, [] {
         platform::acknowledgeTerminationRequest();
+        if (Main) {
+            Main->WMQueryEndSession();
+        }
         QCoreApplication::quit();
     });
 }

@@ -1,0 +1,158 @@
+// TMain: the main window's creation, closing and destruction, and the program's exit path.
+
+#include "WebPage.h"
+#include "WebView.h"
+#include "uChromiumInfo.h"
+#include "uCommon.h"
+#include "uGlobal.h"
+#include "uMain.h"
+#include "uMainFrm.h"
+#include "uPlugin_lang.h"
+#include "uProductInfo.h"
+#include "uRegInfo.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+#include <exception>
+
+namespace {
+
+void LogEvent(const QString& text) {
+    LogThread->Log(QStringLiteral("EVENT"), text);
+}
+
+QString InfoDatPath() {
+    return AppInfo.UserDataPath + QStringLiteral("info.dat");
+}
+
+}  // namespace
+
+void TMain::OnFormCreate(TFrmNemrix* form) {
+    LogEvent(QStringLiteral("OnFormCreate Start"));
+    FForm = form;
+    const QString caption =
+        GetPluginLangStr(QStringLiteral("1000"), QStringLiteral("제플로 메신저"));
+    form->setWindowTitle(caption);
+    QApplication::setApplicationDisplayName(caption);
+    WatchSessionLock();
+    if (!ParamWork(QCoreApplication::arguments())) {
+        TerminateApp(QStringLiteral("OnFormCreate ParamWork"));
+        return;
+    }
+    StopLoginAction(true, false);
+    TCommonClass::AddFirewallException(caption, QCoreApplication::applicationFilePath());
+    if (FIsUpdate) {
+        TRegInfo::AfterUpdate();
+    }
+    CreateMainBrowser();
+    WriteInfoDat();
+    LogEvent(QStringLiteral("OnFormCreate End"));
+}
+
+void TMain::CreateMainBrowser() {
+    if (!FProfile || !ChromiumInfo || !FForm) {
+        return;
+    }
+    ChromiumInfo->SetHostCalls(this);
+    FMainPage = std::make_unique<WebPage>(FProfile);
+    FMainPage->setRole(TBrowserRole::Main);
+    FMainPage->setEventHost(ChromiumInfo);
+    FMainView = new WebView(FMainPage.get(), ChromiumInfo);
+    FForm->SetMainBrowserView(FMainView);
+}
+
+void TMain::WriteInfoDat() {
+    if (AppInfo.UserDataPath.isEmpty()) {
+        return;
+    }
+    // Other programs of the desktop find the running client's window through this file.
+    QDir().mkpath(AppInfo.UserDataPath);
+    QFile file(InfoDatPath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(QByteArray::number(static_cast<qulonglong>(FForm->winId())) + "\r\n") < 0) {
+        LogEvent(QStringLiteral("TMain info.dat Error > ") + file.errorString());
+    }
+}
+
+void TMain::DeleteInfoDat() {
+    if (!AppInfo.UserDataPath.isEmpty() && QFile::exists(InfoDatPath()) &&
+        !QFile::remove(InfoDatPath())) {
+        LogEvent(QStringLiteral("TMain info.dat Error: ") + InfoDatPath());
+    }
+}
+
+void TMain::OnFormDestroy() {
+    LogEvent(QStringLiteral("OnFormDestroy"));
+    ForceDestroy();
+}
+
+void TMain::ForceDestroy() {
+    LogEvent(QStringLiteral("ForceDestroy"));
+    if (FFormDestroyed) {
+        LogEvent(QStringLiteral("TMain ForceDestroy End"));
+        return;
+    }
+    FFormDestroyed = true;
+    try {
+        StopLoginAction(true, true);
+    } catch (const std::exception& error) {
+        LogEvent(QStringLiteral("TMain StopLoginAction Error: ") +
+                 QString::fromStdString(error.what()));
+    }
+    FLockWatch.reset();
+    DeleteInfoDat();
+    LogEvent(QStringLiteral("TMain ForceDestroy End"));
+}
+
+bool TMain::OnFormClose() {
+    const bool ending = FTerminating || MyInfo.TerminateOnCloseButton;
+    if (ending && FMainPage) {
+        FMainPage->load(QUrl(QStringLiteral("about:blank")));
+    }
+    if (!ending) {
+        // The close button only hides the window: the client goes on in the tray.
+        if (FForm && FForm->isVisible() && !FForm->isMinimized()) {
+            FForm->showMinimized();
+        }
+        if (FForm) {
+            FForm->hide();
+        }
+        return false;
+    }
+    FTerminating = true;
+    // The loop may not run yet when the command line ends the program during the window's
+    // creation: the quit waits for it.
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    return true;
+}
+
+void TMain::TerminateApp(const QString& reason) {
+    LogEvent(QStringLiteral("TerminateApp : ") + reason);
+    FTerminating = true;
+    if (FForm) {
+        FForm->close();
+    } else {
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    }
+}
+
+void TMain::WMQueryEndSession() {
+    LogEvent(QStringLiteral("WMQueryEndSession"));
+    ForceDestroy();
+}
+
+void TMain::CloseMainWindow() {
+    if (FForm) {
+        FForm->close();
+    }
+}
+
+bool TMain::IsReactivationPending() const {
+    return false;
+}
+
+void TMain::RefreshZOrder() {
+    TCommonClass::RefreshZOrder(FForm);
+}

@@ -1,0 +1,103 @@
+// TMain: the command line, at start and as a second start hands it over.
+
+#include "Process.h"
+#include "uGlobal.h"
+#include "uMain.h"
+#include "uMainFrm.h"
+#include "uParamWork.h"
+#include "uProductInfo.h"
+#include "uRegInfo.h"
+
+#include <QFileInfo>
+
+namespace {
+
+void LogEvent(const QString& text) {
+    LogThread->Log(QStringLiteral("EVENT"), text);
+}
+
+}  // namespace
+
+bool TMain::ParamWork(const QStringList& lines) {
+    if (lines.size() < 2) {
+        return true;
+    }
+    const QString switchLine = lines[1].toLower();
+    // Only the switch is logged: the values of a log-in request are credentials.
+    LogEvent(QStringLiteral("ParamWork - ") + switchLine);
+    const TParamSwitch option = ClassifyParamSwitch(switchLine);
+    switch (option) {
+        case TParamSwitch::Update:
+            FIsUpdate = true;
+            break;
+        case TParamSwitch::Install:
+            FIsInstall = true;
+            break;
+        case TParamSwitch::Uninstall:
+            FIsUninstall = true;
+            break;
+        case TParamSwitch::StopApp:
+            FIsStopApp = true;
+            break;
+        case TParamSwitch::Login: {
+            const QString fullId = lines.value(2);
+            if (fullId.isEmpty() ||
+                (MyInfo.LoginState == lsLoggedOn && GetFullUserID() == fullId)) {
+                break;
+            }
+            MyInfo.TempOnly = true;
+            MyInfo.TempOnlyInfo1 = lines.value(3);
+            MyInfo.TempOnlyInfo2 = lines.value(4);
+            MyInfo.TempOnlyInfo3 = lines.value(5);
+            SetFullUserID(fullId);
+            break;
+        }
+        case TParamSwitch::Logout:
+            StopLoginAction(false, false);
+            break;
+        case TParamSwitch::Show:
+        case TParamSwitch::RequestChat:
+        case TParamSwitch::RequestNote:
+        case TParamSwitch::None:
+            break;
+    }
+    return !IsTerminatingSwitch(option);
+}
+
+bool TMain::IsTerminateByParamWork() const {
+    return FIsInstall || FIsUninstall || FIsStopApp;
+}
+
+QString TMain::GetFullUserID() const {
+    return MyInfo.CompanyCode + QLatin1Char('.') + MyInfo.UserID;
+}
+
+void TMain::SetFullUserID(const QString& fullId) {
+    const TFullUserID id = SplitFullUserID(fullId);
+    MyInfo.CompanyCode = id.CompanyCode;
+    MyInfo.UserID = id.UserID;
+}
+
+void TMain::OnCopyDataCmdLine(const QStringList& lines) {
+    const QString ownName =
+        QFileInfo(QString::fromStdString(platform::process::ownExecutable().string())).fileName();
+    if (!IsAcceptedHandOver(lines, ownName)) {
+        LogEvent(QStringLiteral("WM_COPYDATA refused : %1 lines").arg(lines.size()));
+        return;
+    }
+    const bool pendingBefore = MyInfo.TempOnly;
+    if (!ParamWork(lines) && IsTerminateByParamWork()) {
+        TerminateApp(QStringLiteral("WndProc ParamWork IsTerminateByParamWork"));
+        return;
+    }
+    if (MyInfo.TempOnly && !pendingBefore) {
+        // The credential log-in starts at once in a running client.
+        MyInfo.TempOnly = false;
+        TRegInfo::SetCommonRegInfo();
+        SetLoginState(lsLoggingIn);
+        LogEvent(QStringLiteral("WndProc DoRealLogin : ") + MyInfo.UserID);
+    }
+    if (FForm) {
+        FForm->OnFormOpen();
+    }
+}
