@@ -47,7 +47,9 @@ private:
 
 }  // namespace
 
-ClientSandbox::ClientSandbox() : environment_(QProcessEnvironment::systemEnvironment()) {
+ClientSandbox::ClientSandbox()
+    : program_(QStringLiteral(NEMRIX_PROGRAM)),
+      environment_(QProcessEnvironment::systemEnvironment()) {
     for (const char* folder : {"home/Documents", "config", "data", "runtime", "common", "hive"}) {
         QDir(root_.path()).mkpath(QString::fromLatin1(folder));
     }
@@ -60,6 +62,24 @@ ClientSandbox::ClientSandbox() : environment_(QProcessEnvironment::systemEnviron
     environment_.insert("NEMRIX_HKCU_PATH", path("hive/HKCU.db"));
     environment_.insert("NEMRIX_HKLM_PATH", path("hive/HKLM.db"));
     environment_.insert("QT_QPA_PLATFORM", "offscreen");
+    environment_.insert("NEMRIX_TEST_LAUNCHER_RECORD", path("launcher-starts.txt"));
+    // No system bus unless a test brings its own.
+    environment_.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + path("no-system-bus"));
+}
+
+void ClientSandbox::useInstalledCopy() {
+    QDir(root_.path()).mkpath("install");
+    program_ = path("install/nemrix");
+    QFile::copy(QStringLiteral(NEMRIX_PROGRAM), program_);
+    QFile::copy(QStringLiteral(NEMRIX_LAUNCHER_RECORDER), path("install/launcher"));
+}
+
+QStringList ClientSandbox::launcherStarts() const {
+    QFile file(path("launcher-starts.txt"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
 ClientSandbox::~ClientSandbox() {
@@ -82,7 +102,7 @@ QProcess& ClientSandbox::start(const QStringList& arguments) {
     process->setProcessEnvironment(environment_);
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(path(QStringLiteral("client-%1.err").arg(processes_.size())));
-    process->start(QStringLiteral(NEMRIX_PROGRAM), arguments);
+    process->start(program_, arguments);
     process->waitForStarted(10000);
     processes_.push_back(std::move(process));
     return *processes_.back();

@@ -21,6 +21,11 @@ public:
     QProcessEnvironment& environment() { return environment_; }
     // Points the runtime folder (locks and hand-over sockets) elsewhere.
     void useRuntimeFolder(const QString& relative);
+    // Runs a copy of the client from the sandbox's "install" folder, beside the test suite's
+    // launcher stand-in, which records how the client starts it.
+    void useInstalledCopy();
+    // The recorded launcher starts, one line of arguments each.
+    QStringList launcherStarts() const;
 
     // Starts the client with arguments; the process is stopped when the sandbox ends.
     QProcess& start(const QStringList& arguments = {});
@@ -46,6 +51,7 @@ public:
 
 private:
     QTemporaryDir root_;
+    QString program_;
     QProcessEnvironment environment_;
     std::vector<std::unique_ptr<QProcess>> processes_;
 };
