@@ -31,6 +31,8 @@ else
     [ -r "$agent_conf" ] && agent_keys=(--agent-keys "$agent_conf")
     (cd "$server_folder" && exec "$build_dir/tools/demo-server/nemrix-demo-server" \
         --port "$port" --data "$root/tools/demo-server/data" "${agent_keys[@]}" \
+        --update-folder "$build_dir/tools/demo-server/update" \
+        --update-key-folder "$server_folder/update-key" \
         >"$server_folder/stdout" 2>"$server_folder/stderr") &
     server_pid=$!
     for _ in $(seq 100); do
@@ -44,6 +46,12 @@ else
         exit 1
     fi
     echo "Demo server: http://127.0.0.1:$port/ (stopped when the command ends)"
+    # The launcher checks the manifest's signature against this run's key where the machine
+    # hive takes it.
+    if "$build_dir/tools/reg/nemrix-reg" add 'HKLM\Software\Zephlor' /v UpdatePublicKey \
+        /t REG_SZ /d "$(cat "$server_folder/update-key/update-public.pem")" /f >/dev/null 2>&1; then
+        echo "Registered the demo server's update key in the machine hive."
+    fi
 fi
 echo "Log in with company code DEMO, id demo, password demo1234."
 if [ "$port" = 7880 ]; then

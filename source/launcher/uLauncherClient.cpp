@@ -42,15 +42,19 @@ bool StartClient(const QString& InstallFolder, const QStringList& arguments, QSt
     }
     platform::process::StartOptions options(QFile::encodeName(program).toStdString(), args,
                                             QFile::encodeName(InstallFolder).toStdString());
+    // Made root by sudo or pkexec, the launcher gives the client back to the user who asked; a
+    // root session's own launcher starts it as that session's user.
     if (platform::user::effectiveUid() == 0) {
-        const auto user = RequestingUser();
-        if (!user) {
-            error = QStringLiteral(
-                "the client is never started as root, and no user asked for "
-                "this run");
-            return false;
+        if (const auto user = RequestingUser()) {
+            options.runAs = platform::process::RunAsUser{user->uid, user->gid, user->groups};
+        } else if (platform::user::realUid() != 0) {
+            const auto real = platform::user::accountOf(platform::user::realUid());
+            if (!real) {
+                error = QStringLiteral("the user of this launcher is unknown");
+                return false;
+            }
+            options.runAs = platform::process::RunAsUser{real->uid, real->gid, real->groups};
         }
-        options.runAs = platform::process::RunAsUser{user->uid, user->gid, user->groups};
     }
     std::string failure;
     if (!platform::process::start(options, &failure)) {

@@ -12,7 +12,7 @@ QString ClientProgramPath(const QString& InstallFolder);
 // Ends the client (polite request, then by force after timeoutMs).
 TTerminateResult StopClient(const QString& InstallFolder, int timeoutMs = 2000);
 
-// Starts the client detached with arguments. Never as root: a launcher running as root starts
-// it as the user who asked for root (sudo, pkexec), or not at all. False with error set when
-// nothing was started; a missing program file starts nothing.
+// Starts the client detached with arguments, as the user: a launcher made root by sudo or pkexec
+// (or a set-user-id one) starts it as the user who asked. False with error set when nothing was
+// started; a missing program file starts nothing.
 bool StartClient(const QString& InstallFolder, const QStringList& arguments, QString& error);

@@ -409,6 +409,7 @@ void TUpdateChain::DownloadDone() {
             failure = error;
         } else if (*digest != download.Entry->Sha256) {
             failure = download.FileName + " does not match its SHA-256";
+            SetStatus(Subject(1205, failure));
         }
     }
     if (!failure.isEmpty()) {

@@ -50,6 +50,12 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments,
             options.maintenanceComment = value;
         } else if (name == "--agent-keys") {
             options.agentKeysFile = value;
+        } else if (name == "--update-folder") {
+            options.updateFolder = value;
+        } else if (name == "--update-key-folder") {
+            options.updateKeyFolder = value;
+        } else if (name == "--broken-archive") {
+            options.brokenArchive = value;
         } else {
             return failure("unknown option: " + name);
         }
@@ -60,11 +66,21 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments,
 std::string usageText() {
     return "usage: nemrix-demo-server [--port N] [--data FOLDER] [--maintenance]\n"
            "                          [--maintenance-comment TEXT] [--agent-keys FILE]\n"
+           "                          [--update-folder FOLDER] [--update-key-folder FOLDER]\n"
+           "                          [--broken-archive NAME]\n"
            "  --port N          loopback port (default 7880; 0 chooses a free one)\n"
            "  --data FOLDER     the server's data (users, pages, update files)\n"
            "  --maintenance     announce the service as closed for maintenance\n"
            "  --maintenance-comment TEXT  the maintenance message (implies --maintenance)\n"
-           "  --agent-keys FILE the key texts shared with the service agent (KeyHead=, KeyTail=)\n";
+           "  --agent-keys FILE the key texts shared with the service agent (KeyHead=, KeyTail=)\n"
+           "  --update-folder FOLDER  the update folder (default: the data folder's \"update\")\n"
+           "  --update-key-folder FOLDER  where this run's update signing key is made\n"
+           "                    (default: a new temporary folder)\n"
+           "  --broken-archive NAME  serve this archive of the update folder with a byte changed\n";
+}
+
+std::string updateKeyLine(const std::filesystem::path& publicKeyFile) {
+    return "update public key: " + publicKeyFile.string();
 }
 
 std::string listeningLine(int port) {

@@ -14,7 +14,13 @@ struct DemoOptions {
     bool maintenance = false;
     std::string maintenanceComment;
     std::filesystem::path agentKeysFile;  // KeyHead= / KeyTail= lines, as in the agent's agent.conf
+    std::filesystem::path updateFolder;   // empty: the data folder's "update"
+    std::filesystem::path updateKeyFolder;  // empty: a new temporary folder
+    std::string brokenArchive;
 };
+
+// The line that names the public half of this run's update key.
+std::string updateKeyLine(const std::filesystem::path& publicKeyFile);
 
 struct ParsedOptions {
     std::optional<DemoOptions> options;  // empty: print message (and the usage) and end

@@ -42,6 +42,8 @@ DemoServer::DemoServer(DemoServerConfig config)
     : config_(std::move(config)),
       logins_(DemoUsers::load(config_.dataFolder / "users.json")),
       agent_(config_.agentKeys, logins_),
+      update_(config_.updateFolder.empty() ? config_.dataFolder / "update" : config_.updateFolder,
+              config_.updateKeyFolder, config_.brokenArchive),
       server_(std::make_unique<httplib::Server>()) {
     route();
 }
@@ -138,7 +140,7 @@ void DemoServer::route() {
                  });
     server_->Get("/nemrix/update/(.+)",
                  [this](const httplib::Request& request, httplib::Response& response) {
-                     serveDataFile(config_.dataFolder / "update", request.matches[1], response);
+                     serveUpdate(request.matches[1], response);
                  });
 }
 
@@ -155,7 +157,27 @@ void DemoServer::serveDataFile(const std::filesystem::path& folder, const std::s
 }
 
 void DemoServer::serveServiceInformation(httplib::Response& response) const {
-    sendJson(response, serviceInformation(config_.dataFolder, serverRoot(), config_.maintenance));
+    sendJson(response, serviceInformation(config_.dataFolder, serverRoot(), config_.maintenance,
+                                          update_.manifestJson()));
+}
+
+void DemoServer::serveUpdate(const std::string& relative, httplib::Response& response) const {
+    const auto manifest = update_.manifest();
+    std::optional<std::string> content;
+    if (relative == "update.json") {
+        content = manifest;
+    } else if (relative == "update.json.sig") {
+        content =
+            manifest ? std::optional<std::string>(update_.signature(*manifest)) : std::nullopt;
+    } else {
+        content = update_.file(relative);
+    }
+    if (!content) {
+        sendError(response, 404, "not found");
+        return;
+    }
+    response.set_content(*content,
+                         relative.ends_with(".json") ? jsonType : "application/octet-stream");
 }
 
 void DemoServer::serveVersion(httplib::Response& response) const {

@@ -10,6 +10,7 @@
 #include "AgentSide.h"
 #include "LoginService.h"
 #include "ServiceInfo.h"
+#include "UpdateFolder.h"
 
 namespace httplib {
 class Server;
@@ -23,6 +24,9 @@ struct DemoServerConfig {
     std::filesystem::path dataFolder;
     Maintenance maintenance;
     std::optional<AgentKeyTexts> agentKeys;
+    std::filesystem::path updateFolder;     // empty: the data folder's "update"
+    std::filesystem::path updateKeyFolder;  // where the update key of this run is made
+    std::string brokenArchive;              // an archive served broken, for trials of failure
 };
 
 class DemoServer {
@@ -41,6 +45,8 @@ public:
 
     static constexpr std::size_t maxBodyBytes = 64 * 1024;
 
+    const UpdateFolder& updateFolder() const { return update_; }
+
 private:
     void route();
     std::string serverRoot() const;
@@ -53,10 +59,12 @@ private:
     void serveLogOut(const httplib::Request& request, httplib::Response& response);
     void serveUser(const httplib::Request& request, httplib::Response& response) const;
     void serveAgentRequest(const httplib::Request& request, httplib::Response& response);
+    void serveUpdate(const std::string& relative, httplib::Response& response) const;
 
     DemoServerConfig config_;
     LoginService logins_;
     AgentSide agent_;
+    UpdateFolder update_;
     std::unique_ptr<httplib::Server> server_;
     int port_ = 0;
 };

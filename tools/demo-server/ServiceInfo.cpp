@@ -38,18 +38,17 @@ nlohmann::ordered_json readJsonObject(const std::filesystem::path& file) {
 
 }  // namespace
 
-nlohmann::ordered_json serviceInformation(const std::filesystem::path& dataFolder,
-                                          const std::string& serverRoot,
-                                          const Maintenance& maintenance) {
+nlohmann::ordered_json serviceInformation(
+    const std::filesystem::path& dataFolder, const std::string& serverRoot,
+    const Maintenance& maintenance, const std::optional<nlohmann::ordered_json>& updateManifest) {
     auto info = readJsonObject(dataFolder / "service.json");
     pointAt(info, serverRoot);
     if (maintenance.closed) {
         info["Service"]["State"] = "N";
         info["Service"]["Comments"] = maintenance.comment;
     }
-    const auto manifest = dataFolder / "update" / "update.json";
-    if (std::filesystem::exists(manifest)) {
-        info["UpdateFromMain"] = readJsonObject(manifest);
+    if (updateManifest) {
+        info["UpdateFromMain"] = *updateManifest;
     }
     return info;
 }

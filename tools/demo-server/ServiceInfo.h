@@ -3,6 +3,7 @@
 // in the data folder, its addresses pointing back at this server.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -17,8 +18,8 @@ struct Maintenance {
 // serverRoot: "http://127.0.0.1:<port>", put in place of every "{SERVER}" in the template's texts.
 // The update folder's manifest, when there is one, goes in as the embedded manifest.
 // Throws std::runtime_error naming the file when the template is missing or no JSON object.
-nlohmann::ordered_json serviceInformation(const std::filesystem::path& dataFolder,
-                                          const std::string& serverRoot,
-                                          const Maintenance& maintenance);
+nlohmann::ordered_json serviceInformation(
+    const std::filesystem::path& dataFolder, const std::string& serverRoot,
+    const Maintenance& maintenance, const std::optional<nlohmann::ordered_json>& updateManifest);
 
 }  // namespace demoserver

@@ -5,6 +5,7 @@
 
 #include "DemoOptions.h"
 #include "DemoServer.h"
+#include "Process.h"
 #include "TerminationRequest.h"
 #include "agent_settings.h"
 
@@ -19,6 +20,15 @@ std::optional<demoserver::AgentKeyTexts> agentKeys(const std::filesystem::path& 
         return std::nullopt;
     }
     return demoserver::AgentKeyTexts{settings.keyTexts->head, settings.keyTexts->tail};
+}
+
+// A folder of this run for the update key when none is given.
+std::filesystem::path updateKeyFolder(const std::filesystem::path& given) {
+    if (!given.empty()) {
+        return given;
+    }
+    return std::filesystem::temp_directory_path() /
+           ("nemrix-demo-server-" + std::to_string(platform::process::ownPid()));
 }
 
 }  // namespace
@@ -40,14 +50,18 @@ int main(int argc, char** argv) {
     try {
         demoserver::DemoServer server({options.dataFolder,
                                        {options.maintenance, options.maintenanceComment},
-                                       agentKeys(options.agentKeysFile)});
+                                       agentKeys(options.agentKeysFile),
+                                       options.updateFolder,
+                                       updateKeyFolder(options.updateKeyFolder),
+                                       options.brokenArchive});
         const auto port = server.bind(options.port);
         if (!port) {
             std::cerr << "demo server: cannot listen on 127.0.0.1:" << options.port << std::endl;
             return 1;
         }
         std::thread serving([&server] { server.serve(); });
-        std::cout << demoserver::listeningLine(*port) << std::endl;
+        std::cout << demoserver::updateKeyLine(server.updateFolder().publicKeyFile()) << "\n"
+                  << demoserver::listeningLine(*port) << std::endl;
         platform::waitForTerminationRequest();
         server.stop();
         serving.join();

@@ -1,0 +1,81 @@
+#pragma once
+// A private world for the launcher: an installation folder holding the launcher and a recording
+// stand-in client, the user's folders, both hives, an update folder served by the demo server,
+// and helpers to run the launcher there and look at what it left.
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "DemoServerProcess.h"
+
+struct UpdateArchive {
+    QString name;                                            // ZipName
+    std::vector<std::pair<std::string, std::string>> files;  // name in the archive, content
+};
+
+class LauncherWorld {
+public:
+    LauncherWorld();
+    ~LauncherWorld();
+
+    QString root(const QString& relative = {}) const { return root_.filePath(relative); }
+    QString install(const QString& relative = {}) const {
+        return root_.filePath("install/" + relative);
+    }
+    QString update(const QString& relative = {}) const {
+        return root_.filePath("update/" + relative);
+    }
+
+    // The stand-in client's program bytes, as installed and as an archive brings it.
+    static QByteArray clientProgram();
+    void writeArchive(const UpdateArchive& archive) const;
+    void writeManifest(const QByteArray& manifest) const;
+    // Serves the update folder; brokenArchive: one archive served with a byte changed.
+    void startServer(const std::string& brokenArchive = {});
+    // The update folder's address as the client hands it over.
+    QString updateUrl() const;
+    // Sets the machine hive's update public key: the server's, or another made for the purpose.
+    void trustServerKey();
+    void trustOtherKey();
+
+    // Starts the installed client as the user would; its pid.
+    pid_t startClient(const QStringList& arguments = {});
+    // Starts the launcher; it runs until it ends or is killed.
+    pid_t startLauncher(const QStringList& arguments);
+    // Runs the launcher to its end; the exit code, -1 when it did not end within limit.
+    int runLauncher(const QStringList& arguments,
+                    std::chrono::seconds limit = std::chrono::seconds(60));
+    // Waits for the launcher started by startLauncher; false when it did not end within limit.
+    bool waitForLauncher(pid_t pid, std::chrono::seconds limit = std::chrono::seconds(60));
+
+    // The stand-in client's runs: one line each, "<program> <arguments>".
+    QStringList clientRuns() const;
+    // Waits until the stand-in client has been started count times in all.
+    bool waitForClientRuns(int count, std::chrono::seconds limit = std::chrono::seconds(20)) const;
+    QStringList launcherLog() const;
+    bool waitForLog(const QString& text,
+                    std::chrono::seconds limit = std::chrono::seconds(30)) const;
+    QString boxes() const;
+    // Values of HKCU "Software\Zephlor\Update" the run may write.
+    std::optional<std::uint32_t> updateValue(const char* name) const;
+
+    // Ends every process still running a program of the installation.
+    void stopInstalledPrograms() const;
+
+private:
+    QTemporaryDir root_;
+    std::unique_ptr<demoservertest::DemoServerProcess> server_;
+    std::vector<pid_t> launchers_;
+};
+
+// The standard arguments of a part or full run against the world's server.
+QStringList UpdateArguments(const QString& mode, const QString& url);

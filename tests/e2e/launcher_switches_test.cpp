@@ -1,0 +1,65 @@
+// The launcher's single switches and its refusals, as the client and the installer use them.
+#include <gtest/gtest.h>
+
+#include "LauncherWorld.h"
+#include "Process.h"
+
+namespace {
+
+TEST(LauncherSwitches, RestartAndKillActOnTheRunningClient) {
+    LauncherWorld world;
+    const pid_t first = world.startClient();
+    ASSERT_TRUE(world.waitForClientRuns(1));
+
+    ASSERT_EQ(world.runLauncher({"/restart"}), 0);
+    ASSERT_TRUE(world.waitForClientRuns(2));
+    EXPECT_EQ(world.clientRuns().last(), world.install("nemrix"));
+    const auto running = platform::process::findByExecutable(world.install("nemrix").toStdString());
+    ASSERT_EQ(running.size(), 1u);
+    EXPECT_NE(running.front(), first);
+    EXPECT_TRUE(world.launcherLog().contains(
+        world.launcherLog()
+            .filter(QStringLiteral("Check Main : /restart : %1 : 1").arg(first))
+            .value(0, "missing")))
+        << world.launcherLog().join('\n').toStdString();
+
+    ASSERT_EQ(world.runLauncher({"/kill"}), 0);
+    EXPECT_TRUE(platform::process::findByExecutable(world.install("nemrix").toStdString()).empty());
+    EXPECT_FALSE(
+        world.launcherLog()
+            .filter(QStringLiteral("Check Main : /kill : %1 : %1 : 1").arg(running.front()))
+            .isEmpty());
+    ASSERT_EQ(world.runLauncher({"/kill"}), 0);
+    EXPECT_FALSE(world.launcherLog().filter("Check Main : /kill : -1 : 0 : 1").isEmpty());
+    EXPECT_EQ(world.boxes(), "");
+}
+
+TEST(LauncherSwitches, SetupStartsTheClientAndOtherCallsAreRefusedOrIgnored) {
+    LauncherWorld world;
+    ASSERT_EQ(world.runLauncher({"/setup"}), 0);
+    ASSERT_TRUE(world.waitForClientRuns(1));
+    EXPECT_EQ(world.clientRuns().last(), world.install("nemrix"));
+
+    ASSERT_EQ(world.runLauncher({"/SETUP"}), 0);
+    EXPECT_EQ(world.boxes(), "") << "an unknown single argument ends silently";
+    ASSERT_EQ(world.runLauncher({"-o", "Full", "-i", "3", "-v", "4", "-c", "1", "-m", "1", "-p",
+                                 "http://127.0.0.1:1/"}),
+              0);
+    EXPECT_EQ(world.boxes(),
+              "제플로 메신저\n업데이트 정보가 올바르지 않습니다.\r\n업데이트가 중지되었습니다."
+              "\r\n\r\n상황이 지속될 경우 프로그램을 다시 설치해주세요.\n\n");
+    EXPECT_FALSE(world.launcherLog().filter("Invalid Param Info : ").isEmpty());
+    EXPECT_EQ(world.clientRuns().size(), 1);
+}
+
+TEST(LauncherSwitches, ASecondLauncherEndsAtOnceWhileOneRuns) {
+    LauncherWorld world;
+    // An update run against a port where nothing answers keeps the first one busy.
+    const pid_t first = world.startLauncher(UpdateArguments("part", "http://127.0.0.1:9/"));
+    ASSERT_TRUE(world.waitForLog("Start Run"));
+    ASSERT_EQ(world.runLauncher({"/setup"}, std::chrono::seconds(10)), 0);
+    EXPECT_TRUE(world.clientRuns().isEmpty()) << "the second launcher did nothing";
+    EXPECT_FALSE(world.waitForLauncher(first, std::chrono::seconds(0)));
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+// The launcher's update run as a user meets it: the real launcher against the demo server on
+// loopback, a temporary installation with a recording stand-in client, real hives.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <signal.h>
+
+#include "LauncherWorld.h"
+#include "Process.h"
+#include "Registry.h"
+#include "ZipFixture.h"
+
+namespace {
+
+namespace reg = platform::registry;
+
+const std::string ClientBytes = LauncherWorld::clientProgram().toStdString();
+
+QByteArray Entry(const char* name, const char* zip, const char* unzipName, const char* unzipPath,
+                 const char* version) {
+    return QStringLiteral(R"({"Name":"%1","ZipName":"%2","UnzipName":"%3","UnzipPath":"%4",)"
+                          R"("Must":true,"RequiredVer":0,"Version":"%5"})")
+        .arg(name, zip, unzipName, unzipPath, version)
+        .toUtf8();
+}
+
+QByteArray Manifest(const QList<QByteArray>& entries) {
+    return "{\"List\":[" + entries.join(',') + "]}";
+}
+
+// The standard update: a newer client and a missing language file.
+void PrepareUpdate(LauncherWorld& world) {
+    world.writeArchive({"client.zip", {{"nemrix", ClientBytes}, {"version.txt", "new"}}});
+    world.writeArchive({"lang.zip", {{"lang/lang_1042.dat", "new language"}}});
+    world.writeManifest(
+        Manifest({Entry("nemrix", "client.zip", "nemrix", "", "1.0.1"),
+                  Entry("lang", "lang.zip", "lang/lang_1042.dat", "plugin", "1.0.0")}));
+}
+
+void ExpectOldInstallation(const LauncherWorld& world) {
+    EXPECT_EQ(ReadAll(world.install("nemrix")).toStdString(), ClientBytes);
+    EXPECT_FALSE(QFileInfo::exists(world.install("version.txt")));
+    EXPECT_EQ(ReadAll(world.install("plugin/data.dat")), "old data");
+    EXPECT_FALSE(QFileInfo::exists(world.install("plugin/lang/lang_1042.dat")));
+    EXPECT_FALSE(world.updateValue("CurrentCount"));
+    EXPECT_FALSE(world.updateValue("MustCount"));
+    EXPECT_FALSE(world.updateValue("InstallVer"));
+}
+
+std::string Context(const LauncherWorld& world) {
+    return "boxes:\n" + world.boxes().toStdString() + "\nlog:\n" +
+           world.launcherLog().join('\n').toStdString();
+}
+
+TEST(LauncherUpdate, APartUpdatePutsTheNewFilesInPlaceAndRestartsTheClient) {
+    LauncherWorld world;
+    PrepareUpdate(world);
+    world.startServer();
+    world.trustServerKey();
+    world.startClient();
+    ASSERT_TRUE(world.waitForClientRuns(1));
+
+    ASSERT_EQ(world.runLauncher(UpdateArguments("part", world.updateUrl())), 0);
+    EXPECT_EQ(world.boxes(), "") << Context(world);
+    EXPECT_EQ(ReadAll(world.install("version.txt")), "new");
+    EXPECT_TRUE(QFileInfo(world.install("nemrix")).isExecutable());
+    EXPECT_EQ(ReadAll(world.install("plugin/lang/lang_1042.dat")), "new language");
+    EXPECT_EQ(ReadAll(world.install("plugin/data.dat")), "old data");
+    EXPECT_EQ(world.updateValue("CurrentCount"), 10u);
+    EXPECT_EQ(world.updateValue("MustCount"), 2u);
+    EXPECT_FALSE(world.updateValue("InstallVer")) << "written by a full update only";
+    ASSERT_TRUE(world.waitForClientRuns(2)) << Context(world);
+    EXPECT_EQ(world.clientRuns().last(), world.install("nemrix") + " /nemrix_update");
+    EXPECT_TRUE(world.launcherLog().filter("Check Main : Update Check : ").first().endsWith(" : 1"))
+        << "the running client was asked to end";
+}
+
+TEST(LauncherUpdate, AFullUpdateUnpacksTheFullArchiveThenAppliesTheManifest) {
+    LauncherWorld world;
+    world.writeArchive({"_full_.zip", {{"nemrix", ClientBytes}, {"full.txt", "full"}}});
+    world.writeArchive({"lang.zip", {{"lang/lang_1042.dat", "new language"}}});
+    world.writeManifest(
+        Manifest({Entry("lang", "lang.zip", "lang/lang_1042.dat", "plugin", "1.0.0")}));
+    world.startServer();
+    world.trustServerKey();
+
+    ASSERT_EQ(world.runLauncher(UpdateArguments("full", world.updateUrl())), 0);
+    EXPECT_EQ(world.boxes(), "") << Context(world);
+    EXPECT_EQ(ReadAll(world.install("full.txt")), "full");
+    EXPECT_EQ(ReadAll(world.install("plugin/lang/lang_1042.dat")), "new language");
+    EXPECT_EQ(world.updateValue("InstallVer"), 4u);
+    EXPECT_EQ(world.updateValue("CurrentCount"), 10u);
+    ASSERT_TRUE(world.waitForClientRuns(1));
+    EXPECT_EQ(world.clientRuns().last(), world.install("nemrix") + " /nemrix_update");
+}
+
+// Each failure ends with the stop box, the old installation untouched and the old client back.
+TEST(LauncherUpdate, EveryFailureStopsWithTheBoxAndLeavesTheOldInstallation) {
+    struct Case {
+        const char* name;
+        std::function<void(LauncherWorld&)> prepare;
+        std::string brokenArchive;
+        const char* boxText;
+    };
+    const std::vector<Case> cases = {
+        {"archive answered 404",
+         [](LauncherWorld& world) {
+             PrepareUpdate(world);
+             QFile::remove(world.update("lang.zip"));
+         },
+         "", "업데이트가 중지되었습니다."},
+        {"corrupt archive",
+         [](LauncherWorld& world) {
+             PrepareUpdate(world);
+             QByteArray bytes = ReadAll(world.update("lang.zip"));
+             bytes.replace("new language", "NEW LANGUAGE");
+             WriteAll(world.update("lang.zip"), bytes);
+         },
+         "", "업데이트 에러"},
+        {"archive cut to half",
+         [](LauncherWorld& world) {
+             PrepareUpdate(world);
+             const QByteArray bytes = ReadAll(world.update("lang.zip"));
+             WriteAll(world.update("lang.zip"), bytes.left(bytes.size() / 2));
+         },
+         "", "업데이트 에러"},
+        {"entry leaving its folder",
+         [](LauncherWorld& world) {
+             PrepareUpdate(world);
+             world.writeArchive({"lang.zip", {{"../../escaped.txt", "escaped"}}});
+         },
+         "", "업데이트 에러"},
+        {"tampered archive with a hash", PrepareUpdate, "lang.zip", "SHA-256"},
+        {"manifest naming a path outside the installation",
+         [](LauncherWorld& world) {
+             PrepareUpdate(world);
+             world.writeManifest(
+                 Manifest({Entry("lang", "lang.zip", "lang_1042.dat", "../../outside", "1.0.0")}));
+         },
+         "", "업데이트 체크 에러"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LauncherWorld world;
+        c.prepare(world);
+        world.startServer(c.brokenArchive);
+        world.trustServerKey();
+        world.startClient();
+        ASSERT_TRUE(world.waitForClientRuns(1));
+        ASSERT_EQ(world.runLauncher(UpdateArguments("part", world.updateUrl())), 0);
+        EXPECT_TRUE(world.boxes().contains(QString::fromUtf8(c.boxText))) << Context(world);
+        EXPECT_TRUE(world.boxes().startsWith("제플로 메신저\n")) << Context(world);
+        // The client archive came first and is in place; nothing of the failed one is.
+        EXPECT_FALSE(QFileInfo::exists(world.install("plugin/lang/lang_1042.dat")));
+        EXPECT_FALSE(QFileInfo::exists(world.root("escaped.txt")));
+        EXPECT_FALSE(QFileInfo::exists(world.root("install/../escaped.txt")));
+        EXPECT_FALSE(world.updateValue("CurrentCount"));
+        EXPECT_FALSE(world.updateValue("MustCount"));
+        ASSERT_TRUE(world.waitForClientRuns(2)) << "the old client comes back";
+        EXPECT_EQ(world.clientRuns().last(), world.install("nemrix"));
+    }
+}
+
+TEST(LauncherUpdate, AManifestThatFailsItsSignatureIsRefusedBeforeAnyDownload) {
+    LauncherWorld world;
+    PrepareUpdate(world);
+    world.startServer();
+    world.trustOtherKey();
+    world.startClient();
+    ASSERT_TRUE(world.waitForClientRuns(1));
+    ASSERT_EQ(world.runLauncher(UpdateArguments("part", world.updateUrl())), 0);
+    EXPECT_TRUE(world.boxes().contains("업데이트 체크 에러")) << Context(world);
+    EXPECT_TRUE(world.boxes().contains("signature")) << Context(world);
+    ExpectOldInstallation(world);
+    EXPECT_TRUE(world.launcherLog().filter("DocBegin").isEmpty()) << "nothing was downloaded";
+    ASSERT_TRUE(world.waitForClientRuns(2));
+}
+
+TEST(LauncherUpdate, AServerWithoutTheManifestIsAskedSixTimes) {
+    LauncherWorld world;
+    world.startServer();
+    ASSERT_EQ(world.runLauncher(UpdateArguments("part", world.updateUrl())), 0);
+    EXPECT_TRUE(world.boxes().contains("업데이트 정보 다운로드 실패")) << Context(world);
+    EXPECT_EQ(world.launcherLog().filter("UpdateInfoRequestDone").size(), 6);
+    ExpectOldInstallation(world);
+}
+
+// Killed at any step, the launcher leaves files that are each whole, old or new, and a client
+// that runs.
+TEST(LauncherUpdate, KilledAtAnyStepTheInstallationStaysRunnable) {
+    for (const char* step : {"Update Start", "UpdateInfoDocEnd", "HttpCliUpdateFilesDocBegin",
+                             "Unzip Start", "Unzip End", "UpdateComplete"}) {
+        SCOPED_TRACE(step);
+        LauncherWorld world;
+        PrepareUpdate(world);
+        world.startServer();
+        world.trustServerKey();
+        const pid_t launcher = world.startLauncher(UpdateArguments("part", world.updateUrl()));
+        ASSERT_TRUE(world.waitForLog(step)) << Context(world);
+        ::kill(launcher, SIGKILL);
+        ASSERT_TRUE(world.waitForLauncher(launcher));
+        world.stopInstalledPrograms();
+
+        EXPECT_EQ(ReadAll(world.install("nemrix")).toStdString(), ClientBytes);
+        const QByteArray version = ReadAll(world.install("version.txt"));
+        EXPECT_TRUE(version.isEmpty() || version == "new");
+        const QByteArray language = ReadAll(world.install("plugin/lang/lang_1042.dat"));
+        EXPECT_TRUE(language.isEmpty() || language == "new language");
+        const int runs = static_cast<int>(world.clientRuns().size());
+        world.startClient({"--once"});
+        EXPECT_TRUE(world.waitForClientRuns(runs + 1)) << "the installed client runs";
+    }
+}
+
+// The agent's archive installs and starts its service (the machine hive's record backend); a
+// later manifest without the agent removes it.
+TEST(LauncherUpdate, TheServiceAgentIsInstalledStartedAndLaterRemoved) {
+    LauncherWorld world;
+    world.writeArchive({"agent.zip", {{"nemrix-serviceAgent", ClientBytes}}});
+    world.writeManifest(Manifest({Entry("nemrixServiceAgent", "agent.zip", "nemrix-serviceAgent",
+                                        "service/nemrixServiceAgent", "1.0.0")}));
+    world.startServer();
+    world.trustServerKey();
+    const QString agent = world.install("service/nemrixServiceAgent/nemrix-serviceAgent");
+    const std::string record = "System\\CurrentControlSet\\Services\\nemrixServiceAgent";
+
+    ASSERT_EQ(world.runLauncher(UpdateArguments("part", world.updateUrl())), 0);
+    EXPECT_EQ(world.boxes(), "") << Context(world);
+    const auto key = reg::Key::open(reg::Root::LocalMachine, record, false);
+    ASSERT_TRUE(key) << Context(world);
+    EXPECT_EQ(key->readString("ImagePath"), "\"" + agent.toStdString() + "\" -port 57880");
+    EXPECT_EQ(key->readDword("Start"), 2u);
+    EXPECT_TRUE(world.clientRuns().contains(agent + " -port 57880")) << Context(world);
+    EXPECT_EQ(platform::process::findByExecutable(agent.toStdString()).size(), 1u);
+
+    world.writeManifest(Manifest({Entry("lang", "lang.zip", "x.dat", "", "1.0.0")}));
+    world.writeArchive({"lang.zip", {{"x.dat", "x"}}});
+    ASSERT_EQ(world.runLauncher(UpdateArguments("part", world.updateUrl())), 0);
+    EXPECT_EQ(world.boxes(), "") << Context(world);
+    EXPECT_FALSE(reg::Key::exists(reg::Root::LocalMachine, record));
+    EXPECT_TRUE(platform::process::findByExecutable(agent.toStdString()).empty());
+    EXPECT_TRUE(world.launcherLog().contains(
+        world.launcherLog().filter("NemrixServiceAgentStopService : Success Uninstall").value(0)));
+}
+
+}  // namespace
