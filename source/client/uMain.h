@@ -107,6 +107,7 @@ private:
     void StartLauncher();
     void WatchSessionLock();
     void CreateMainBrowser();
+    void ChangeEnabledAll(bool enabled);
 
     bool FTerminating = false;
     bool FRestartLauncher = false;

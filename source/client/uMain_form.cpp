@@ -4,6 +4,7 @@
 #include "WebView.h"
 #include "uChromiumInfo.h"
 #include "uCommon.h"
+#include "uFrmFoo.h"
 #include "uGlobal.h"
 #include "uMain.h"
 #include "uMainFrm.h"
@@ -150,7 +151,7 @@ void TMain::CloseMainWindow() {
 }
 
 bool TMain::IsReactivationPending() const {
-    return false;
+    return TFrmFoo::Instance().Pending();
 }
 
 void TMain::RefreshZOrder() {

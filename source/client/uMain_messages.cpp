@@ -2,13 +2,11 @@
 // code running in this process.
 
 #include "uCommon.h"
+#include "uFrmBase.h"
 #include "uGlobal.h"
 #include "uMain.h"
 #include "uMainFrm.h"
 #include "uProductInfo.h"
-
-#include <QApplication>
-#include <QWidget>
 
 namespace {
 
@@ -102,10 +100,15 @@ void TMain::OnSessionUnlock() {
     }
 }
 
-void TMain::ModalLock(const std::optional<QString>& tagText) {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        window->setEnabled(false);
+void TMain::ChangeEnabledAll(bool enabled) {
+    if (FForm) {
+        FForm->setEnabled(enabled);
     }
+    TFrmBase::ChangeEnabledAll(enabled, nullptr);
+}
+
+void TMain::ModalLock(const std::optional<QString>& tagText) {
+    ChangeEnabledAll(false);
     if (tagText) {
         bool isNumber = false;
         const int number = tagText->trimmed().toInt(&isNumber);
@@ -120,9 +123,7 @@ void TMain::ModalLock(const std::optional<QString>& tagText) {
 void TMain::ModalUnlock(const std::optional<QString>& fileNames) {
     const int tag = MyInfo.ModalLockTag;
     MyInfo.ModalLockTag = -1;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        window->setEnabled(true);
-    }
+    ChangeEnabledAll(true);
     if (fileNames && (tag == 0 || tag == 1)) {
         MyInfo.OpenFileDialogFileNames =
             fileNames->split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);

@@ -45,9 +45,10 @@ TFullUserID SplitFullUserID(const QString& fullId) {
 }
 
 QStringList HandOverLines(const QByteArray& bytes) {
+    // A zero-ended text: it ends at its first zero byte, and never later than its length.
     QByteArray text = bytes;
-    if (text.endsWith('\0')) {
-        text.chop(1);
+    if (const qsizetype zero = text.indexOf('\0'); zero >= 0) {
+        text.truncate(zero);
     }
     QStringList lines = QString::fromUtf8(text).split(QStringLiteral("\r\n"));
     // The text ends with CR LF: the empty piece after it is no line.

@@ -35,8 +35,8 @@ struct TFullUserID {
 // the second are dropped.
 TFullUserID SplitFullUserID(const QString& fullId);
 
-// The lines of a hand-over text: exactly its bytes (one closing zero byte dropped), UTF-8, one
-// line per CR LF; an empty value line keeps its place.
+// The lines of a hand-over text: its bytes up to the first zero byte (or all of them when there
+// is none), UTF-8, one line per CR LF; an empty value line keeps its place.
 QStringList HandOverLines(const QByteArray& bytes);
 
 // A hand-over is taken when it has 1 to 6 lines and its first is the product word or names a

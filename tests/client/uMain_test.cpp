@@ -1,0 +1,131 @@
+#include "uMain.h"
+#include "uMainFrm.h"
+#include "uProductInfo.h"
+
+#include "../common/settings_fixture.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A controller and its main window in a private settings world; no browser runtime.
+class ControllerTest : public SettingsTest {
+protected:
+    void SetUp() override {
+        SettingsTest::SetUp();
+        Main = new TMain();
+        FrmNemrix = new TFrmNemrix();
+    }
+    void TearDown() override {
+        delete FrmNemrix;
+        FrmNemrix = nullptr;
+        delete Main;
+        Main = nullptr;
+    }
+};
+
+TEST_F(ControllerTest, TheCloseButtonHidesToTheTrayUnlessItIsSetToEndTheProgram) {
+    FrmNemrix->show();
+    EXPECT_FALSE(FrmNemrix->close());
+    EXPECT_FALSE(FrmNemrix->isVisible());
+    EXPECT_FALSE(Main->IsTerminating());
+
+    MyInfo.TerminateOnCloseButton = true;
+    FrmNemrix->show();
+    EXPECT_TRUE(FrmNemrix->close());
+    EXPECT_TRUE(Main->IsTerminating());
+}
+
+TEST_F(ControllerTest, ParamWorkSetsTheOneTimeLogInOnlyForAnotherUser) {
+    EXPECT_TRUE(Main->ParamWork({"/opt/nemrix", "/NEMRIX_LOGIN", "ACME.Kim", "/auth_nonce", "N"}));
+    EXPECT_TRUE(MyInfo.TempOnly);
+    EXPECT_EQ(MyInfo.CompanyCode, "ACME");
+    EXPECT_EQ(MyInfo.UserID, "Kim");  // values keep their case
+    EXPECT_EQ(MyInfo.TempOnlyInfo1, "/auth_nonce");
+    EXPECT_EQ(MyInfo.TempOnlyInfo2, "N");
+    EXPECT_EQ(MyInfo.TempOnlyInfo3, "");
+
+    // The same user logged on already: nothing changes.
+    MyInfo.TempOnly = false;
+    MyInfo.LoginState = lsLoggedOn;
+    EXPECT_TRUE(Main->ParamWork({"/opt/nemrix", "/nemrix_login", "ACME.Kim", "other"}));
+    EXPECT_FALSE(MyInfo.TempOnly);
+    // An empty id: nothing either.
+    EXPECT_TRUE(Main->ParamWork({"/opt/nemrix", "/nemrix_login"}));
+    EXPECT_FALSE(MyInfo.TempOnly);
+
+    EXPECT_TRUE(Main->ParamWork({"/opt/nemrix"}));
+    EXPECT_TRUE(Main->ParamWork({"/opt/nemrix", "/nemrix_show"}));
+    EXPECT_FALSE(Main->IsTerminateByParamWork());
+    EXPECT_FALSE(Main->ParamWork({"/opt/nemrix", "/nemrix_uninstall"}));
+    EXPECT_TRUE(Main->IsTerminateByParamWork());
+}
+
+TEST_F(ControllerTest, TheModalLockKeepsTheTagAndTheUnlockTakesFilesOnlyForTagsZeroAndOne) {
+    FrmNemrix->show();
+    Main->ModalLock(QString("257"));
+    EXPECT_EQ(MyInfo.ModalLockTag, 1);
+    EXPECT_FALSE(FrmNemrix->isEnabled());
+    Main->ModalUnlock(QString("/tmp/a.txt\r\n/tmp/b c.txt"));
+    EXPECT_EQ(MyInfo.ModalLockTag, -1);
+    EXPECT_TRUE(FrmNemrix->isEnabled());
+    EXPECT_EQ(MyInfo.OpenFileDialogFileNames, (QStringList{"/tmp/a.txt", "/tmp/b c.txt"}));
+
+    Main->ModalLock(QString("2"));
+    Main->ModalUnlock(QString("/tmp/other.txt"));
+    EXPECT_EQ(MyInfo.OpenFileDialogFileNames, (QStringList{"/tmp/a.txt", "/tmp/b c.txt"}));
+
+    // Not a number: logged, the tag stays as it was.
+    Main->ModalLock(QString("x"));
+    EXPECT_EQ(MyInfo.ModalLockTag, -1);
+    Main->ModalUnlock(std::nullopt);
+}
+
+TEST_F(ControllerTest, BoxesShowOneAtATimeAndOnlyTheFirstTerminateBoxEndsTheProgram) {
+    int shown = 0;
+    int mostAtOnce = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        int open = 0;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) {
+                ++open;
+            }
+        }
+        mostAtOnce = std::max(mostAtOnce, open);
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ++shown;
+            // Another thread's box arrives while this one is open: it must wait its turn.
+            if (shown == 1) {
+                Main->ThreadMessageBox("c", "while open");
+            }
+            box->accept();
+        }
+    });
+    closer.start(20);
+    Main->ThreadMessageBoxTerminate("c", "first");
+    Main->ThreadMessageBoxTerminate("c", "second");
+    Main->ThreadMessageBox("c", "plain");
+    for (int i = 0; i < 200 && shown < 3; ++i) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    QApplication::processEvents(QEventLoop::AllEvents, 200);
+    EXPECT_EQ(shown, 3);  // first terminate, plain, the one queued while open
+    EXPECT_EQ(mostAtOnce, 1);
+    EXPECT_TRUE(Main->IsTerminating());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
