@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include <nlohmann/json.hpp>
 
 #include "DemoServerProcess.h"
@@ -32,6 +37,57 @@ TEST(DemoServerProgram, ServiceInformationHasEverySectionAndPointsBackAtTheServe
     EXPECT_TRUE(info["Plugin_P2PFileGW"]["ServerPort"].is_number_integer());
     EXPECT_EQ(info["UrlInfo"]["NemrixRoot"].get<std::string>() + "/", server.nemrixRootUrl());
     EXPECT_EQ(info["PathInfo"]["Update"], server.baseUrl() + "/nemrix/update");
+}
+
+// A copy of the server's own data folder that a test may change.
+class DataCopy {
+public:
+    DataCopy() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "demo-data-copy-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        folder_ = std::filesystem::path(pattern) / "data";
+        std::filesystem::copy(DemoServerProcess::defaultDataFolder(), folder_,
+                              std::filesystem::copy_options::recursive);
+    }
+    ~DataCopy() { std::filesystem::remove_all(folder_.parent_path()); }
+    const std::filesystem::path& folder() const { return folder_; }
+    void write(const std::string& relative, const std::string& text) const {
+        std::ofstream(folder_ / relative, std::ios::binary | std::ios::trunc) << text;
+    }
+
+private:
+    std::filesystem::path folder_;
+};
+
+TEST(DemoServerProgram, UpdateManifestIsServedAndEmbedded) {
+    DataCopy data;
+    const json manifest = {{"List", json::array({{{"Name", "launcher"},
+                                                  {"ZipName", "launcher.zip"},
+                                                  {"UnzipName", "launcher"},
+                                                  {"UnzipPath", ""},
+                                                  {"RequiredVer", 0},
+                                                  {"Must", true},
+                                                  {"Version", "1.0.1"}}})}};
+    data.write("update/update.json", manifest.dump());
+    DemoServerProcess server({"--data", data.folder().string()});
+    httplib::Client client("127.0.0.1", server.port());
+    EXPECT_EQ(jsonOf(client.Get("/nemrix/os/windows/nemrix.json"))["UpdateFromMain"], manifest);
+    EXPECT_EQ(jsonOf(client.Get("/nemrix/update/update.json")), manifest);
+}
+
+TEST(DemoServerProgram, BrokenServiceTemplateIsAServerErrorNotACrash) {
+    DataCopy data;
+    data.write("service.json", "{ not json");
+    DemoServerProcess server({"--data", data.folder().string()});
+    httplib::Client client("127.0.0.1", server.port());
+    const auto result = client.Get("/nemrix/os/windows/nemrix.json");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 500);
+    EXPECT_EQ(client.Post("/nemrix/pc/common/version", "", "text/plain")->status, 200);
+    EXPECT_NE(server.errorOutput().find("service.json"), std::string::npos);
 }
 
 TEST(DemoServerProgram, MaintenanceSwitchClosesTheService) {
