@@ -113,6 +113,9 @@ TEST_F(DemoPages, MainPageShowsTheUserAndLogsCallbacks) {
     EXPECT_TRUE(log.contains(QStringLiteral("onActiveWindow(\"chat:1\\\"x\", true)")))
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("onWorkAfterLoadedMain()")));
+    run(page, QStringLiteral("document.querySelector('#forwarded button').click();"));
+    EXPECT_TRUE(
+        text(page, "#callback-log").contains(QStringLiteral("pcFuncFlashWindow is not bound")));
 
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
         return;  // nothing is painted without a display (run under xvfb-run for the picture)
@@ -144,10 +147,11 @@ TEST_F(DemoPages, BoundFunctionsAreListedWithTheirValues) {
     QWebEngineScript bridge;
     bridge.setInjectionPoint(QWebEngineScript::DocumentCreation);
     bridge.setWorldId(QWebEngineScript::MainWorld);
-    bridge.setSourceCode(
-        QStringLiteral("window.pcFuncIsLogOn = () => true;"
-                       "window.pcFuncGetCaption = (name) => 'caption of ' + name;"
-                       "window.pcFuncGetZoomLevel = () => { throw new Error('no zoom'); };"));
+    bridge.setSourceCode(QStringLiteral(
+        "window.pcFuncIsLogOn = () => true;"
+        "window.pcFuncGetCaption = (name) => 'caption of ' + name;"
+        "window.pcFuncGetZoomLevel = () => { throw new Error('no zoom'); };"
+        "window.pcFuncFlashWindow = (name, on) => name === 'app-main:0' && on === true;"));
     profile_.scripts()->insert(bridge);
     RecordingPage page(&profile_);
     ASSERT_TRUE(
@@ -159,6 +163,11 @@ TEST_F(DemoPages, BoundFunctionsAreListedWithTheirValues) {
         QStringLiteral("pcFuncGetCaption(\"app-main:0\")\"caption of app-main:0\"")));
     EXPECT_TRUE(values.contains(QStringLiteral("pcFuncGetZoomLevel()threw Error: no zoom")));
     EXPECT_TRUE(values.contains(QStringLiteral("pcFuncGetAppVersion()not bound")));
+    run(page, QStringLiteral("document.querySelector('#forwarded button').click();"));
+    EXPECT_TRUE(
+        text(page, "#callback-log")
+            .contains(QStringLiteral("pcFuncFlashWindow(\"app-main:0\", true) returned true")))
+        << text(page, "#callback-log").toStdString();
 }
 
 TEST_F(DemoPages, PopupsOpenByWindowNameAndKnowTheirName) {

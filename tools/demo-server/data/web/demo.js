@@ -24,6 +24,14 @@ const demo = (() => {
         'pcFuncGetIsExistWindow', 'pcFuncGetCaption', 'pcFuncGetFormColor',
         'pcFuncGetIsOnlyBorderForm', 'pcFuncGetIsActiveWindow', 'pcFuncGetFormSize',
     ];
+    // Forwarded functions: they answer true at once and do their work afterwards. SELF stands for
+    // the page's own window name.
+    const forwardedCalls = [
+        ['Flash my window', 'pcFuncFlashWindow', ['SELF', true]],
+        ['Shake my window', 'pcFuncShakeWindow', ['SELF', true]],
+        ['Tray balloon', 'pcFuncShowBalloonTrayIcon', ['데모 서버의 알림입니다.', 1]],
+        ['About window', 'pcFuncOpenAboutForm', []],
+    ];
     // The functions of the page that the client calls.
     const callbacks = [
         'onWorkAfterLoadedMain', 'onActiveWindow', 'onChangeOnlyBorderForm',
@@ -130,6 +138,26 @@ const demo = (() => {
         }
     }
 
+    function showForwardedButtons(windowName) {
+        const place = document.getElementById('forwarded');
+        if (!place) {
+            return;
+        }
+        for (const [label, name, template] of forwardedCalls) {
+            const args = template.map((arg) => (arg === 'SELF' ? windowName : arg));
+            const button = element('button', label);
+            button.title = name + '(' + args.map(describe).join(', ') + ')';
+            button.addEventListener('click', () => {
+                if (typeof window[name] !== 'function') {
+                    log(name + ' is not bound');
+                    return;
+                }
+                log(button.title + ' returned ' + describe(window[name](...args)));
+            });
+            place.appendChild(button);
+        }
+    }
+
     async function showUser() {
         const place = document.getElementById('user');
         if (!place) {
@@ -178,6 +206,7 @@ const demo = (() => {
             showBridgeState();
             showImmediateValues(windowName);
             showPopupButtons();
+            showForwardedButtons(windowName);
             showUser();
             for (const command of ['info', 'applogin']) {
                 const button = document.getElementById('agent-' + command);
