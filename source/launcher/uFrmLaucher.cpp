@@ -21,11 +21,27 @@ QProgressBar* NewBar(QWidget* parent) {
     return bar;
 }
 
+WindowOptions LauncherWindowOptions() {
+    WindowOptions options;
+    options.FormKeyName = QStringLiteral("app-launcher");
+    options.DirectName = QStringLiteral("app-launcher:0");
+    options.Sizeable = false;
+    options.FixedSize = true;
+    options.ShowMinimize = false;
+    options.ShowMaximize = false;
+    options.DesktopOwned = true;
+    options.Registered = false;
+    options.Width = 300;
+    options.Height = 200;
+    return options;
+}
+
 }  // namespace
 
-TFrmLaucher::TFrmLaucher(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
-      FPages(new QStackedWidget(this)),
+TFrmLaucher::TFrmLaucher()
+    : TFrmSkin(LauncherWindowOptions()),
+      FPanel(new QWidget(this)),
+      FPages(new QStackedWidget(FPanel)),
       FWaitLabel(new QLabel(QStringLiteral("잠시만 기다려주세요."))),
       FBusy(new QProgressBar),
       FStatus(new QLabel),
@@ -33,9 +49,7 @@ TFrmLaucher::TFrmLaucher(QWidget* parent)
       FTotalBar(NewBar(this)),
       FPercent(new QLabel),
       FCancel(new QLabel) {
-    setObjectName(QStringLiteral("app-launcher:0"));
     setFixedSize(300, 200);
-    setAttribute(Qt::WA_DeleteOnClose, false);
 
     auto* waitPage = new QWidget;
     auto* waitLayout = new QVBoxLayout(waitPage);
@@ -65,11 +79,10 @@ TFrmLaucher::TFrmLaucher(QWidget* parent)
 
     FPages->addWidget(waitPage);
     FPages->addWidget(progressPage);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
+    auto* layout = new QVBoxLayout(FPanel);
+    layout->setContentsMargins(10, 6, 10, 6);
     layout->addWidget(FPages);
-    setStyleSheet(
-        QStringLiteral("TFrmLaucher { background: #ffffff; border: 1px solid #4a6fa5; }"));
+    SetSkin(true, Options().FormKeyName, Options().DirectName);
     SetTexts();
 }
 
@@ -77,14 +90,18 @@ TFrmLaucher::~TFrmLaucher() {
     LogThread->Log(QStringLiteral("EVENT"), QStringLiteral("===== End ====="));
 }
 
+void TFrmLaucher::DoSkinResize() {
+    FPanel->setGeometry(SkinClientArea());
+}
+
 void TFrmLaucher::SetTexts() {
-    setWindowTitle(LauncherText(1000) + " " + LauncherText(1200));
+    SetCaptionText(LauncherText(1000) + " " + LauncherText(1200));
     FCancel->setText(LauncherText(3001));
     FPercent->setText(LauncherText(4040) + " : 0%");
 }
 
 void TFrmLaucher::MakeTopmost() {
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    SetStayOnTop(true);
     show();
 }
 
@@ -119,7 +136,7 @@ void TFrmLaucher::HideWindow() {
 }
 
 void TFrmLaucher::closeEvent(QCloseEvent* event) {
-    QWidget::closeEvent(event);
+    TFrmSkin::closeEvent(event);
     emit Closed();
 }
 
@@ -140,5 +157,5 @@ bool TFrmLaucher::eventFilter(QObject* watched, QEvent* event) {
                 break;
         }
     }
-    return QWidget::eventFilter(watched, event);
+    return TFrmSkin::eventFilter(watched, event);
 }

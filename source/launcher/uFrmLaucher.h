@@ -1,19 +1,18 @@
 #pragma once
-// The launcher's window: 300x200, borderless, its own taskbar button; a wait page and a
-// progress page. It shows what the update run reports and nothing more.
+// The launcher's window: a skinned 300x200 window with its own taskbar button; a wait page and
+// a progress page. It shows what the update run reports and nothing more.
 
-#include <QWidget>
-
+#include "uFrmSkinBase.h"
 #include "uUpdateChain.h"
 
 class QLabel;
 class QProgressBar;
 class QStackedWidget;
 
-class TFrmLaucher : public QWidget, public TUpdateView {
+class TFrmLaucher : public TFrmSkin, public TUpdateView {
     Q_OBJECT
 public:
-    explicit TFrmLaucher(QWidget* parent = nullptr);
+    TFrmLaucher();
     ~TFrmLaucher() override;
 
     // The title from the language table.
@@ -32,9 +31,11 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void DoSkinResize() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QWidget* FPanel;
     QStackedWidget* FPages;
     QLabel* FWaitLabel;
     QProgressBar* FBusy;
