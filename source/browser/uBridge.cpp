@@ -108,11 +108,11 @@ std::optional<QString> TBridge::AnswerPrompt(const QUrl& securityOrigin, const Q
 }
 
 bool TBridge::TakeConsoleCall(const QUrl& pageUrl, const QString& message) {
-    const QString prefix = FMarker + u'\n';
-    if (!message.startsWith(prefix)) {
+    if (!message.contains(FMarker)) {
         return false;
     }
-    if (IsBridgeOrigin(pageUrl, BridgeOrigins(ProductUrlInfo))) {
+    const QString prefix = FMarker + u'\n';
+    if (message.startsWith(prefix) && IsBridgeOrigin(pageUrl, BridgeOrigins(ProductUrlInfo))) {
         const auto call = ParseBridgeCall(message.mid(prefix.size()));
         if (call && call->Function->Kind == TBridgeKind::Forwarded) {
             Queue(PackForwarded(*call));

@@ -1,7 +1,6 @@
 #pragma once
-// What the in-page bridge tests share: the client's page class with the bridge plugged in, an
-// event host that records ordinary prompts and hands console lines to the bridge, and script
-// evaluation with the value as JSON text.
+// What the in-page bridge tests share: an event host that records ordinary prompts and console
+// lines, and script evaluation with the value as JSON text.
 
 #include "BrowserEvents.h"
 #include "BrowserTestSupport.h"
@@ -36,16 +35,14 @@ inline void PrintTo(const TBridgeMessage& message, std::ostream* out) {
 
 class BridgeTestEvents : public TBrowserEvents {
 public:
-    TBridge* bridge = nullptr;
     QStringList ordinaryPrompts;
+    QStringList consoleLines;
 
     void OnLoadStart(WebPage&, const QUrl&) override {}
     void OnLoadEnd(WebPage&, const QUrl&, int) override {}
     void OnLoadError(WebPage&, const QUrl&, int, const QString&) override {}
-    void OnConsoleMessage(WebPage& page, const QString& message, const QString&, int) override {
-        if (bridge) {
-            bridge->TakeConsoleCall(page.url(), message);
-        }
+    void OnConsoleMessage(WebPage&, const QString& message, const QString&, int) override {
+        consoleLines << message;
     }
     void OnRenderProcessTerminated(WebPage&) override {}
     bool OnBeforeBrowse(WebPage&, const QUrl&, QWebEnginePage::NavigationType, bool) override {

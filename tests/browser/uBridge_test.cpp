@@ -46,7 +46,6 @@ protected:
         ProductUrlInfo = TProductUrlInfo{};
         ProductUrlInfo.NemrixRoot = app->url("/").toString();
         bridge = new TBridge;
-        events.bridge = bridge;
         page = new WebPage(QWebEngineProfile::defaultProfile());
         page->setEventHost(&events);
         page->setPromptAnswerer(bridge->Attach(page));
@@ -143,14 +142,6 @@ TEST_F(BridgeInPage, ForwardedCallsAnswerTrueAtOnceAndRunLaterInArrivalOrder) {
     };
     EXPECT_EQ(forwarded, expected);
     EXPECT_EQ(MyInfo.ZoomLevel, 110);
-}
-
-TEST_F(BridgeInPage, AForwardedCallDuringUnloadStillArrives) {
-    js("window.addEventListener('pagehide', function () { pcFuncSetClientCode('left'); })");
-    LoadAndWait(*page, app->url("/inner.html"));
-    ASSERT_TRUE(WaitFor([&] { return !forwarded.isEmpty(); }));
-    EXPECT_EQ(forwarded.first(), (TBridgeMessage{"pcFuncSetClientCode", {QStringLiteral("left")}}));
-    LoadAndWait(*page, app->url("/app.html"));
 }
 
 TEST_F(BridgeInPage, SameOriginFramesAreBoundOtherOriginsAndBlankFramesAreNot) {

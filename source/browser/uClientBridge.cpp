@@ -1,0 +1,81 @@
+#include "uClientBridge.h"
+
+#include "WebPage.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+TClientBridge::TClientBridge(QWebEngineProfile* profile, TBrowserEvents* events, QObject* parent)
+    : QObject(parent), FEvents(events), FPopups(&FBridge, profile) {
+    TBridgeHost host;
+    host.FindWindow = [this](const QString& name) { return FPopups.FindWindow(name); };
+    host.ScreenSources = ScreenSourcesOfDisplays;
+    FBridge.SetHost(host);
+    FPopups.SetPopupEvents(this);
+}
+
+void TClientBridge::AttachMain(WebPage* page, QWidget* mainWindow) {
+    page->setEventHost(this);
+    page->setPromptAnswerer(FBridge.Attach(page));
+    FPopups.AttachMain(page, mainWindow);
+    FCallbacks.SetMainPage(page);
+}
+
+void TClientBridge::AttachOther(WebPage* page) {
+    page->setEventHost(this);
+    page->setPromptAnswerer(FBridge.Attach(page, false));
+}
+
+void TClientBridge::OnLoadStart(WebPage& page, const QUrl& url) {
+    if (FEvents) {
+        FEvents->OnLoadStart(page, url);
+    }
+}
+
+void TClientBridge::OnLoadEnd(WebPage& page, const QUrl& url, int httpStatus) {
+    if (FEvents) {
+        FEvents->OnLoadEnd(page, url, httpStatus);
+    }
+}
+
+void TClientBridge::OnLoadError(WebPage& page, const QUrl& url, int errorCode,
+                                const QString& errorText) {
+    if (FEvents) {
+        FEvents->OnLoadError(page, url, errorCode, errorText);
+    }
+}
+
+void TClientBridge::OnConsoleMessage(WebPage& page, const QString& message, const QString& source,
+                                     int line) {
+    if (FBridge.TakeConsoleCall(page.url(), message)) {
+        return;
+    }
+    if (FEvents) {
+        FEvents->OnConsoleMessage(page, message, source, line);
+    }
+}
+
+void TClientBridge::OnRenderProcessTerminated(WebPage& page) {
+    if (FEvents) {
+        FEvents->OnRenderProcessTerminated(page);
+    }
+}
+
+bool TClientBridge::OnBeforeBrowse(WebPage& page, const QUrl& url,
+                                   QWebEnginePage::NavigationType type, bool isMainFrame) {
+    return !FEvents || FEvents->OnBeforeBrowse(page, url, type, isMainFrame);
+}
+
+bool TClientBridge::OnJsDialog(WebPage& page, TJsDialogKind kind, const QString& message) {
+    return FEvents && FEvents->OnJsDialog(page, kind, message);
+}
+
+QList<TScreenSource> ScreenSourcesOfDisplays() {
+    QList<TScreenSource> sources;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        sources << QStringList{QStringLiteral("screen:%1").arg(i), screens[i]->name(),
+                               screens[i]->manufacturer(), screens[i]->model()};
+    }
+    return sources;
+}
