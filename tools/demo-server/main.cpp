@@ -22,14 +22,29 @@ std::optional<demoserver::AgentKeyTexts> agentKeys(const std::filesystem::path& 
     return demoserver::AgentKeyTexts{settings.keyTexts->head, settings.keyTexts->tail};
 }
 
-// A folder of this run for the update key when none is given.
-std::filesystem::path updateKeyFolder(const std::filesystem::path& given) {
-    if (!given.empty()) {
-        return given;
+// The update key's folder: the one given, or one of this run that goes with it.
+class KeyFolder {
+public:
+    explicit KeyFolder(const std::filesystem::path& given)
+        : path_(given.empty()
+                    ? std::filesystem::temp_directory_path() /
+                          ("nemrix-demo-server-" + std::to_string(platform::process::ownPid()))
+                    : given),
+          owned_(given.empty()) {}
+    ~KeyFolder() {
+        if (owned_) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path_, ignored);
+        }
     }
-    return std::filesystem::temp_directory_path() /
-           ("nemrix-demo-server-" + std::to_string(platform::process::ownPid()));
-}
+    KeyFolder(const KeyFolder&) = delete;
+    KeyFolder& operator=(const KeyFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    bool owned_;
+};
 
 }  // namespace
 
@@ -47,12 +62,13 @@ int main(int argc, char** argv) {
         std::cerr << "demo server: cannot install the stop signal handlers" << std::endl;
         return 1;
     }
+    const KeyFolder keyFolder(options.updateKeyFolder);
     try {
         demoserver::DemoServer server({options.dataFolder,
                                        {options.maintenance, options.maintenanceComment},
                                        agentKeys(options.agentKeysFile),
                                        options.updateFolder,
-                                       updateKeyFolder(options.updateKeyFolder),
+                                       keyFolder.path(),
                                        options.brokenArchive});
         const auto port = server.bind(options.port);
         if (!port) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,7 +59,9 @@ std::filesystem::path DemoServerProcess::defaultDataFolder() {
 
 DemoServerProcess::DemoServerProcess(const std::vector<std::string>& arguments)
     : folder_(makeTempFolder()) {
-    std::vector<std::string> texts{program().string(), "--port", "0"};
+    // The update key is made inside the helper's folder, so nothing outlives the test.
+    std::vector<std::string> texts{program().string(), "--port", "0", "--update-key-folder",
+                                   (folder_ / "update-key").string()};
     texts.insert(texts.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& text : texts) {
@@ -70,8 +73,13 @@ DemoServerProcess::DemoServerProcess(const std::vector<std::string>& arguments)
     const int err =
         ::open((folder_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const pid_t parent = ::getpid();
     pid_ = ::fork();
     if (pid_ == 0) {
+        // A test that dies without its destructors takes the server with it.
+        if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent) {
+            _exit(126);
+        }
         ::dup2(nothing, STDIN_FILENO);
         ::dup2(out, STDOUT_FILENO);
         ::dup2(err, STDERR_FILENO);

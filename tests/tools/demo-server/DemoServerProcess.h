@@ -18,6 +18,7 @@ inline constexpr const char* demoPassword = "demo1234";
 
 class DemoServerProcess {
 public:
+    // Start it from a thread that outlives it: the server ends with that thread.
     // arguments: more options of the server ("--maintenance", "--data", <folder> ...).
     // Throws std::runtime_error with the server's error output when it does not come up
     // within 20 s.

@@ -140,9 +140,25 @@ TEST(DemoServerProgram, BadPathsAndOversizedBodiesAreRefused) {
     EXPECT_EQ(client.Get("/nemrix/os/windows/nemrix.json")->status, 200);
 }
 
-TEST(DemoServerProgram, EndsCleanlyOnAStopRequest) {
-    DemoServerProcess server;
-    EXPECT_EQ(server.stop(), 0);
+TEST(DemoServerProgram, EndsCleanlyOnAStopRequestLeavingNoFilesBehind) {
+    const auto temp = std::filesystem::temp_directory_path() / "demo-server-leftovers";
+    std::filesystem::remove_all(temp);
+    std::filesystem::create_directories(temp);
+    const auto entries = [&temp] {
+        return std::distance(std::filesystem::directory_iterator(temp),
+                             std::filesystem::directory_iterator());
+    };
+    ::setenv("TMPDIR", temp.c_str(), 1);
+    {
+        // An empty key folder: the server makes its own temporary one.
+        DemoServerProcess server({"--update-key-folder", ""});
+        EXPECT_EQ(entries(), 2);  // the helper's folder and the server's
+        EXPECT_EQ(server.stop(), 0);
+        EXPECT_EQ(entries(), 1);
+    }
+    ::unsetenv("TMPDIR");
+    EXPECT_EQ(entries(), 0);
+    std::filesystem::remove_all(temp);
 }
 
 TEST(DemoServerProgram, RefusesBadOptionsAndAnUnreadableDataFolder) {
