@@ -1,5 +1,6 @@
 #include "uUpdateChain.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -59,6 +60,7 @@ int LauncherInterval(int milliseconds) {
 struct TUpdateChain::TDownload {
     QPointer<QNetworkReply> Reply;
     QFile File;
+    QCryptographicHash Sha256{QCryptographicHash::Sha256};
     QString FileName, Url;
     std::optional<TUpdateEntry> Entry;  // none for the full archive
     qint64 Received = 0;
@@ -363,6 +365,7 @@ void TUpdateChain::DownloadData() {
     TDownload& download = *FDownload;
     const QByteArray data = download.Reply->readAll();
     download.Received += data.size();
+    download.Sha256.addData(data);
     if (!download.Failed && download.File.write(data) != data.size()) {
         download.Failed = true;
         download.Failure = download.File.errorString();
@@ -402,15 +405,10 @@ void TUpdateChain::DownloadDone() {
                       .arg(QFileInfo(path).size())
                       .arg(download.ContentLength);
     }
-    if (failure.isEmpty() && download.Entry && !download.Entry->Sha256.isEmpty()) {
-        QString error;
-        const auto digest = FileSha256Hex(path, error);
-        if (!digest) {
-            failure = error;
-        } else if (*digest != download.Entry->Sha256) {
-            failure = download.FileName + " does not match its SHA-256";
-            SetStatus(Subject(1205, failure));
-        }
+    if (failure.isEmpty() && download.Entry && !download.Entry->Sha256.isEmpty() &&
+        QString::fromLatin1(download.Sha256.result().toHex()) != download.Entry->Sha256) {
+        failure = download.FileName + " does not match its SHA-256";
+        SetStatus(Subject(1205, failure));
     }
     if (!failure.isEmpty()) {
         LogThread->Log(QStringLiteral("ERROR"), download.Event("Error") + download.FileName +

@@ -1,7 +1,5 @@
 #include "uUpdateIntegrity.h"
 
-#include <QFile>
-
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
@@ -22,33 +20,6 @@ using Bio = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
 constexpr int Ed25519SignatureSize = 64;
 
 }  // namespace
-
-std::optional<QString> FileSha256Hex(const QString& path, QString& error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = "cannot read " + path + ": " + file.errorString();
-        return std::nullopt;
-    }
-    MdContext context(EVP_MD_CTX_new());
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
-        error = QStringLiteral("SHA-256 is not available");
-        return std::nullopt;
-    }
-    QByteArray buffer(1 << 16, Qt::Uninitialized);
-    qint64 got = 0;
-    while ((got = file.read(buffer.data(), buffer.size())) > 0) {
-        EVP_DigestUpdate(context.get(), buffer.constData(), static_cast<size_t>(got));
-    }
-    if (got < 0) {
-        error = "cannot read " + path + ": " + file.errorString();
-        return std::nullopt;
-    }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_DigestFinal_ex(context.get(), digest, &size);
-    return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char*>(digest), static_cast<int>(size)).toHex());
-}
 
 QString UpdatePublicKeyPem() {
     return TRegInfo::GetMachineSetting(QStringLiteral("UpdatePublicKey"), QString()).trimmed();

@@ -1,14 +1,10 @@
 #pragma once
-// Integrity of an update: the SHA-256 of an archive, and the Ed25519 signature of the manifest
-// made with the key whose public half the machine hive holds.
+// Integrity of an update: the Ed25519 signature of the manifest made with the key whose public
+// half the machine hive holds. (Archives are hashed while they arrive.)
 
 #include <QByteArray>
 #include <QString>
 
-#include <optional>
-
-// Lower-case hex SHA-256 of the file; std::nullopt with error set when it cannot be read.
-std::optional<QString> FileSha256Hex(const QString& path, QString& error);
 
 // The update public key (PEM) of the machine hive's "Software\Zephlor" value
 // "UpdatePublicKey"; empty when none is set, and signatures are then not asked for.

@@ -2,12 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
 #include <openssl/evp.h>
 #include <openssl/pem.h>
-
-#include "ZipFixture.h"
 
 namespace {
 
@@ -44,16 +40,6 @@ struct KeyPair {
         return signature.toBase64();
     }
 };
-
-TEST(UpdateIntegrity, Sha256OfAFile) {
-    QTemporaryDir folder;
-    WriteAll(folder.filePath("abc"), "abc");
-    QString error;
-    EXPECT_EQ(FileSha256Hex(folder.filePath("abc"), error),
-              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    EXPECT_FALSE(FileSha256Hex(folder.filePath("missing"), error));
-    EXPECT_TRUE(error.contains("missing"));
-}
 
 TEST(UpdateIntegrity, OnlyTheSignatureOfTheSameManifestUnderTheSameKeyPasses) {
     const KeyPair key(EVP_PKEY_ED25519), other(EVP_PKEY_ED25519), rsa(EVP_PKEY_RSA);
