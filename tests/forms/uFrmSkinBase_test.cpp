@@ -46,6 +46,18 @@ QPoint Global(const QWidget& window, QPoint local) {
     return window.geometry().topLeft() + local;
 }
 
+// A user's click on a caption button, once the button has seen the pointer arrive.
+void Click(testsupport::XTestPointer& pointer, QWidget& window, TMButtonImage* button) {
+    window.activateWindow();
+    EXPECT_TRUE(WaitActive(window));
+    const QPoint at = Global(window, button->geometry().center());
+    pointer.moveTo(at.x(), at.y());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button->MouseInside(); }, 2000));
+    pointer.press();
+    QTest::qWait(30);
+    pointer.release();
+}
+
 TEST(SkinnedWindow, MovesByItsCaptionAndSizesByItsCornerThroughTheWindowManager) {
     auto window = ShownSkin(SkinOptions("app-about"), QRect(100, 100, 400, 300));
     testsupport::XTestPointer pointer(TestDisplay());
@@ -76,11 +88,7 @@ TEST(SkinnedWindow, MaximisesOntoTheWorkAreaAndSwapsTheButton) {
     testsupport::XTestPointer pointer(TestDisplay());
     TMButtonImage* maxButton = window->CaptionButton(TSkinHit::Maximize);
     const QImage maximizeLook = maxButton->Picture();
-    const QPoint button = Global(*window, maxButton->geometry().center());
-    pointer.moveTo(button.x(), button.y());
-    QTest::qWait(50);
-    pointer.press();
-    pointer.release();
+    Click(pointer, *window, maxButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMaximized(); }, 3000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->geometry() == workArea; }, 3000))
         << "maximised to " << window->geometry().x() << "," << window->geometry().y() << " "
@@ -103,11 +111,7 @@ TEST(SkinnedWindow, StaysOnTopOfAWindowActivatedLater) {
     auto top = ShownSkin(pinned, QRect(100, 100, 300, 200));
     ASSERT_TRUE(top->StayOnTopButton()->isVisible());
     testsupport::XTestPointer pointer(TestDisplay());
-    const QPoint pin = Global(*top, top->StayOnTopButton()->geometry().center());
-    pointer.moveTo(pin.x(), pin.y());
-    QTest::qWait(50);
-    pointer.press();
-    pointer.release();
+    Click(pointer, *top, top->StayOnTopButton());
     ASSERT_TRUE(QTest::qWaitFor([&] { return top->StayOnTop(); }, 2000));
 
     auto other = ShownSkin(SkinOptions("app-other"), QRect(150, 150, 300, 200));
