@@ -1,0 +1,135 @@
+// The registry of open windows: lookups and group actions over real window objects.
+#include "uFrmBase.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "WindowTestSupport.h"
+#include "uProductInfo.h"
+#include "uRegInfo.h"
+
+namespace {
+
+class TFrmChatTest : public TFrmBase {
+    Q_OBJECT
+public:
+    using TFrmBase::TFrmBase;
+};
+
+// A browser stand-in: only its widget's identity matters to the registry.
+class TStubBrowser : public THostedBrowser {
+public:
+    TStubBrowser() : FView(new QWidget) {}
+    QWidget* View() const override { return FView; }
+    void SetZoomPercent(int) override {}
+    void RunScript(const QString&) override {}
+    void RequestClose() override {}
+
+private:
+    QPointer<QWidget> FView;
+};
+
+WindowOptions Named(const QString& direct, bool registered = true) {
+    WindowOptions o;
+    o.FormKeyName = direct.section(u':', 0, 0);
+    o.DirectName = direct;
+    o.Registered = registered;
+    o.Width = 300;
+    o.Height = 200;
+    return o;
+}
+
+class OpenFormsTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (TFrmBase* form : TFrmBase::OpenForms())
+            delete form;
+        MyInfo = TMyInfo{};
+    }
+};
+
+TEST_F(OpenFormsTest, DirectNamesFindTheNewestAndNeverTheMainWindow) {
+    auto* older = new TFrmBase(Named("chat:7"), nullptr);
+    auto* newer = new TFrmBase(Named("chat:7"), nullptr);
+    new TFrmBase(Named("app-main:0"), nullptr);
+    new TFrmBase(Named("chat:9", false), nullptr);
+    bool isMain = false;
+    EXPECT_EQ(TFrmBase::FindFormByDirectName("chat:7", isMain), newer);
+    EXPECT_FALSE(isMain);
+    for (const char* main : {"app-main:0", "NEMRIX"}) {
+        EXPECT_EQ(TFrmBase::FindFormByDirectName(main, isMain), nullptr);
+        EXPECT_TRUE(isMain);
+    }
+    EXPECT_EQ(TFrmBase::FindFormByDirectName("chat:9", isMain), nullptr);  // not registered
+    delete newer;
+    EXPECT_EQ(TFrmBase::FindFormByDirectName("chat:7", isMain), older);
+}
+
+TEST_F(OpenFormsTest, FindsAWindowByItsBrowser) {
+    auto* plain = new TFrmBase(Named("app-about"), nullptr);
+    auto* view = new TFrmChatTest(Named("chat:1"), nullptr);
+    view->HostBrowser(std::make_unique<TStubBrowser>(), true);
+    QWidget* browser = view->BrowserView();
+    EXPECT_EQ(TFrmBase::FindFormByBrowserHWnd(QString(), browser), view);
+    EXPECT_EQ(TFrmBase::FindFormByBrowserHWnd("TFrmBase", browser), nullptr);
+    EXPECT_EQ(TFrmBase::FindDirectNameByBrowserHWnd(QString(), browser), "chat:1");
+    EXPECT_EQ(TFrmBase::FindFormByBrowserHWnd(QString(), nullptr), nullptr);
+    EXPECT_EQ(TFrmBase::FindFormByHWnd(QString(), plain), plain);
+    EXPECT_EQ(browser->parentWidget(), view->PanelBase());
+}
+
+TEST_F(OpenFormsTest, CloseWindowAllClosesOneClassEvenWhenWindowsGoAwayOnClose) {
+    QList<QPointer<TFrmBase>> chats;
+    for (int i = 0; i < 3; ++i) {
+        auto* chat = new TFrmChatTest(Named(QStringLiteral("chat:%1").arg(i)), nullptr);
+        chat->setAttribute(Qt::WA_DeleteOnClose);
+        chat->show();
+        chats.append(chat);
+    }
+    auto* other = new TFrmBase(Named("app-about"), nullptr);
+    other->show();
+    EXPECT_EQ(TFrmBase::CloseWindowAll("TFrmChatTest"), 3);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const auto& chat : chats)
+        EXPECT_TRUE(chat.isNull());
+    EXPECT_TRUE(other->isVisible());
+    EXPECT_EQ(TFrmBase::OpenForms(), QList<TFrmBase*>{other});
+}
+
+TEST_F(OpenFormsTest, AMinimisedWindowIsBroughtForwardOnlyWhenAskedFor) {
+    auto* view = new TFrmBase(Named("chat:1"), nullptr);
+    view->HostBrowser(std::make_unique<TStubBrowser>(), true);
+    view->showMinimized();
+    EXPECT_EQ(TFrmBase::BringToFrontFormByBrowserHWnd(QString(), view->BrowserView(), false, true),
+              nullptr);
+    EXPECT_EQ(TFrmBase::BringToFrontFormByBrowserHWnd(QString(), view->BrowserView(), true, false),
+              view);
+}
+
+TEST_F(OpenFormsTest, AppColourNeedsALoggedOnUser) {
+    auto* window = new TFrmBase(Named("app-about"), nullptr);
+    const QString scheme = QStringLiteral("#000000:#111111:#123456");
+    EXPECT_EQ(TFrmBase::ChangeAppFormColor(scheme, nullptr), 0);
+    EXPECT_EQ(window->SchemeColors()[CaptionBgColor], SkinDefaultColors()[CaptionBgColor]);
+    EXPECT_TRUE(TRegInfo::GetAppFormColor().isEmpty());
+
+    MyInfo.AppColorScheme = QStringList();  // a user logged on
+    ASSERT_TRUE(MyInfo.AppColorScheme.has_value());
+    EXPECT_EQ(TFrmBase::ChangeAppFormColor(scheme, nullptr), 1);
+    EXPECT_EQ(window->SchemeColors()[CaptionBgColor], QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(TRegInfo::GetAppFormColor(), scheme);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    windowtest::UsePrivateSettings();
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
+
+#include "uFrmBase_openforms_test.moc"
