@@ -155,7 +155,7 @@ TEST(SkinnedWindow, ScreenshotsOfEachSchemeAndButtonState) {
         QTest::qWait(150);
         const QImage normal = Grab(*window);
         ASSERT_FALSE(normal.isNull());
-        normal.save(ScreenshotPath(QStringLiteral("skin-%1-normal").arg(shot.name)));
+        normal.save(ScreenshotPath(QStringLiteral("forms/skin-%1-normal").arg(shot.name)));
         const QColor caption = window->SchemeColors()[CaptionBgColor];
         EXPECT_EQ(normal.pixelColor(200, 4), caption) << shot.name;
         EXPECT_EQ(normal.pixelColor(0, 150), caption) << shot.name << ": left border";
@@ -171,13 +171,13 @@ TEST(SkinnedWindow, ScreenshotsOfEachSchemeAndButtonState) {
             [&] { return window->CaptionButton(TSkinHit::Close)->MouseInside(); }, 2000));
         QTest::qWait(100);
         const QImage over = Grab(*window);
-        over.save(ScreenshotPath(QStringLiteral("skin-%1-over").arg(shot.name)));
+        over.save(ScreenshotPath(QStringLiteral("forms/skin-%1-over").arg(shot.name)));
         EXPECT_NE(over.pixelColor(close.topLeft()), caption) << shot.name << ": mouse over";
 
         window->CaptionButton(TSkinHit::Close)->SetMouseEffectType(TMouseType::mtMouseDown);
         QTest::qWait(100);
         const QImage down = Grab(*window);
-        down.save(ScreenshotPath(QStringLiteral("skin-%1-pressed").arg(shot.name)));
+        down.save(ScreenshotPath(QStringLiteral("forms/skin-%1-pressed").arg(shot.name)));
         EXPECT_NE(down.pixelColor(close.topLeft()), over.pixelColor(close.topLeft()))
             << shot.name << ": pressed";
         window->CaptionButton(TSkinHit::Close)->SetMouseEffectType(TMouseType::mtAuto);

@@ -3,6 +3,7 @@
 // pointer, and pictures of windows in the build folder.
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -73,10 +74,12 @@ inline QImage Grab(const QWidget& window) {
     return screen->grabWindow(0, g.x(), g.y(), g.width(), g.height()).toImage();
 }
 
-inline QString ScreenshotPath(const QString& name) {
-    const QString folder = QStringLiteral(NEMRIX_SCREENSHOT_DIR);
-    QDir().mkpath(folder);
-    return folder + u'/' + name + QStringLiteral(".png");
+// build/screenshots/<relative>.png; its folder is made.
+inline QString ScreenshotPath(const QString& relative) {
+    const QString path =
+        QStringLiteral(NEMRIX_SCREENSHOT_DIR "/") + relative + QStringLiteral(".png");
+    QDir().mkpath(QFileInfo(path).path());
+    return path;
 }
 
 }  // namespace windowtest
