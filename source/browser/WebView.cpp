@@ -4,10 +4,12 @@
 #include "uChromiumInfo.h"
 
 #include <QChildEvent>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPointer>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEngineScript>
 
 namespace {
@@ -60,6 +62,19 @@ void WebView::OnEscapePressed() {
                                  host->OnEscapeKey(*page, result.toBool());
                              }
                          });
+}
+
+void WebView::contextMenuEvent(QContextMenuEvent* event) {
+    // The engine's own menu never shows; the host shows its edit menu over editable fields.
+    const QWebEngineContextMenuRequest* request = lastContextMenuRequest();
+    if (FHost && request) {
+        FHost->OnContextMenu(
+            *FPage, mapToGlobal(request->position()),
+            request->isContentEditable() ||
+                request->editFlags().testFlag(QWebEngineContextMenuRequest::CanPaste),
+            request->editFlags());
+    }
+    event->accept();
 }
 
 void WebView::dragEnterEvent(QDragEnterEvent* event) {

@@ -1,5 +1,6 @@
 #include "uChromiumInfo.h"
 
+#include "EditMenu.h"
 #include "uSchemeHandlers.h"
 
 #include <QWebEngineCookieStore>
@@ -12,7 +13,8 @@ TChromiumInfo::TChromiumInfo(QObject* parent)
       FFileScheme(new TNotFoundSchemeHandler(this)),
       FFileResourceScheme(new TNotFoundSchemeHandler(this)),
       FDesktopMediaScheme(new TNotFoundSchemeHandler(this)),
-      FDesktopMediaInterceptor(new TDesktopMediaInterceptor(this)) {}
+      FDesktopMediaInterceptor(new TDesktopMediaInterceptor(this)),
+      FEditMenu(std::make_unique<TEditMenu>()) {}
 
 TChromiumInfo::~TChromiumInfo() = default;
 

@@ -8,10 +8,15 @@
 #include "DragGuard.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QStringList>
+#include <QWebEngineContextMenuRequest>
+
+#include <memory>
 
 class QWebEngineProfile;
 class TBrowserHostCalls;
+class TEditMenu;
 class TNotFoundSchemeHandler;
 class TDesktopMediaInterceptor;
 
@@ -32,6 +37,13 @@ public:
     // The Escape key in a page: page says whether the focus was in an editable field.
     // True when the key is handled here.
     bool OnEscapeKey(WebPage& page, bool inEditableField);
+    // A context menu asked for at point (screen) in page: none of the engine's own; over an
+    // editable field the edit menu with the items the field allows.
+    void OnContextMenu(WebPage& page, QPoint point, bool editable,
+                       QWebEngineContextMenuRequest::EditFlags flags);
+    // The native edit menu (its items act on MenuFrame).
+    TEditMenu* EditMenu() const { return FEditMenu.get(); }
+
     // Files dragged over a page's view; never handled here (the drop reaches the page).
     void OnDragEnter(WebPage& page, const QStringList& files);
 
@@ -59,6 +71,7 @@ private:
     TDesktopMediaInterceptor* FDesktopMediaInterceptor = nullptr;
     TBrowserHostCalls* FHost = nullptr;
     TDragGuard FMainDragGuard;
+    std::unique_ptr<TEditMenu> FEditMenu;
 };
 
 extern TChromiumInfo* ChromiumInfo;

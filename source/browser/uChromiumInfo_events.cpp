@@ -2,6 +2,7 @@
 
 #include "BrowserHostCalls.h"
 #include "ConsoleRule.h"
+#include "EditMenu.h"
 #include "EscapeRule.h"
 #include "LoadEndRouter.h"
 #include "LoadErrorRouter.h"
@@ -168,6 +169,26 @@ bool TChromiumInfo::OnEscapeKey(WebPage& page, bool inEditableField) {
         return true;
     }
     return false;
+}
+
+void TChromiumInfo::OnContextMenu(WebPage& page, QPoint point, bool editable,
+                                  QWebEngineContextMenuRequest::EditFlags flags) {
+    CursorX = -1;
+    CursorY = -1;
+    if (!IsMain(page) && !IsKnownPopup(page)) {
+        return;
+    }
+    // Below a popup's caption the menu opens a caption's height lower, as on the main window.
+    constexpr int popupOffset = 32;
+    if (!IsMain(page)) {
+        point.ry() += popupOffset;
+    }
+    CursorX = point.x();
+    CursorY = point.y();
+    if (editable) {
+        FEditMenu->Prepare(&page, flags);
+        FEditMenu->popup(point);
+    }
 }
 
 void TChromiumInfo::OnDragEnter(WebPage& page, const QStringList& files) {

@@ -1,6 +1,7 @@
 #include "uChromiumInfo.h"
 #include "BrowserHostCalls.h"
 #include "BrowserTestSupport.h"
+#include "EditMenu.h"
 #include "TestWebServer.h"
 #include "WebPage.h"
 #include "WebView.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 #include <QWebEngineProfile>
@@ -185,6 +187,54 @@ TEST_F(ChromiumInfoTest, EscapeHidesTheMainWindowUnlessAFieldHasTheFocus) {
     calls.reactivationPending = true;
     pressEscape();
     EXPECT_THAT(calls.calls, ElementsAre("CloseMainWindow"));
+}
+
+TEST_F(ChromiumInfoTest, TheEditMenuOpensOverFieldsOnlyAndActsOnThePage) {
+    MyInfo.LoginState = lsLoginCheck;
+    server.page("/nemrix/login",
+                "<html><body style='margin:0'><input id=f value='some text' "
+                "style='position:absolute;left:0;top:0;width:200px;height:40px'>"
+                "<p style='position:absolute;top:100px'>plain</p></body></html>");
+    WebView view(page.get(), &host);
+    view.resize(400, 300);
+    view.show();
+    LoadExpectingCalls("/nemrix/login", 0);
+    ASSERT_TRUE(
+        WaitFor([&] { return view.focusProxy() && page->url().path() == "/nemrix/login"; }));
+    auto rightClickAt = [&](QPoint point) {
+        QTest::mouseClick(view.focusProxy(), Qt::RightButton, Qt::NoModifier, point);
+        return WaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000);
+    };
+
+    EXPECT_FALSE(rightClickAt({50, 110}));
+
+    ASSERT_TRUE(rightClickAt({50, 20}));
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu, static_cast<QMenu*>(host.EditMenu()));
+    QStringList enabled;
+    for (QAction* item : menu->actions()) {
+        if (item->isEnabled() && !item->isSeparator()) {
+            enabled << item->text();
+        }
+    }
+    EXPECT_TRUE(enabled.contains("전체 선택")) << enabled.join(", ").toStdString();
+    EXPECT_FALSE(enabled.contains("실행 취소"));
+    menu->close();
+    RunScript(*page, "document.getElementById('f').focus()");
+    auto trigger = [&](const QString& text) {
+        for (QAction* item : menu->actions()) {
+            if (item->text() == text) {
+                item->setEnabled(true);
+                item->trigger();
+            }
+        }
+    };
+    trigger("전체 선택");
+    trigger("삭제");
+    EXPECT_TRUE(WaitFor([&] {
+        return RunScript(*page, "document.getElementById('f').value").toString().isEmpty();
+    }));
 }
 
 TEST_F(ChromiumInfoTest, AFileDragOverTheMainBrowserStartsTheGuardOnce) {
