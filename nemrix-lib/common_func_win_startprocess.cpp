@@ -60,25 +60,26 @@ std::vector<std::string> sessionEnvironment(const platform::user::UserAccount& a
 
 Error CommonFuncWinStartProcessAsCurrentUser(const ProgramStart& start,
                                              const LoopbackConnection& caller) {
-    const auto owner = CommonFuncFindConnectionOwner(caller);
-    if (!owner.ok()) {
-        return "find the calling user: " + *owner.error;
+    std::string ownerError;
+    const auto owner = platform::peer::findConnectionOwner(caller, ownerError);
+    if (!owner) {
+        return "find the calling user: " + ownerError;
     }
-    if (owner.value.uid == 0) {
+    if (owner->uid == 0) {
         return std::string("the calling user is root; the client is never started as root");
     }
     const uid_t ownUid = platform::user::effectiveUid();
-    if (ownUid != 0 && ownUid != owner.value.uid) {
+    if (ownUid != 0 && ownUid != owner->uid) {
         return "the agent runs as uid " + std::to_string(ownUid) +
-               " and cannot start a program for uid " + std::to_string(owner.value.uid);
+               " and cannot start a program for uid " + std::to_string(owner->uid);
     }
-    const auto account = platform::user::accountOf(owner.value.uid);
+    const auto account = platform::user::accountOf(owner->uid);
     if (!account) {
         return "create environment details for process: no account for uid " +
-               std::to_string(owner.value.uid);
+               std::to_string(owner->uid);
     }
     platform::process::StartOptions options{start.program, start.arguments, start.workDir};
-    options.environment = sessionEnvironment(*account, owner.value.pid);
+    options.environment = sessionEnvironment(*account, owner->pid);
     if (ownUid == 0) {
         options.runAs = platform::process::RunAsUser{account->uid, account->gid, account->groups};
     }

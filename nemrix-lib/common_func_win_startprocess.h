@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "common_func_peer.h"
+#include "LoopbackPeer.h"
 #include "common_type.h"
 
 namespace nemrixlib {
+
+using LoopbackConnection = platform::peer::LoopbackConnection;
 
 struct ProgramStart {
     std::filesystem::path program;

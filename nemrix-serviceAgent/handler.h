@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "agent_settings.h"
-#include "common_func_peer.h"
+#include "common_func_win_startprocess.h"
 #include "common_type.h"
 #include "info.h"
 

@@ -88,6 +88,10 @@ std::optional<Pipe> makePipe() {
     return Pipe{UniqueFd(ends[0]), UniqueFd(ends[1])};
 }
 
+bool stdinIsTerminal() {
+    return ::isatty(STDIN_FILENO) != 0;
+}
+
 void syncFileSystemOf(const fs::path& path) {
     const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd) {

@@ -43,6 +43,9 @@ struct Pipe {
 // A close-on-exec pipe; std::nullopt with errno set.
 std::optional<Pipe> makePipe();
 
+// True when the process's standard input is a terminal (someone can be asked).
+bool stdinIsTerminal();
+
 // Flushes the file system that holds path to disk.
 void syncFileSystemOf(const std::filesystem::path& path);
 

@@ -1,18 +1,17 @@
 // nemrix-reg: reads and writes the registry hive from the command line, as scripts need.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <iostream>
 
+#include "FileIo.h"
 #include "RegCommandLine.h"
 #include "RegOperations.h"
 
 namespace {
 
 std::optional<bool> askOnTerminal(const std::string& question) {
-    if (isatty(STDIN_FILENO) == 0) {
+    if (!platform::files::stdinIsTerminal()) {
         return std::nullopt;
     }
     std::cout << question << std::flush;

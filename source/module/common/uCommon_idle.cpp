@@ -4,39 +4,21 @@
 #include "uCommon.h"
 #include "uGlobal.h"
 
+#include "SessionIdle.h"
+
 #include <QGuiApplication>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/scrnsaver.h>
-
-#include <memory>
-
-namespace {
-
-Display* X11Display() {
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (app == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) {
-        return nullptr;
-    }
-    auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 != nullptr ? x11->display() : nullptr;
-}
-
-}  // namespace
-
 int TCommonClass::GetIdleSeconds() {
-    Display* display = X11Display();
-    int eventBase = 0, errorBase = 0;
-    if (display == nullptr || !XScreenSaverQueryExtension(display, &eventBase, &errorBase)) {
+    // The X server is asked only when the program shows its windows there.
+    const bool onX11 = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr &&
+                       QGuiApplication::platformName() == QLatin1String("xcb");
+    const auto idle = onX11 ? platform::session::idleTime() : std::nullopt;
+    if (!idle) {
         static const bool logged = LogThread->Log(
             QStringLiteral("EVENT"),
             QStringLiteral("TCommonClass.GetIdleSeconds: not supported on this platform"));
         (void)logged;
         return 0;
     }
-    std::unique_ptr<XScreenSaverInfo, int (*)(void*)> info(XScreenSaverAllocInfo(), XFree);
-    if (!info || !XScreenSaverQueryInfo(display, DefaultRootWindow(display), info.get())) {
-        return 0;
-    }
-    return static_cast<int>(info->idle / 1000);
+    return static_cast<int>(idle->count() / 1000);
 }

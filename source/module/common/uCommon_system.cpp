@@ -7,10 +7,8 @@
 #include <QLocale>
 #include <QTextStream>
 
-#include <pwd.h>
-#include <sys/resource.h>
-#include <sys/utsname.h>
-#include <unistd.h>
+#include "SystemInfo.h"
+#include "UserAccount.h"
 
 #include <algorithm>
 #include <map>
@@ -42,11 +40,7 @@ QString OsReleasePrettyName() {
 }
 
 QString KernelRelease() {
-    utsname names{};
-    if (uname(&names) != 0) {
-        return {};
-    }
-    return QString::fromUtf8(names.sysname) + u' ' + QString::fromUtf8(names.release);
+    return QString::fromUtf8(platform::system::kernelRelease());
 }
 
 }  // namespace
@@ -83,8 +77,8 @@ bool TCommonClass::IsWin8OrLater() {
 }
 
 QString TCommonClass::GetLocalUserName() {
-    if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_name != nullptr) {
-        return QString::fromLocal8Bit(user->pw_name);
+    if (const auto account = platform::user::accountOf(platform::user::realUid())) {
+        return QString::fromLocal8Bit(account->name);
     }
     return qEnvironmentVariable("USER");
 }
@@ -179,12 +173,9 @@ TMemoryStatus TCommonClass::GetMemoryStatus() {
     status.AvailPhys = memory["MemAvailable"];
     status.TotalPageFile = status.TotalPhys + memory["SwapTotal"];
     status.AvailPageFile = status.AvailPhys + memory["SwapFree"];
-    rlimit addressSpace{};
     constexpr quint64 UserAddressSpace = quint64{1} << 47;
-    status.TotalVirtual =
-        getrlimit(RLIMIT_AS, &addressSpace) == 0 && addressSpace.rlim_cur != RLIM_INFINITY
-            ? std::min<quint64>(addressSpace.rlim_cur, UserAddressSpace)
-            : UserAddressSpace;
+    status.TotalVirtual = std::min<quint64>(
+        platform::system::addressSpaceLimit().value_or(UserAddressSpace), UserAddressSpace);
     const quint64 used = self["VmSize"];
     status.AvailVirtual = status.TotalVirtual > used ? status.TotalVirtual - used : 0;
     return status;

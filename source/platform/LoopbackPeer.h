@@ -5,11 +5,10 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 
-#include "common_type.h"
-
-namespace nemrixlib {
+namespace platform::peer {
 
 struct LoopbackConnection {
     std::string peerAddress;  // as the server saw it: "127.0.0.1", "::1"
@@ -23,6 +22,8 @@ struct ConnectionOwner {
     pid_t pid = 0;
 };
 
-Result<ConnectionOwner> CommonFuncFindConnectionOwner(const LoopbackConnection& connection);
+// The owner of the caller's end; std::nullopt with error set (what was not found) otherwise.
+std::optional<ConnectionOwner> findConnectionOwner(const LoopbackConnection& connection,
+                                                   std::string& error);
 
-}  // namespace nemrixlib
+}  // namespace platform::peer

@@ -1,4 +1,4 @@
-#include "common_func_peer.h"
+#include "LoopbackPeer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -10,7 +10,7 @@
 #include <optional>
 #include <sstream>
 
-namespace nemrixlib {
+namespace platform::peer {
 namespace {
 
 // The kernel prints each 32-bit word of an address as it lies in memory, then ":" and the port.
@@ -80,13 +80,14 @@ std::optional<pid_t> findProcessHolding(const std::string& inode) {
 
 }  // namespace
 
-Result<ConnectionOwner> CommonFuncFindConnectionOwner(const LoopbackConnection& connection) {
-    using R = Result<ConnectionOwner>;
+std::optional<ConnectionOwner> findConnectionOwner(const LoopbackConnection& connection,
+                                                   std::string& error) {
     const auto callerEnd = procNetEndpoint(connection.peerAddress, connection.peerPort);
     const auto agentEnd = procNetEndpoint(connection.localAddress, connection.localPort);
     if (!callerEnd || !agentEnd) {
-        return R::failure("not an IP connection: " + connection.peerAddress + " -> " +
-                          connection.localAddress);
+        error =
+            "not an IP connection: " + connection.peerAddress + " -> " + connection.localAddress;
+        return std::nullopt;
     }
     std::optional<SocketEntry> socket;
     for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
@@ -98,13 +99,15 @@ Result<ConnectionOwner> CommonFuncFindConnectionOwner(const LoopbackConnection& 
         connection.peerAddress + ":" + std::to_string(connection.peerPort) + " -> " +
         connection.localAddress + ":" + std::to_string(connection.localPort);
     if (!socket) {
-        return R::failure("no local socket for the connection " + described);
+        error = "no local socket for the connection " + described;
+        return std::nullopt;
     }
     const auto pid = findProcessHolding(socket->inode);
     if (!pid) {
-        return R::failure("no process holds the socket of the connection " + described);
+        error = "no process holds the socket of the connection " + described;
+        return std::nullopt;
     }
-    return R::success(ConnectionOwner{socket->uid, *pid});
+    return ConnectionOwner{socket->uid, *pid};
 }
 
-}  // namespace nemrixlib
+}  // namespace platform::peer
