@@ -1,11 +1,14 @@
 // The launcher's update run as a user meets it: the real launcher against the demo server on
 // loopback, a temporary installation with a recording stand-in client, real hives.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <signal.h>
+
+#include <thread>
 
 #include "LauncherWorld.h"
 #include "Process.h"
@@ -163,6 +166,40 @@ TEST(LauncherUpdate, EveryFailureStopsWithTheBoxAndLeavesTheOldInstallation) {
     }
 }
 
+// A server that announces the archive's length and closes the connection halfway through it.
+TEST(LauncherUpdate, ATransferCutShortStopsTheRun) {
+    LauncherWorld world;
+    PrepareUpdate(world);
+    const std::string manifest = ReadAll(world.update("update.json")).toStdString();
+    const std::string archive = ReadAll(world.update("client.zip")).toStdString();
+    httplib::Server server;
+    server.Get("/update/update.json", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content(manifest, "application/json");
+    });
+    server.Get("/update/(.+)", [&](const httplib::Request&, httplib::Response& response) {
+        response.set_content_provider(archive.size(), "application/octet-stream",
+                                      [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                          if (offset >= archive.size() / 2) {
+                                              return false;  // the connection ends here
+                                          }
+                                          sink.write(archive.data(), archive.size() / 2);
+                                          return true;
+                                      });
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    world.startClient();
+    ASSERT_TRUE(world.waitForClientRuns(1));
+    const int exitCode = world.runLauncher(
+        UpdateArguments("part", QStringLiteral("http://127.0.0.1:%1/update").arg(port)));
+    server.stop();
+    serving.join();
+    ASSERT_EQ(exitCode, 0);
+    EXPECT_TRUE(world.boxes().contains("업데이트가 중지되었습니다.")) << Context(world);
+    ExpectOldInstallation(world);
+    ASSERT_TRUE(world.waitForClientRuns(2)) << "the old client comes back";
+}
+
 TEST(LauncherUpdate, AManifestThatFailsItsSignatureIsRefusedBeforeAnyDownload) {
     LauncherWorld world;
     PrepareUpdate(world);
@@ -181,9 +218,13 @@ TEST(LauncherUpdate, AManifestThatFailsItsSignatureIsRefusedBeforeAnyDownload) {
 TEST(LauncherUpdate, AServerWithoutTheManifestIsAskedSixTimes) {
     LauncherWorld world;
     world.startServer();
+    // A language whose file is missing leaves the built-in texts.
+    reg::Key::open(reg::Root::CurrentUser, "Software\\Zephlor", true)
+        ->writeString("InstallLang", "1042");
     ASSERT_EQ(world.runLauncher(UpdateArguments("part", world.updateUrl())), 0);
     EXPECT_TRUE(world.boxes().contains("업데이트 정보 다운로드 실패")) << Context(world);
     EXPECT_EQ(world.launcherLog().filter("UpdateInfoRequestDone").size(), 6);
+    EXPECT_TRUE(world.launcherLog().filter("InstallLang : ").first().endsWith("InstallLang : "));
     ExpectOldInstallation(world);
 }
 
