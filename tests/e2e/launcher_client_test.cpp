@@ -1,0 +1,96 @@
+// The launcher's "/restart" and "/kill" against the real client, as the client's own exit path
+// and the installer use them.
+#include <QCoreApplication>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include "ClientSandbox.h"
+#include "Process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<pid_t> RunningClients(const ClientSandbox& sandbox) {
+    return platform::process::findByExecutable(sandbox.path("install/nemrix").toStdString());
+}
+
+int ProgramStarts(const ClientSandbox& sandbox) {
+    return static_cast<int>(sandbox.eventLog().filter("========== PROGRAM START").size());
+}
+
+// The real launcher beside the installed client; every client it started is ended at the end.
+class LauncherWithClient : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sandbox_.useInstalledCopy();
+        QFile::remove(sandbox_.path("install/launcher"));
+        ASSERT_TRUE(QFile::copy(NEMRIX_LAUNCHER, sandbox_.path("install/launcher")));
+        sandbox_.environment().insert("NEMRIX_MESSAGE_BOX_LOG", sandbox_.path("boxes.txt"));
+    }
+    void TearDown() override {
+        for (const pid_t pid : RunningClients(sandbox_)) {
+            platform::process::stop(pid, 5000ms);
+        }
+    }
+    int Launcher(const QStringList& arguments) {
+        QProcess launcher;
+        launcher.setProcessEnvironment(sandbox_.environment());
+        launcher.start(sandbox_.path("install/launcher"), arguments);
+        if (!launcher.waitForFinished(60000)) {
+            launcher.kill();
+            return -1;
+        }
+        return launcher.exitCode();
+    }
+    QStringList LauncherLog() const {
+        QFile file(sandbox_.path("home/Documents/Zephlor/log/launcher/EVENT") +
+                   QDate::currentDate().toString("yyyyMMdd") + ".log");
+        return file.open(QIODevice::ReadOnly)
+                   ? QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts)
+                   : QStringList();
+    }
+    template <typename Condition>
+    static bool Eventually(Condition condition) {
+        for (int i = 0; i < 600 && !condition(); ++i) {
+            QThread::msleep(50);
+        }
+        return condition();
+    }
+
+    ClientSandbox sandbox_;
+};
+
+TEST_F(LauncherWithClient, RestartEndsTheRunningClientAndStartsItAgainThenKillEndsIt) {
+    QProcess& client = sandbox_.start();
+    ASSERT_TRUE(sandbox_.waitForMainWindow(client)) << sandbox_.clientErrors();
+    const auto first = RunningClients(sandbox_);
+    ASSERT_EQ(first.size(), 1u);
+
+    ASSERT_EQ(Launcher({"/restart"}), 0);
+    EXPECT_FALSE(LauncherLog()
+                     .filter(QStringLiteral("Check Main : /restart : %1 : ").arg(first[0]))
+                     .isEmpty())
+        << LauncherLog().join('\n').toStdString();
+    ASSERT_TRUE(Eventually([&] { return ProgramStarts(sandbox_) >= 2; }))
+        << sandbox_.clientErrors();
+    ASSERT_TRUE(Eventually([&] {
+        const auto now = RunningClients(sandbox_);
+        return now.size() == 1 && now[0] != first[0];
+    }));
+
+    ASSERT_EQ(Launcher({"/kill"}), 0);
+    EXPECT_TRUE(Eventually([&] { return RunningClients(sandbox_).empty(); }));
+    EXPECT_FALSE(LauncherLog().filter("Check Main : /kill : ").isEmpty());
+    EXPECT_FALSE(QFile::exists(sandbox_.path("boxes.txt")));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
