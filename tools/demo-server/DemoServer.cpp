@@ -74,6 +74,11 @@ std::string DemoServer::serverRoot() const {
 
 void DemoServer::route() {
     server_->set_payload_max_length(maxBodyBytes);
+    // One line a request on stderr: what a test's client asked for, for its failure output.
+    server_->set_logger([](const httplib::Request& request, const httplib::Response& response) {
+        std::cerr << "demo server: " << request.method << " " << request.path << " "
+                  << response.status << std::endl;
+    });
     server_->set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (response.body.empty()) {
             response.set_content(std::to_string(response.status) + "\n",

@@ -32,8 +32,10 @@ public:
     std::string serviceInfoUrl() const;  // the service-information file's address
     std::string nemrixRootUrl() const;   // the web application's root, with a closing "/"
 
-    // SIGTERM and wait; the exit code, or -1 when it had to be killed.
+    // SIGTERM and wait; the exit code, or -1 when it had to be killed. A test that needs the
+    // server changed on the same port starts a new one with {"--port", <port>, ...}.
     int stop();
+    // Its error output: problems, and one line per request ("demo server: GET /path 200").
     std::string errorOutput() const;
 
     // The server program and its own data folder, for tests that run it themselves.

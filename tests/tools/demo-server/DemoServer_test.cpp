@@ -116,6 +116,8 @@ TEST(DemoServerProgram, VersionRequestIsAnEmptyFormPost) {
     EXPECT_EQ(reply["RESULT"], "SUCCESS");
     EXPECT_FALSE(reply["VERSION"].get<std::string>().empty());
     EXPECT_EQ(client.Get("/nemrix/pc/common/version")->status, 404);
+    EXPECT_NE(server.errorOutput().find("demo server: POST /nemrix/pc/common/version 200"),
+              std::string::npos);
 }
 
 TEST(DemoServerProgram, BadPathsAndOversizedBodiesAreRefused) {
