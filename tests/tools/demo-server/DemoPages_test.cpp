@@ -1,10 +1,9 @@
-// The demo web application in a real browser page: the log-in road walked by the page itself,
-// the user shown, the values of bound functions listed, callbacks logged, popups opened by name.
+// The demo web application in a real browser page on a private display: the log-in road walked by
+// the page itself, the user shown, the values of bound functions listed, callbacks logged, popups
+// opened by name.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QImage>
 #include <QTimer>
 #include <QWebEngineHttpRequest>
@@ -20,6 +19,7 @@
 
 #include "DemoServerProcess.h"
 #include "LoginFormForTest.h"
+#include "XvfbTestMain.h"
 
 namespace {
 
@@ -117,9 +117,6 @@ TEST_F(DemoPages, MainPageShowsTheUserAndLogsCallbacks) {
     EXPECT_TRUE(
         text(page, "#callback-log").contains(QStringLiteral("pcFuncFlashWindow is not bound")));
 
-    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
-        return;  // nothing is painted without a display (run under xvfb-run for the picture)
-    }
     QWebEngineView view;
     view.setPage(&page);
     view.resize(720, 900);
@@ -187,7 +184,5 @@ TEST_F(DemoPages, PopupsOpenByWindowNameAndKnowTheirName) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return testsupport::XvfbTestMain(argc, argv);
 }
