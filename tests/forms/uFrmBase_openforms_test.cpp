@@ -123,6 +123,38 @@ TEST_F(OpenFormsTest, AppColourNeedsALoggedOnUser) {
     EXPECT_EQ(TRegInfo::GetAppFormColor(), scheme);
 }
 
+TEST_F(OpenFormsTest, TheApplicationLockHidesWindowsAndBringsThemBackButToasts) {
+    auto* window = new TFrmBase(Named("chat:1"), nullptr);
+    WindowOptions toastOptions = Named("alarm:1");
+    toastOptions.WindowKind = WindowKindAlarm;
+    auto* toast = new TFrmBase(toastOptions, nullptr);
+    window->show();
+    toast->show();
+    MyInfo.IsAppLocked = true;
+    EXPECT_EQ(TFrmBase::AppLockAll(), 2);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(toast->isVisible());
+    MyInfo.IsAppLocked = false;
+    TFrmBase::AppLockAll();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(toast->isVisible());
+}
+
+TEST_F(OpenFormsTest, ZoomScalesWindowsAndAnUnknownLevelFallsBackTo100) {
+    WindowOptions o = Named("app-about");
+    auto* window = new TFrmBase(o, nullptr);
+    window->resize(400, 300);
+    window->setMinimumSize(200, 100);
+    MyInfo.ZoomLevel = 125;
+    EXPECT_EQ(TFrmBase::SetZoomAll(), 1);
+    EXPECT_EQ(window->size(), QSize(500, 375));
+    EXPECT_EQ(window->minimumSize(), QSize(250, 125));
+    MyInfo.ZoomLevel = 120;
+    TFrmBase::SetZoomAll();
+    EXPECT_EQ(MyInfo.ZoomLevel, 100);
+    EXPECT_EQ(window->size(), QSize(400, 300));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -71,6 +71,15 @@ TEST(ClosingWindow, OwnerModalWindowHandsBackToItsOwner) {
     EXPECT_TRUE(WaitActive(*owner, 3000));
 }
 
+TEST(ClosingWindow, AnOwnerThatIsGoneIsNotTargeted) {
+    auto first = Open(Options("app-first"), nullptr, {60, 60});
+    auto owner = std::make_unique<TFrmBase>(Options("app-owner"), nullptr);
+    auto popup = Open(Options("app-popup"), owner.get(), {200, 200});
+    owner.reset();
+    popup->close();
+    EXPECT_TRUE(WaitActive(*first, 3000));
+}
+
 TEST(DeferredActivation, FirstRequestWinsAndGoneOrMinimisedTargetsAreLeft) {
     auto a = Open(Options("app-a"), nullptr, {60, 60});
     auto b = Open(Options("app-b"), nullptr, {300, 100});
