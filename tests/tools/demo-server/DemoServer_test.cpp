@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -116,8 +117,15 @@ TEST(DemoServerProgram, VersionRequestIsAnEmptyFormPost) {
     EXPECT_EQ(reply["RESULT"], "SUCCESS");
     EXPECT_FALSE(reply["VERSION"].get<std::string>().empty());
     EXPECT_EQ(client.Get("/nemrix/pc/common/version")->status, 404);
-    EXPECT_NE(server.errorOutput().find("demo server: POST /nemrix/pc/common/version 200"),
-              std::string::npos);
+    // The request's line is written just after its answer left.
+    const auto logged = [&server] {
+        return server.errorOutput().find("demo server: POST /nemrix/pc/common/version 200") !=
+               std::string::npos;
+    };
+    for (int wait = 0; wait < 200 && !logged(); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(logged()) << server.errorOutput();
 }
 
 TEST(DemoServerProgram, BadPathsAndOversizedBodiesAreRefused) {

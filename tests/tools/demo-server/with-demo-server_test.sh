@@ -9,8 +9,11 @@ build=$2
 fail() { echo "FAILED: $*" >&2; exit 1; }
 answers() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
+# The script registers the demo's update key in the machine hive: a hive of the test's own.
+hive=$(mktemp -d)
+export NEMRIX_HKLM_PATH=$hive/HKLM.db
 export TMPDIR=$(mktemp -d)
-trap 'kill "${own:-}" 2>/dev/null || true; rm -rf "$TMPDIR"' EXIT
+trap 'kill "${own:-}" 2>/dev/null || true; rm -rf "$TMPDIR" "$hive"' EXIT
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 export NEMRIX_DEMO_SERVER_PORT=$port
 
@@ -28,6 +31,7 @@ grep -q "password demo1234" "$TMPDIR/run.out" || fail "no demo log-in printed"
 "$build/tools/demo-server/nemrix-demo-server" --port "$port" >"$TMPDIR/own.out" 2>&1 &
 own=$!
 for _ in $(seq 100); do answers "$port" && break; sleep 0.1; done
-"$script" "$build" true | grep -q "already answers" || fail "a second server was started"
+output=$("$script" "$build" true)
+grep -q "already answers" <<<"$output" || fail "a second server was started: $output"
 kill -0 "$own" || fail "the server that was already there was stopped"
 echo "passed"
