@@ -34,9 +34,10 @@ sanitizer_run() {
 }
 if [ "${NEMRIX_SKIP_SANITIZERS:-0}" != 1 ]; then
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-        sanitizer_run address "tests_platform tests_agent tests_p2p demoserver_DemoServer_test \
-            demoserver_LoginRoad_test demoserver_AgentSide_test demoserver_DataFolder_test" \
-            "^(platform|agent|p2p)_|^demoserver_(DemoServer|LoginRoad|AgentSide|DataFolder)_"
+        sanitizer_run address "tests_platform tests_agent tests_p2p tests_launcher \
+            demoserver_DemoServer_test demoserver_LoginRoad_test demoserver_AgentSide_test \
+            demoserver_DataFolder_test" \
+            "^(platform|agent|p2p)_|^demoserver_(DemoServer|LoginRoad|AgentSide|DataFolder)_|^launcher_u(LauncherCommandLine|UpdateJsonInfo|UpdateProgress|UpdateIntegrity|UpdateInstall|Service_NemrixServiceAgent)_"
     TSAN_OPTIONS=halt_on_error=1 \
         sanitizer_run thread "tests_p2p common_uLogThread_test" "^(p2p_|common_uLogThread)"
 fi

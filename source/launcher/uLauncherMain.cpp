@@ -111,10 +111,24 @@ QString InvalidParamInfo(const QStringList& allArguments) {
     return text;
 }
 
+// Every exception that reaches the application is logged rather than ending the program.
+class TLauncherApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& failure) {
+            LogEvent("Application Exception : " + QString::fromUtf8(failure.what()));
+            return false;
+        }
+    }
+};
+
 }  // namespace
 
 int LauncherMain(int argc, char** argv) {
-    QApplication application(argc, argv);
+    TLauncherApplication application(argc, argv);
     platform::InstanceLock instance("Zephlor_Launcher");
     if (instance.state() != platform::InstanceLock::State::First) {
         return 0;
