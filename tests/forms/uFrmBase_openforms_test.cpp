@@ -155,6 +155,18 @@ TEST_F(OpenFormsTest, ZoomScalesWindowsAndAnUnknownLevelFallsBackTo100) {
     EXPECT_EQ(window->size(), QSize(400, 300));
 }
 
+TEST_F(OpenFormsTest, AnUnskinnedWindowIsAPlainFramedWindow) {
+    WindowOptions o = Named("app-plain");
+    o.Skinned = false;
+    auto* plain = new TFrmBase(o, nullptr);
+    EXPECT_FALSE(plain->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(plain->CaptionButton(TSkinHit::Close), nullptr);
+    plain->resize(300, 200);
+    plain->show();
+    EXPECT_EQ(plain->PanelBase()->geometry(), QRect(0, 0, 300, 200));
+    EXPECT_FALSE(plain->HeaderLine()->isVisible());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

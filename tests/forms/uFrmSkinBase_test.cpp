@@ -105,6 +105,17 @@ TEST(SkinnedWindow, MaximisesOntoTheWorkAreaAndSwapsTheButton) {
     EXPECT_EQ(maxButton->Picture(), maximizeLook);
 }
 
+TEST(SkinnedWindow, AFixedSizeWindowIsNeverMaximisedAndOnlyDrags) {
+    WindowOptions fixed = SkinOptions("app-fixed");
+    fixed.FixedSize = true;
+    auto window = ShownSkin(fixed, QRect(200, 200, 300, 200));
+    EXPECT_FALSE(window->CaptionButton(TSkinHit::Maximize)->isVisible());
+    EXPECT_EQ(window->HitTest({0, 100}), TSkinHit::Caption);
+    window->showMaximized();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !window->isMaximized() && window->size() == QSize(300, 200); }, 3000));
+}
+
 TEST(SkinnedWindow, StaysOnTopOfAWindowActivatedLater) {
     WindowOptions pinned = SkinOptions("app-pinned");
     pinned.ShowStayOnTopButton = true;

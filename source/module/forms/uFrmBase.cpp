@@ -633,3 +633,8 @@ void TFrmBase::EnsureOnScreen() {
     LogError(QString::fromLatin1(metaObject()->className()) +
              QStringLiteral(" EnsureOnScreen: moved back onto a screen"));
 }
+
+void TFrmBase::UIPI_MessageFilter(unsigned Message, bool) {
+    LogError(QStringLiteral("UIPI_MessageFilter : ") + QString::number(Message) +
+             QStringLiteral(" (not supported on this platform)"));
+}

@@ -75,6 +75,8 @@ public:
     void ChangeEnabled(bool Enabled);
     void OnHitTestGap();
     void DoActiveWindow();
+    // Letting lower-privileged senders' messages through: no such filter here; logged only.
+    void UIPI_MessageFilter(unsigned Message, bool Allow);
     void CloseButtonClick() override;
 
     // The registry of open windows. ClassName filters by class name when not empty. Searches

@@ -97,7 +97,7 @@ QFont SkinFont() {
 
 TFrmSkinBase::TFrmSkinBase(const WindowOptions& options, const TSchemeDefaults& defaults,
                            QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+    : QWidget(parent, options.Skinned ? Qt::Window | Qt::FramelessWindowHint : Qt::Window),
       FOptions(options),
       FDefaultColors(defaults) {
     SetColorScheme(QString(), true, false);
@@ -606,6 +606,12 @@ void TFrmSkinBase::hideEvent(QHideEvent* event) {
 
 void TFrmSkinBase::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && FSkinEnabled && FOptions.FixedSize &&
+        isMaximized()) {
+        // A window that must keep its size is never maximised, whoever asks.
+        QMetaObject::invokeMethod(this, &QWidget::showNormal, Qt::QueuedConnection);
+        return;
+    }
     if (event->type() == QEvent::WindowStateChange && FSkinEnabled && FSkinBuilt) {
         ApplySkin(false, true);
         if (FShadow != nullptr) {
