@@ -165,6 +165,7 @@ TEST_F(OpenFormsTest, AnUnskinnedWindowIsAPlainFramedWindow) {
     plain->show();
     EXPECT_EQ(plain->PanelBase()->geometry(), QRect(0, 0, 300, 200));
     EXPECT_FALSE(plain->HeaderLine()->isVisible());
+    EXPECT_EQ(plain->SchemeColor(99), plain->SchemeColor(0));  // out of range: logged
 }
 
 }  // namespace

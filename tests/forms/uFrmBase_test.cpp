@@ -119,6 +119,18 @@ void StorePosition(QRect geometry) {
     TRegInfo::SetFormPosition(&closed, QStringLiteral("app-kept"), QString());
 }
 
+TEST(Showing, AWindowWithoutActivateAppearsOnTopButLeavesTheActiveWindowAlone) {
+    auto active = Open(Options("app-main"), nullptr, {60, 60});
+    WindowOptions quiet = Options("app-notice");
+    quiet.Activate = false;
+    auto notice = Open(quiet, nullptr, {120, 120});
+    QTest::qWait(300);
+    EXPECT_EQ(ActiveWindow(), active->winId());
+    const auto stacking = testsupport::ReadWindowState(TestDisplay()).stacking;
+    ASSERT_FALSE(stacking.empty());
+    EXPECT_EQ(stacking.back(), notice->winId());
+}
+
 TEST(Placement, StoredPositionIsRestoredAndOneOffEveryScreenIsNot) {
     WindowOptions o = Options("app-kept");
     o.PlaceWindow = true;
