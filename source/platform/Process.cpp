@@ -226,6 +226,35 @@ void stdinFromDevNull() {
     ::_exit(0);
 }
 
+// Reads fd to its end, keeping the first MaxRunOutput bytes; false when the end did not come
+// within limit.
+bool readUntilEnd(int fd, std::string& output, std::chrono::milliseconds limit) {
+    constexpr std::size_t MaxRunOutput = 1 << 20;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    char buffer[4096];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd watch{fd, POLLIN, 0};
+        const int ready = left.count() > 0 ? ::poll(&watch, 1, static_cast<int>(left.count())) : 0;
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            return false;
+        }
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return true;
+        }
+        output.append(buffer, std::min(static_cast<std::size_t>(got),
+                                       MaxRunOutput - std::min(MaxRunOutput, output.size())));
+    }
+}
+
 std::string startFailure(const StartReport& report, const StartOptions& options) {
     const std::string program = options.program.string();
     const std::string cause = std::strerror(report.value);
@@ -360,6 +389,58 @@ std::optional<pid_t> start(const StartOptions& options, std::string* error) {
     while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
     return readStartReports(readEnd.get(), options, error);
+}
+
+std::optional<RunResult> run(const StartOptions& options, std::chrono::milliseconds limit,
+                             std::string* error) {
+    const auto fail = [&](const std::string& text) -> std::optional<RunResult> {
+        if (error != nullptr) {
+            *error = text;
+        }
+        return std::nullopt;
+    };
+    const PreparedStart prepared = prepare(options);
+    int reportEnds[2];
+    int outputEnds[2];
+    if (::pipe2(reportEnds, O_CLOEXEC) != 0) {
+        return fail("cannot run " + options.program.string() + ": " + std::strerror(errno));
+    }
+    UniqueFd reportRead(reportEnds[0]);
+    UniqueFd reportWrite(reportEnds[1]);
+    if (::pipe2(outputEnds, O_CLOEXEC) != 0) {
+        return fail("cannot run " + options.program.string() + ": " + std::strerror(errno));
+    }
+    UniqueFd outputRead(outputEnds[0]);
+    UniqueFd outputWrite(outputEnds[1]);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(outputWrite.get(), STDOUT_FILENO);  // the copy is not close-on-exec
+        execDetached(reportWrite.get(), prepared);
+    }
+    const int forkErrno = errno;
+    reportWrite.reset();
+    outputWrite.reset();
+    if (child < 0) {
+        return fail("cannot run " + options.program.string() + ": " + std::strerror(forkErrno));
+    }
+    RunResult result;
+    const bool ended = readUntilEnd(outputRead.get(), result.output, limit);
+    if (!ended) {
+        ::kill(child, SIGKILL);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    StartReport report{};
+    if (::read(reportRead.get(), &report, sizeof report) == static_cast<ssize_t>(sizeof report)) {
+        return fail(startFailure(report, options));
+    }
+    if (!ended) {
+        return fail(options.program.string() + " did not end within " +
+                    std::to_string(limit.count()) + " ms");
+    }
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
 }
 
 std::map<std::string, std::string> environmentOf(pid_t pid) {

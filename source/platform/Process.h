@@ -56,6 +56,17 @@ struct StartOptions {
 // be run.
 std::optional<pid_t> start(const StartOptions& options, std::string* error = nullptr);
 
+struct RunResult {
+    int exitCode = 0;    // -1 when a signal ended the program
+    std::string output;  // its standard output
+};
+
+// Runs the program as start() does, but waits up to limit for its end and collects its standard
+// output (the first MiB). std::nullopt with error set when it could not be run or did not end in
+// time (it is killed then).
+std::optional<RunResult> run(const StartOptions& options, std::chrono::milliseconds limit,
+                             std::string* error = nullptr);
+
 // The environment of a process of ours (any process for root), NAME to value; empty when it
 // cannot be read.
 std::map<std::string, std::string> environmentOf(pid_t pid);

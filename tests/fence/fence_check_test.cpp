@@ -35,6 +35,9 @@ const std::vector<Rule>& Rules() {
         {"a process start of its own",
          std::regex(R"((^|[^\w.>:])(::)?(fork|vfork|execv|execve|execvp|execvpe|execl|execlp|)"
                     R"(execle|posix_spawnp?|setuid|setgid|setgroups)\s*\()")},
+        // Its command-line splitter is only text work.
+        {"a program started past the platform's starter",
+         std::regex(R"(\bQProcess\b(?!::splitCommand|>))")},
     };
     return rules;
 }
@@ -139,7 +142,11 @@ TEST(Fence, RulesTellCallsFromLookAlikes) {
         {"    const pid_t child = ::fork();", true},
         {"    execve(program, argv, envp);", true},
         {"if (setuid(uid) != 0) {", true},
+        {"    QProcess process;", true},
+        {"    process.start(QProcess::nullDevice());", true},
         {"#include <system_error>", false},
+        {"#include <QProcess>", false},
+        {"    QProcess::splitCommand(parameters)", false},
         {"#include \"Process.h\"", false},
         {"    platform::process::start(options);", false},
         {"    job.execute(request);", false},

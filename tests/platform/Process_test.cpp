@@ -210,6 +210,28 @@ TEST_F(ProcessTest, StartReportsFailuresWithTheirCause) {
     EXPECT_EQ(errno, ECHILD);
 }
 
+TEST_F(ProcessTest, RunCollectsOutputAndExitCodeAndEndsWhatOverstays) {
+    std::string error;
+    const auto done = run({"/bin/sh", {"-c", "printf 'one\\ntwo'; exit 3"}}, 10s, &error);
+    ASSERT_TRUE(done) << error;
+    EXPECT_EQ(done->output, "one\ntwo");
+    EXPECT_EQ(done->exitCode, 3);
+
+    const auto killed = run({"/bin/sh", {"-c", "kill -9 $$"}}, 10s, &error);
+    ASSERT_TRUE(killed) << error;
+    EXPECT_EQ(killed->exitCode, -1);
+
+    EXPECT_FALSE(run({sleeper_, {"60"}}, 200ms, &error));
+    EXPECT_NE(error.find("did not end within 200 ms"), std::string::npos) << error;
+    EXPECT_TRUE(findByExecutable(sleeper_).empty()) << "the overstaying program still runs";
+
+    EXPECT_FALSE(run({folders_.root() / "missing"}, 10s, &error));
+    EXPECT_NE(error.find(std::strerror(ENOENT)), std::string::npos) << error;
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD) << "run() left a child of ours behind";
+}
+
 // What a started shell found about itself: its descriptors, stdin, status lines (of its child
 // cat: the shell changes its signal mask while it waits), environment.
 struct StartedState {

@@ -7,27 +7,24 @@
 #include "CodePage.h"
 #include "Process.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 
 namespace {
 
-constexpr int XdgSettingsWaitMs = 3000;
+constexpr std::chrono::milliseconds XdgSettingsWait{3000};
 
 QString DefaultBrowserDesktopFile() {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-settings"));
     if (tool.isEmpty()) {
         return {};
     }
-    QProcess process;
-    process.start(tool, {QStringLiteral("get"), QStringLiteral("default-web-browser")});
-    if (!process.waitForFinished(XdgSettingsWaitMs) || process.exitCode() != 0) {
-        process.kill();
-        process.waitForFinished(XdgSettingsWaitMs);
+    const auto result = platform::process::run(
+        {QStringToPath(tool), {"get", "default-web-browser"}}, XdgSettingsWait);
+    if (!result || result->exitCode != 0) {
         return {};
     }
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    return QString::fromStdString(result->output).trimmed();
 }
 
 // The web address as one safe argument, or empty when it is not an http or https address.

@@ -2,30 +2,30 @@
 
 #include "uCommon.h"
 #include "uGlobal.h"
+#include "uPathText.h"
 #include "uProxyHttpClient.h"
 
-#include <QProcess>
+#include "Process.h"
+
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
 
 namespace {
 
-constexpr int GSettingsWaitMs = 3000;
+constexpr std::chrono::milliseconds GSettingsWait{3000};
 
 // One key of the desktop's settings as gsettings prints it; std::nullopt when gsettings is
 // missing or the schema is not installed.
 std::optional<QString> ReadGSetting(const QString& gsettings, const QString& schema,
                                     const QString& key) {
-    QProcess process;
-    process.start(gsettings, {QStringLiteral("get"), schema, key});
-    if (!process.waitForFinished(GSettingsWaitMs) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        process.kill();
-        process.waitForFinished(GSettingsWaitMs);
+    const auto result = platform::process::run(
+        {QStringToPath(gsettings), {"get", schema.toStdString(), key.toStdString()}},
+        GSettingsWait);
+    if (!result || result->exitCode != 0) {
         return std::nullopt;
     }
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    return QString::fromStdString(result->output).trimmed();
 }
 
 QString UnquoteGVariantString(const QString& text) {
