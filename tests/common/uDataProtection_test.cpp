@@ -50,39 +50,68 @@ TEST_F(NoKeyringTest, PasswordIsNotStoredAndAnEarlierValueStays) {
     EXPECT_FALSE(lines.contains("new secret"));
 }
 
-// A private session bus with an unlocked keyring daemon, for the whole suite.
+// A private session bus with an unlocked keyring daemon, for the whole suite. A daemon that
+// does not come up fails every test of the suite: a skip would hide a broken keyring.
 class KeyringTest : public SettingsTest {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(home_.isValid());
+    static void SetUpTestSuite() { failure_ = startKeyring(); }
+
+    static QString startKeyring() {
+        if (!home_.isValid()) {
+            return QStringLiteral("no temporary home");
+        }
         const QString runtime = home_.filePath(QStringLiteral("run"));
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         setenv("XDG_RUNTIME_DIR", runtime.toUtf8(), 1);
         setenv("HOME", home_.path().toUtf8(), 1);
-        setenv("XDG_DATA_HOME", home_.filePath(QStringLiteral("data")).toUtf8(), 1);
+        const QString data = home_.filePath(QStringLiteral("data"));
+        setenv("XDG_DATA_HOME", data.toUtf8(), 1);
 
         bus_.start(QStringLiteral("dbus-daemon"),
                    {QStringLiteral("--session"), QStringLiteral("--nofork"),
                     QStringLiteral("--print-address=1"),
                     QStringLiteral("--address=unix:path=") + runtime + QStringLiteral("/bus")});
-        ASSERT_TRUE(bus_.waitForStarted(10000)) << "dbus-daemon missing";
-        ASSERT_TRUE(bus_.waitForReadyRead(10000));
+        if (!bus_.waitForStarted(10000)) {
+            return QStringLiteral("dbus-daemon did not start");
+        }
+        // The address line may arrive in pieces.
+        for (int wait = 0; wait < 100 && !bus_.canReadLine(); ++wait) {
+            bus_.waitForReadyRead(100);
+        }
+        if (!bus_.canReadLine()) {
+            return QStringLiteral("dbus-daemon printed no address");
+        }
         const QByteArray address = bus_.readLine().trimmed();
         setenv("DBUS_SESSION_BUS_ADDRESS", address.constData(), 1);
 
         keyring_.start(QStringLiteral("gnome-keyring-daemon"),
                        {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
                         QStringLiteral("--components=secrets")});
-        ASSERT_TRUE(keyring_.waitForStarted(10000)) << "gnome-keyring-daemon missing";
+        if (!keyring_.waitForStarted(10000)) {
+            return QStringLiteral("gnome-keyring-daemon did not start");
+        }
         keyring_.write("test keyring password");
         keyring_.waitForBytesWritten(10000);
         keyring_.closeWriteChannel();
-        // Bounded wait until the daemon answers on the bus.
-        QString whyNot;
-        for (int attempt = 0; attempt < 100 && !ProtectUserData("probe", whyNot); ++attempt)
+        // Asked before its login keyring exists, the daemon wants to prompt for a new default
+        // keyring and the call hangs: wait for the keyring file first.
+        const QString login = data + QStringLiteral("/keyrings/login.keyring");
+        for (int wait = 0; wait < 100 && !QFile::exists(login); ++wait) {
             QThread::msleep(100);
-        ASSERT_TRUE(ProtectUserData("probe", whyNot)) << whyNot.toStdString();
+        }
+        if (!QFile::exists(login)) {
+            return QStringLiteral("the keyring daemon made no login keyring: ") +
+                   QString::fromUtf8(keyring_.readAllStandardError());
+        }
+        QString whyNot;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            if (ProtectUserData("probe", whyNot)) {
+                return {};
+            }
+            QThread::msleep(100);
+        }
+        return QStringLiteral("the keyring does not answer: ") + whyNot;
     }
     static void TearDownTestSuite() {
         for (QProcess* process : {&keyring_, &bus_}) {
@@ -94,6 +123,7 @@ protected:
         }
     }
     void SetUp() override {
+        ASSERT_TRUE(failure_.isEmpty()) << failure_.toStdString();
         const QByteArray home = qgetenv("HOME"), data = qgetenv("XDG_DATA_HOME");
         SettingsTest::SetUp();
         // The keyring daemon keeps the suite's home.
@@ -101,6 +131,7 @@ protected:
         setenv("XDG_DATA_HOME", data, 1);
     }
 
+    static inline QString failure_;
     static QTemporaryDir home_;
     static QProcess bus_;
     static QProcess keyring_;
