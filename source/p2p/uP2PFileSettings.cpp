@@ -11,6 +11,7 @@ TP2PFileSettings P2PFileSettingsFromMyInfo() {
     settings.RelayHost = PluginP2PFileGWInfo.ServerIP.toStdString();
     settings.RelayPort = PluginP2PFileGWInfo.ServerPort;
     settings.P2PPort = MyInfo.P2PPort;
+    settings.MaxFileSize = MyInfo.GpsP2PFileSize;
     settings.Pacing.ChunkSizeDirect = MyInfo.P2PChunkSizeDirect;
     settings.Pacing.PauseDirectMs = MyInfo.P2PPauseDirect;
     settings.Pacing.ChunkSizeRelay = MyInfo.P2PChunkSizeRelay;

@@ -48,6 +48,8 @@ struct TP2PFileSettings {
     // that a wrong host or a silent stranger cannot hold a transfer or a listener thread.
     int FirstHeaderTimeoutMs = 5000;
     int MaxListenerConnections = 32;
+    // GpsP2PFileSize: the most bytes one send may bring, so one file too (0: no limit).
+    std::int64_t MaxFileSize = 0;
 
     bool RelayPermitted() const { return RelayUse && !RelayHost.empty() && RelayPort > 0; }
 };

@@ -357,12 +357,26 @@ void TP2PFileWorkInfo::ReceiveEntry(IP2PByteStream& connection, const TP2PFileHe
         fs::create_directories(local->File);
         return;
     }
-    if (send.FileSize < 0 || send.FileSize > entry.Size || send.Position < 0 ||
-        send.Position > send.FileSize) {
+    if (send.FileSize < 0 || send.Position < 0 || send.Position > send.FileSize) {
         throw std::runtime_error("SEND of entry " + std::to_string(send.FileIndex) + " announces " +
                                  std::to_string(send.FileSize) + " bytes from " +
-                                 std::to_string(send.Position) + ", offered were " +
-                                 std::to_string(entry.Size));
+                                 std::to_string(send.Position));
+    }
+    // The sender's file may have changed since the offer (it then sends from 0 with its new
+    // size); what it may send is bound by the service's limit and the room on the disk.
+    if (FSettings.MaxFileSize > 0 && send.FileSize > FSettings.MaxFileSize) {
+        throw std::runtime_error("SEND of entry " + std::to_string(send.FileIndex) + " announces " +
+                                 std::to_string(send.FileSize) + " bytes, the limit is " +
+                                 std::to_string(FSettings.MaxFileSize));
+    }
+    std::error_code spaceError;
+    const auto space = fs::space(local->Folder, spaceError);
+    if (!spaceError &&
+        static_cast<std::uintmax_t>(send.FileSize - send.Position) > space.available) {
+        throw std::runtime_error("SEND of entry " + std::to_string(send.FileIndex) + " announces " +
+                                 std::to_string(send.FileSize - send.Position) + " bytes, " +
+                                 local->Folder.string() + " has room for " +
+                                 std::to_string(space.available));
     }
     ReceiveFile(connection, send, local->File);
 }

@@ -97,14 +97,16 @@ private:
 // A receiving job that listens, as after "connect r2s 1".
 struct TListeningReceiver {
     TListeningReceiver(const TP2PFileDataDetailInfoFileArr& offer, const fs::path& target,
-                       bool resume) {
+                       bool resume, std::int64_t maxFileSize = 0) {
         TP2PFileWorkParams params;
         params.IsResume = resume;
         params.WorkId = "0123456789abcdef01234567";
         params.PeerUid = "sender-uid";
         params.Files = AsReceived(offer);
         params.TargetFolder = target;
-        Job = TP2PFileWorkInfo::Create(Module, params, TestSettings("receiver-uid"), Events);
+        TP2PFileSettings settings = TestSettings("receiver-uid");
+        settings.MaxFileSize = maxFileSize;
+        Job = TP2PFileWorkInfo::Create(Module, params, settings, Events);
         Port = Module.ActiveServerP2PFile(true, TestSettings("receiver-uid"));
     }
     TP2PFileModule Module;
@@ -154,7 +156,7 @@ TEST(P2PFileProtocol, ASenderCannotWriteMoreThanItOffered) {
         std::int32_t SegmentLength;
     };
     const Case cases[] = {
-        {"size beyond the offer", 2000, 2000},
+        {"size beyond the service's limit", 2000, 2000},
         {"segment beyond the announced size", 1000, 2000},
         {"negative segment", 1000, -5},
     };
@@ -164,7 +166,7 @@ TEST(P2PFileProtocol, ASenderCannotWriteMoreThanItOffered) {
         const auto offer = OfferOf({temp.Path() / "source" / "f.bin"});
         const fs::path target = temp.Path() / "target";
         fs::create_directories(target);
-        TListeningReceiver receiver(offer, target, false);
+        TListeningReceiver receiver(offer, target, false, 1500);
         TRawPeer sender(receiver.Port, receiver.Job->WorkId());
         sender.Write("READY", 0, -1, -1, "", "");
         sender.Read();
@@ -228,6 +230,26 @@ TEST(P2PFileProtocol, ResumeWritesAtTheCalledOffsetWhenTheFileGrewMeanwhile) {
     ASSERT_TRUE(end);
     EXPECT_TRUE(end->Success);
     EXPECT_EQ(Sha256Hex(target / "grow.bin"), Sha256Hex(temp.Path() / "source" / "grow.bin"));
+}
+
+// The sender's file grew after the offer: it answers the resume CALL from 0 with its new size,
+// and the receiver writes the new content beside the part it already had.
+TEST(P2PFileProtocol, AFileChangedSinceTheOfferArrivesWholeBesideTheOldPart) {
+    TTempFolder temp;
+    const fs::path source = temp.Path() / "source" / "grew.bin";
+    const std::string original = PatternBytes(5000, 31);
+    WriteFile(source, original);
+    const auto offer = OfferOf({source});
+    std::ofstream(source, std::ios::binary | std::ios::app) << PatternBytes(1000, 32);
+    const fs::path target = temp.Path() / "target";
+    WriteFile(target / "grew.bin", original.substr(0, 3000));
+
+    TP2PExchange exchange({.Uid = "s"}, {.Uid = "r"}, offer, target, true);
+    ASSERT_TRUE(exchange.Run(60s));
+    EXPECT_TRUE(exchange.ReceiverEvents().End()->Success);
+    EXPECT_EQ(Sha256Hex(target / "grew(1).bin"), Sha256Hex(source));
+    EXPECT_EQ(fs::file_size(target / "grew(1).bin"), 6000u);
+    EXPECT_EQ(fs::file_size(target / "grew.bin"), 3000u);
 }
 
 TEST(P2PFileProtocol, TheSenderSendsExactlyTheBytesItAnnounced) {
