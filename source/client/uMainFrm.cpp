@@ -84,3 +84,9 @@ qint64 TFrmNemrix::OnCopyData(const platform::handover::Message& message) {
     }
     return 0;
 }
+
+void TFrmNemrix::ShowMainBottom(QWidget* view) {
+    Q_UNUSED(view)
+}
+
+void TFrmNemrix::HideLoginNotice() {}

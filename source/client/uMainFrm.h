@@ -26,6 +26,10 @@ public:
     void SetMainBrowserView(QWidget* view);
     // Brings the window up as the tray's "open" entry does.
     void OnFormOpen();
+    // The "mainbottom" page's view goes into the bottom panel, which then shows.
+    void ShowMainBottom(QWidget* view);
+    // Moves the log-in view's notice panel out of sight.
+    void HideLoginNotice();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

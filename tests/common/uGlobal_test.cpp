@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "Registry.h"
 #include "uGlobal.h"
 #include "uLogClock.h"
 
@@ -96,6 +97,31 @@ TEST(ServiceInfoAddress, PlainHttpOnPort7880OfTheConfiguredHost) {
     EXPECT_FALSE(GetServiceInfoUrl().contains(QLatin1String("?y")));
     qunsetenv("NEMRIX_SERVER_HOST");
     EXPECT_FALSE(UseHttps);
+}
+
+TEST(ServiceInfoAddress, TheMachineSettingReplacesTheBuiltInAddress) {
+    QTemporaryDir machine;
+    qputenv("NEMRIX_HKLM_PATH", (machine.path() + "/HKLM.db").toUtf8());
+    qputenv("NEMRIX_SERVER_HOST", "fallback.example.com");
+    const QString fallback = "http://fallback.example.com:7880/nemrix/os/windows/nemrix.json";
+    EXPECT_EQ(GetServiceInfoUrl(), fallback);  // no hive yet
+    auto key = platform::registry::Key::open(platform::registry::Root::LocalMachine,
+                                             "Software\\Zephlor", true);
+    const std::pair<const char*, QString> cases[] = {
+        {"https://messenger.example.com/nemrix/os/windows/nemrix.json",
+         "https://messenger.example.com/nemrix/os/windows/nemrix.json"},
+        {"http://10.1.2.3:8080/n.json", "http://10.1.2.3:8080/n.json"},
+        {"", fallback},
+        {"file:///etc/passwd", fallback},
+        {"not an address", fallback},
+    };
+    for (const auto& [setting, expected] : cases) {
+        SCOPED_TRACE(setting);
+        key->writeString("ServiceInfoUrl", setting);
+        EXPECT_EQ(GetServiceInfoUrl(), expected);
+    }
+    qunsetenv("NEMRIX_SERVER_HOST");
+    qunsetenv("NEMRIX_HKLM_PATH");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "Process.h"
+#include "Registry.h"
 #include "uCommon.h"
 
 namespace {
@@ -40,7 +41,37 @@ const bool IsWin2000Up = TCommonClass::IsWin2000OrLater();
 const bool IsVistaUp = TCommonClass::IsVistaOrLater();
 const bool UseHttps = GetServiceInfoUrl().toLower().startsWith(QLatin1String("https"));
 
+namespace {
+
+// The machine's own address of the service information: HKLM "Software\Zephlor",
+// "ServiceInfoUrl" (REG_SZ), an http or https address; empty when unset or unusable.
+QString ConfiguredServiceInfoUrl() {
+    try {
+        const auto key = platform::registry::Key::open(platform::registry::Root::LocalMachine,
+                                                       "Software\\Zephlor", false);
+        const auto value = key ? key->readString("ServiceInfoUrl") : std::nullopt;
+        if (!value || value->empty()) {
+            return {};
+        }
+        const QUrl address(QString::fromStdString(*value), QUrl::StrictMode);
+        const QString scheme = address.scheme().toLower();
+        if (address.isValid() && !address.host().isEmpty() &&
+            (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
+            return address.toString();
+        }
+    } catch (const platform::registry::RegistryError&) {
+        // An unreadable hive leaves the built-in address.
+    }
+    return {};
+}
+
+}  // namespace
+
 QString GetServiceInfoUrl() {
+    const QString machineSetting = ConfiguredServiceInfoUrl();
+    if (!machineSetting.isEmpty()) {
+        return machineSetting;
+    }
     const QString configured = qEnvironmentVariable("NEMRIX_SERVER_HOST");
     // A host, optionally with a port (a test server on a port of its own).
     QUrl address(QStringLiteral("http://") +

@@ -32,8 +32,10 @@ extern const bool IsWin2000Up;
 extern const bool IsVistaUp;
 extern const bool UseHttps;
 
-// The built-in address of the service-information file: plain HTTP, port 7880, on the host named
-// by $NEMRIX_SERVER_HOST (127.0.0.1 when unset), which may name another port as "host:port".
+// The address of the service-information file: the machine setting "ServiceInfoUrl" (REG_SZ, an
+// http or https address) of HKLM "Software\Zephlor" when set, else plain HTTP on port 7880 of
+// the host named by $NEMRIX_SERVER_HOST (127.0.0.1 when unset), which may name another port as
+// "host:port".
 QString GetServiceInfoUrl();
 
 // Fills AppInfo for the running program and points LogThread at its log folder; the first thing
