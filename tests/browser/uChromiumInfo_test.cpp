@@ -220,6 +220,9 @@ TEST_F(ChromiumInfoTest, TheEditMenuOpensOverFieldsOnlyAndActsOnThePage) {
     }
     EXPECT_TRUE(enabled.contains("전체 선택")) << enabled.join(", ").toStdString();
     EXPECT_FALSE(enabled.contains("실행 취소"));
+    // What the user sees: the page, and the menu over its field.
+    view.grab().save(QStringLiteral(QT_TESTCASE_BUILDDIR "/edit-menu-page.png"));
+    menu->grab().save(QStringLiteral(QT_TESTCASE_BUILDDIR "/edit-menu.png"));
     menu->close();
     RunScript(*page, "document.getElementById('f').focus()");
     auto trigger = [&](const QString& text) {
