@@ -7,6 +7,8 @@
 #include <QUrl>
 #include <QWebEnginePage>
 
+#include <optional>
+
 class WebPage;
 
 enum class TJsDialogKind { Alert, Confirm, Prompt };
@@ -28,4 +30,9 @@ public:
                                 bool isMainFrame) = 0;
     // An alert or prompt returns at once (its box is queued); a confirm returns the user's answer.
     virtual bool OnJsDialog(WebPage& page, TJsDialogKind kind, const QString& message) = 0;
+    // The page asks whether it may be left (its unload handler wants it): true to leave, false
+    // to stay, std::nullopt to leave the question to the engine's own dialog.
+    virtual std::optional<bool> OnBeforeUnloadDialog(WebPage&, const QString&) {
+        return std::nullopt;
+    }
 };

@@ -32,4 +32,6 @@ public:
     // The re-activation window exists and its timer runs.
     virtual bool IsReactivationPending() const = 0;
     virtual void RefreshZOrder() = 0;
+    // Runs script in the main browser's main frame (nothing when there is none).
+    virtual void RunMainFrameScript(const QString& script) = 0;
 };

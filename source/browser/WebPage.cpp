@@ -1,5 +1,6 @@
 #include "WebPage.h"
 
+#include <QCoreApplication>
 #include <QWebEngineLoadingInfo>
 
 WebPage::WebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
@@ -41,7 +42,16 @@ void WebPage::javaScriptAlert(const QUrl&, const QString& msg) {
     }
 }
 
-bool WebPage::javaScriptConfirm(const QUrl&, const QString& msg) {
+bool WebPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) {
+    // The engine asks the unload question as a confirm with its own fixed text.
+    static const QString unloadQuestion = QCoreApplication::translate(
+        "QWebEnginePage",
+        "Are you sure you want to leave this page? Changes that you made may not be saved.");
+    if (msg == unloadQuestion) {
+        const std::optional<bool> leave =
+            FEvents ? FEvents->OnBeforeUnloadDialog(*this, msg) : std::nullopt;
+        return leave ? *leave : QWebEnginePage::javaScriptConfirm(securityOrigin, msg);
+    }
     return FEvents && FEvents->OnJsDialog(*this, TJsDialogKind::Confirm, msg);
 }
 

@@ -36,6 +36,9 @@ public:
     void setEventHost(TBrowserEvents* host);
 
     void setRole(TBrowserRole role, int popupKind = 0);
+    // The direct name of the window that shows a popup's page ("chat:1234"); empty for others.
+    void setDirectName(const QString& name) { FDirectName = name; }
+    const QString& directName() const { return FDirectName; }
     TBrowserRole role() const { return FRole; }
     // The popup's kind (0: not a known web-view window); meaningful for popups only.
     int popupKind() const { return FPopupKind; }
@@ -59,4 +62,5 @@ private:
     TBrowserEvents* FEvents = nullptr;
     TBrowserRole FRole = TBrowserRole::Other;
     int FPopupKind = 0;
+    QString FDirectName;
 };

@@ -4,6 +4,7 @@
 #include "ConsoleRule.h"
 #include "EditMenu.h"
 #include "EscapeRule.h"
+#include "JsString.h"
 #include "LoadEndRouter.h"
 #include "LoadErrorRouter.h"
 #include "PopupKinds.h"
@@ -159,6 +160,19 @@ bool TChromiumInfo::OnJsDialog(WebPage& page, TJsDialogKind kind, const QString&
     }
     FHost->RefreshZOrder();
     return answer;
+}
+
+std::optional<bool> TChromiumInfo::OnBeforeUnloadDialog(WebPage& page, const QString& message) {
+    // The main browser's question stays the engine's; a popup asks with our box and tells the
+    // main page what the user chose for which window.
+    if (!FHost || page.role() != TBrowserRole::Popup || message.isEmpty()) {
+        return std::nullopt;
+    }
+    const bool leave = FHost->ConfirmBox(ProductCaption(), message);
+    FHost->RunMainFrameScript(QStringLiteral("window.onBeforeUnloadDialog(") + JsBool(leave) +
+                              QLatin1Char(',') + JsString(page.directName()) +
+                              QStringLiteral(");"));
+    return leave;
 }
 
 bool TChromiumInfo::OnEscapeKey(WebPage& page, bool inEditableField) {

@@ -70,6 +70,10 @@ bool TClientBridge::OnJsDialog(WebPage& page, TJsDialogKind kind, const QString&
     return FEvents && FEvents->OnJsDialog(page, kind, message);
 }
 
+std::optional<bool> TClientBridge::OnBeforeUnloadDialog(WebPage& page, const QString& message) {
+    return FEvents ? FEvents->OnBeforeUnloadDialog(page, message) : std::nullopt;
+}
+
 QList<TScreenSource> ScreenSourcesOfDisplays() {
     QList<TScreenSource> sources;
     const QList<QScreen*> screens = QGuiApplication::screens();

@@ -40,6 +40,7 @@ public:
     bool OnBeforeBrowse(WebPage& page, const QUrl& url, QWebEnginePage::NavigationType type,
                         bool isMainFrame) override;
     bool OnJsDialog(WebPage& page, TJsDialogKind kind, const QString& message) override;
+    std::optional<bool> OnBeforeUnloadDialog(WebPage& page, const QString& message) override;
 
 private:
     TBrowserEvents* FEvents;

@@ -89,6 +89,7 @@ public:
     void CloseMainWindow() override;
     bool IsReactivationPending() const override;
     void RefreshZOrder() override;
+    void RunMainFrameScript(const QString& script) override;
 
     bool IsTerminating() const { return FTerminating; }
 

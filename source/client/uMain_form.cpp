@@ -154,6 +154,12 @@ bool TMain::IsReactivationPending() const {
     return TFrmFoo::Instance().Pending();
 }
 
+void TMain::RunMainFrameScript(const QString& script) {
+    if (FMainPage) {
+        FMainPage->runJavaScript(script);
+    }
+}
+
 void TMain::RefreshZOrder() {
     TCommonClass::RefreshZOrder(FForm);
 }

@@ -51,6 +51,7 @@ public:
     void CloseMainWindow() override { calls << "CloseMainWindow"; }
     bool IsReactivationPending() const override { return reactivationPending; }
     void RefreshZOrder() override { calls << "RefreshZOrder"; }
+    void RunMainFrameScript(const QString& script) override { calls << "Script " + script; }
 };
 
 class ChromiumInfoTest : public ::testing::Test {
@@ -238,6 +239,43 @@ TEST_F(ChromiumInfoTest, TheEditMenuOpensOverFieldsOnlyAndActsOnThePage) {
     EXPECT_TRUE(WaitFor([&] {
         return RunScript(*page, "document.getElementById('f').value").toString().isEmpty();
     }));
+}
+
+// The engine asks its unload question only after a real user gesture, which offscreen input
+// does not give; the page is asked the question as the engine asks it.
+class UnloadAskingPage : public WebPage {
+public:
+    using WebPage::WebPage;
+    bool AskUnload() {
+        return javaScriptConfirm(
+            url(), QCoreApplication::translate("QWebEnginePage",
+                                               "Are you sure you want to leave this page? Changes "
+                                               "that you made may not be saved."));
+    }
+};
+
+TEST_F(ChromiumInfoTest, APopupThatAsksBeforeUnloadTellsTheMainPageTheAnswer) {
+    UnloadAskingPage popup(&profile);
+    popup.setEventHost(&host);
+    popup.setRole(TBrowserRole::Popup, 10);
+    popup.setDirectName("chat:1\"2");
+    calls.confirmAnswer = false;
+    EXPECT_FALSE(popup.AskUnload());
+    calls.confirmAnswer = true;
+    EXPECT_TRUE(popup.AskUnload());
+    ASSERT_EQ(calls.calls.size(), 4);
+    EXPECT_TRUE(
+        calls.calls[0].startsWith("Confirm 제플로 메신저 | Are you sure you want to leave"));
+    EXPECT_EQ(calls.calls[1], "Script window.onBeforeUnloadDialog(false,\"chat:1\\\"2\");");
+    EXPECT_EQ(calls.calls[3], "Script window.onBeforeUnloadDialog(true,\"chat:1\\\"2\");");
+
+    // An ordinary confirm of the popup is no unload question.
+    calls.calls.clear();
+    server.page("/popup", "<html><body>p</body></html>");
+    popup.load(server.url("/popup"));
+    ASSERT_TRUE(WaitFor([&] { return popup.url().path() == "/popup"; }));
+    EXPECT_TRUE(RunScript(popup, "confirm('stay?')").toBool());
+    EXPECT_THAT(calls.calls, ElementsAre("Confirm 제플로 메신저 | stay?", "RefreshZOrder"));
 }
 
 TEST_F(ChromiumInfoTest, AFileDragOverTheMainBrowserStartsTheGuardOnce) {
