@@ -149,7 +149,7 @@ TEST(SkinnedWindow, ScreenshotsOfEachSchemeAndButtonState) {
         {"default", QString()},
         {"blue", QStringLiteral("#fdfdfd:#eef3f8:#1d4f91:#ffffff:#b8c8de:#1d4f91")},
         {"green", QStringLiteral("#fdfdfd:#f0f5ef:#2e6b3a:#ffffff:#c0d8c4:#2e6b3a")},
-        {"light", QStringLiteral("#fdfdfd:#ffffff:#d9dde2:#222222:#666666:#0b74c4")},
+        {"slate", QStringLiteral("#fdfdfd:#f4f6f8:#56606b:#ffffff:#c9ced4:#0b74c4")},
     };
     WindowOptions options = SkinOptions("app-shots");
     options.ShowStayOnTopButton = true;

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
@@ -207,6 +208,10 @@ bool ReserveTopStrut(const std::string& display, int height) {
     const Window root = DefaultRootWindow(d);
     // The strut, not the window's size, reserves the strip; a tiny window covers nothing.
     const Window dock = XCreateSimpleWindow(d, root, 0, 0, 1, 1, 0, 0, 0);
+    // At the corner it reserves, not where the window manager would centre it.
+    XSizeHints hints{};
+    hints.flags = USPosition | PPosition;
+    XSetWMNormalHints(d, dock, &hints);
     Atom type = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False);
     XChangeProperty(d, dock, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32,
                     PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
