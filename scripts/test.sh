@@ -17,8 +17,10 @@ if [ "$(id -u)" -eq 0 ]; then
     export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
 
-echo "== all tests"
-ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 300
+echo "== all tests but the slow ones"
+ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 300 -LE slow
+echo "== slow tests"
+ctest --test-dir "$build_dir" --output-on-failure --timeout 1800 -L slow
 
 # Sanitizer builds: only suites that run no browser. Arguments: the sanitizer, the targets to
 # build, and the tests to run (a ctest name pattern).
@@ -30,14 +32,14 @@ sanitizer_run() {
         -DNEMRIX_BUILD_BENCH=OFF >/dev/null
     # shellcheck disable=SC2086
     cmake --build "$dir" --parallel "$jobs" --target $targets
-    ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600 -R "$tests"
+    ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600 -R "$tests" -LE slow
 }
 if [ "${NEMRIX_SKIP_SANITIZERS:-0}" != 1 ]; then
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-        sanitizer_run address "tests_platform tests_agent tests_p2p tests_launcher \
+        sanitizer_run address "tests_platform tests_lib tests_agent tests_p2p tests_launcher \
             demoserver_DemoServer_test demoserver_LoginRoad_test demoserver_AgentSide_test \
             demoserver_DataFolder_test" \
-            "^(platform|agent|p2p)_|^demoserver_(DemoServer|LoginRoad|AgentSide|DataFolder)_|^launcher_u(LauncherCommandLine|UpdateJsonInfo|UpdateProgress|UpdateIntegrity|UpdateInstall|Service_NemrixServiceAgent)_"
+            "^(platform|lib|agent|p2p)_|^demoserver_(DemoServer|LoginRoad|AgentSide|DataFolder)_|^launcher_u(LauncherCommandLine|UpdateJsonInfo|UpdateProgress|UpdateIntegrity|UpdateInstall|Service_NemrixServiceAgent)_"
     TSAN_OPTIONS=halt_on_error=1 \
         sanitizer_run thread "tests_p2p common_uLogThread_test" "^(p2p_|common_uLogThread)"
 fi

@@ -1,11 +1,10 @@
-// A file beyond one segment's 2147483647 bytes. Opt-in (NEMRIX_P2P_LARGE_FILE_TEST=1): it writes
-// about 3 GiB to the temporary folder.
+// A file beyond one segment's 2147483647 bytes. Labelled "slow" (the test script runs it apart
+// from the quick suites): it writes about 3 GiB to the temporary folder.
 
 #include "P2PTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 
 namespace {
@@ -14,9 +13,6 @@ using namespace p2ptest;
 using namespace std::chrono_literals;
 
 TEST(P2PFileLargeFile, ASparseFileBeyondOneSegmentArrivesWhole) {
-    if (std::getenv("NEMRIX_P2P_LARGE_FILE_TEST") == nullptr) {
-        GTEST_SKIP() << "set NEMRIX_P2P_LARGE_FILE_TEST=1 to run";
-    }
     TTempFolder temp;
     const fs::path source = temp.Path() / "large.bin";
     const std::uintmax_t size = 3ull << 30;
