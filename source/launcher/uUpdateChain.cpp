@@ -33,6 +33,7 @@ const QByteArray BrowserAgent =
     "Chrome/43.0.2357.124 Safari/537.36";
 const QByteArray ArchiveAgent = "Mozilla/4.0 (compatible; ICS)";
 constexpr int MaxManifestTries = 6;
+constexpr int TransferTimeoutMs = 30000;
 
 void LogEvent(const QString& text) {
     LogThread->Log(QStringLiteral("EVENT"), text);
@@ -212,6 +213,8 @@ QNetworkReply* TUpdateChain::Get(const QUrl& Url, bool Archive) {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
+    // A server that stops sending ends the request instead of holding the run for ever.
+    request.setTransferTimeout(LauncherInterval(TransferTimeoutMs));
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);

@@ -54,9 +54,11 @@ TEST(LauncherSwitches, SetupStartsTheClientAndOtherCallsAreRefusedOrIgnored) {
 
 TEST(LauncherSwitches, ASecondLauncherEndsAtOnceWhileOneRuns) {
     LauncherWorld world;
-    // An update run against a port where nothing answers keeps the first one busy.
-    const pid_t first = world.startLauncher(UpdateArguments("part", "http://127.0.0.1:9/"));
-    ASSERT_TRUE(world.waitForLog("Start Run"));
+    // An update run waiting on a server that never answers keeps the first one busy.
+    const SilentPort silent;
+    const pid_t first = world.startLauncher(
+        UpdateArguments("part", QStringLiteral("http://127.0.0.1:%1/").arg(silent.port())));
+    ASSERT_TRUE(world.waitForLog("Update Start"));
     ASSERT_EQ(world.runLauncher({"/setup"}, std::chrono::seconds(10)), 0);
     EXPECT_TRUE(world.clientRuns().isEmpty()) << "the second launcher did nothing";
     EXPECT_FALSE(world.waitForLauncher(first, std::chrono::seconds(0)));

@@ -228,6 +228,16 @@ TEST(LauncherUpdate, AServerWithoutTheManifestIsAskedSixTimes) {
     ExpectOldInstallation(world);
 }
 
+TEST(LauncherUpdate, AServerThatNeverAnswersEndsInTheStopBoxAfterSixTries) {
+    LauncherWorld world;
+    const SilentPort silent;
+    ASSERT_EQ(world.runLauncher(UpdateArguments(
+                  "part", QStringLiteral("http://127.0.0.1:%1/").arg(silent.port()))),
+              0);
+    EXPECT_TRUE(world.boxes().contains("업데이트 정보 다운로드 실패")) << Context(world);
+    ExpectOldInstallation(world);
+}
+
 // Killed at any step, the launcher leaves files that are each whole, old or new, and a client
 // that runs.
 TEST(LauncherUpdate, KilledAtAnyStepTheInstallationStaysRunnable) {
