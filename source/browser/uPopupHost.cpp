@@ -8,6 +8,8 @@
 #include "uProductInfo.h"
 #include "uRegInfo.h"
 #include "uSoundInfo.h"
+#include "uFrmBase.h"
+#include "uWebViewBrowser.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -28,42 +30,53 @@ QRect AvailableGeometryAt(const QWidget* window) {
     return screen ? screen->availableGeometry() : QRect();
 }
 
-QWidget* CreatePlainPopupWindow(const TPopupChromiumInfo& info, const TPopupDecision& decision,
-                                WebPage* page, QWidget* owner) {
+WindowOptions OptionsOf(const TPopupChromiumInfo& info, const TPopupDecision& decision) {
+    WindowOptions options;
+    options.Skinned = info.Skinned;
+    options.FormKeyName = info.KindName;
+    options.DirectName = info.DirectName;
+    options.TargetName = info.TargetName;
+    options.WindowKind = info.Kind;
+    options.ShowStayOnTopButton = info.ShowStayOnTopButton;
+    options.ShowMainMenuButton = info.ShowMainMenuButton;
+    options.ShowTransparencyGrip = info.ShowTransparencyGrip;
+    options.DesktopOwned = info.DesktopOwned;
+    options.Activate = info.Activate;
+    options.OwnerModal = info.OwnerModal;
+    options.Minimized = info.Minimized;
+    options.KeepPosition = info.KeepPosition;
+    options.PlaceWindow = info.PlaceWindow;
+    options.Cascade = info.Cascade;
+    options.Registered = true;
+    options.Width = decision.Width > 0 ? decision.Width : info.Width;
+    options.Height = decision.Height > 0 ? decision.Height : info.Height;
+    options.MinWidth = info.MinWidth;
+    options.MinHeight = info.MinHeight;
+    options.Caption = info.Caption;
+    options.ColorScheme = info.ColorScheme;
+    options.IconKey = info.IconKey;
+    return options;
+}
+
+// The web-view window of an accepted popup: a skinned window of the client around the page,
+// shown once the page has loaded; it frees itself when closed.
+QWidget* CreateWebViewWindow(const TPopupChromiumInfo& info, const TPopupDecision& decision,
+                             WebPage* page, QWidget* owner) {
+    auto* window = new TFrmBase(OptionsOf(info, decision), owner);
+    window->setAttribute(Qt::WA_DeleteOnClose);
     auto* view = new QWebEngineView;
-    view->setAttribute(Qt::WA_DeleteOnClose);
     page->setParent(view);
     view->setPage(page);
-    view->setWindowTitle(info.Caption);
-    const int width = decision.Width > 0 ? decision.Width : info.Width;
-    const int height = decision.Height > 0 ? decision.Height : info.Height;
-    view->setMinimumSize(std::max(0, info.MinWidth), std::max(0, info.MinHeight));
-    view->resize(width, height);
+    HostWebView(window, view, true);
     if (info.Kind == pkContextMenu) {
-        view->setWindowFlag(Qt::FramelessWindowHint);
-        view->move(ContextMenuPosition(decision.Cursor, view->size(),
-                                       owner ? owner->frameGeometry() : QRect()));
-    } else if (info.PlaceWindow && info.KeepPosition) {
-        bool found = false;
-        int storedWidth = 0, storedHeight = 0;
-        TRegInfo::GetFormPosition(view, info.KindName, info.DirectName, width, height, found,
-                                  storedWidth, storedHeight);
-    } else if (info.PlaceWindow) {
-        QRect frame(QPoint(), view->size());
-        frame.moveCenter(AvailableGeometryAt(owner).center());
-        view->move(frame.topLeft());
+        window->move(ContextMenuPosition(decision.Cursor, window->size(),
+                                         owner ? owner->frameGeometry() : QRect()));
     }
-    QObject::connect(page, &QWebEnginePage::windowCloseRequested, view, &QWidget::close);
-    if (info.Minimized) {
-        view->showMinimized();
-    } else if (!info.Activate) {
-        view->setAttribute(Qt::WA_ShowWithoutActivating);
-        view->show();
-    } else {
-        view->show();
-        view->activateWindow();
-    }
-    return view;
+    QObject::connect(page, &QWebEnginePage::windowCloseRequested, window, &QWidget::close);
+    QObject::connect(page, &QWebEnginePage::loadFinished, window,
+                     [window] { window->DoShowFormStart(true); });
+    window->DoShowFormStart(false);
+    return window;
 }
 
 }  // namespace
@@ -108,7 +121,7 @@ TPopupHost::TPopupHost(TBridge* bridge, QWebEngineProfile* profile, QObject* par
         }
     };
     PlayNotifySound = [] { SoundInfo.Play(SoundInfo.NotiSound); };
-    CreatePopupWindow = CreatePlainPopupWindow;
+    CreatePopupWindow = CreateWebViewWindow;
 }
 
 TPopupHost::~TPopupHost() = default;
@@ -143,11 +156,9 @@ TPopupRequest TPopupHost::RequestFor(const THeldPopup& held, const TPopupChromiu
     TPopupRequest request;
     request.FromMainBrowser = held.Opener && held.Opener == FMainPage;
     if (!request.FromMainBrowser && held.Opener) {
-        for (const TOpenPopup& open : FOpen) {
-            if (open.Page == held.Opener && open.Window) {
-                request.OpenerKind = open.Info.Kind;
-                request.OpenerRegistered = true;
-            }
+        if (const TFrmBase* opener = WindowOfPage(held.Opener)) {
+            request.OpenerKind = static_cast<quint8>(opener->WindowKind());
+            request.OpenerRegistered = true;
         }
     }
     request.UseNotify = MyInfo.UseNotify;
@@ -211,11 +222,7 @@ void TPopupHost::OpenWindow(THeldPopup* held, const TPopupChromiumInfo& info,
         OpensMinimized(info, MyInfo.TalkViewPopup, MyInfo.NoteViewPopup, MyInfo.MemoViewPopup);
     QWidget* owner = FMainWindow;
     if (held->Opener && held->Opener != FMainPage) {
-        for (const TOpenPopup& open : FOpen) {
-            if (open.Page == held->Opener && open.Window) {
-                owner = open.Window;
-            }
-        }
+        owner = WindowOfPage(held->Opener);
     }
     page->setRole(TBrowserRole::Popup, info.Kind);
     page->setEventHost(FPopupEvents);
@@ -227,9 +234,7 @@ void TPopupHost::OpenWindow(THeldPopup* held, const TPopupChromiumInfo& info,
         Log(QStringLiteral("AfterCreated MainBottom"));
         return;  // the main window's bottom panel takes it when its page has loaded
     }
-    QWidget* window = CreatePopupWindow(shown, decision, page, owner);
-    FOpen.removeIf([](const TOpenPopup& open) { return !open.Window; });
-    FOpen.append({window, page, info});
+    CreatePopupWindow(shown, decision, page, owner);
     if (url) {
         page->load(*url);
     }
@@ -239,12 +244,14 @@ std::optional<TBridgeWindowState> TPopupHost::FindWindow(const QString& directNa
     if (directName == u"app-main:0" || directName == u"NEMRIX") {
         return FMainWindow ? std::optional(WindowStateOf(FMainWindow, true)) : std::nullopt;
     }
-    for (auto open = FOpen.crbegin(); open != FOpen.crend(); ++open) {
-        if (open->Window && open->Info.DirectName == directName) {
-            return WindowStateOf(open->Window, false);
-        }
-    }
-    return std::nullopt;
+    bool isMain = false;
+    const TFrmBase* window = TFrmBase::FindFormByDirectName(directName, isMain);
+    return window ? std::optional(WindowStateOf(window, false)) : std::nullopt;
+}
+
+TFrmBase* WindowOfPage(QWebEnginePage* page) {
+    QWebEngineView* view = page ? QWebEngineView::forPage(page) : nullptr;
+    return view ? TFrmBase::FindFormByBrowserHWnd(QString(), view) : nullptr;
 }
 
 TBridgeWindowState WindowStateOf(const QWidget* window, bool isMain) {
@@ -254,7 +261,9 @@ TBridgeWindowState WindowStateOf(const QWidget* window, bool isMain) {
     state.Visible = window->isVisible();
     state.Minimized = window->isMinimized();
     state.Foreground = QApplication::activeWindow() == window->window();
-    state.Active = window->isActiveWindow();
+    const auto* form = qobject_cast<const TFrmSkinBase*>(window);
+    state.OnlyBorder = form && form->OnlyBorder();
+    state.Active = form ? form->IsActive() : window->isActiveWindow();
     state.Width = window->width();
     state.Height = window->height();
     state.MinWidth = window->minimumWidth();

@@ -37,13 +37,14 @@ public:
     std::function<void(const QUrl& url, const QString& targetName)> OpenOutside;
     // Plays the notification sound.
     std::function<void()> PlayNotifySound;
-    // Makes the native window of an accepted popup around its page and shows it; by default a
-    // plain top-level browser view of the decided size and place.
+    // Makes the native window of an accepted popup around its page and shows it; by default the
+    // client's skinned web-view window of the decided size.
     std::function<QWidget*(const TPopupChromiumInfo& info, const TPopupDecision& decision,
                            WebPage* page, QWidget* owner)>
         CreatePopupWindow;
 
-    // The newest open window of a direct name (the main window for its two names).
+    // The newest open window of a direct name in the registry of open windows (the main window
+    // for its two names).
     std::optional<TBridgeWindowState> FindWindow(const QString& directName) const;
 
 private:
@@ -56,19 +57,16 @@ private:
                     const TPopupDecision& decision);
     TPopupRequest RequestFor(const THeldPopup& held, const TPopupChromiumInfo& info) const;
 
-    struct TOpenPopup {
-        QPointer<QWidget> Window;
-        QPointer<WebPage> Page;
-        TPopupChromiumInfo Info;
-    };
-
     TBridge* FBridge;
     QWebEngineProfile* FProfile;
     TBrowserEvents* FPopupEvents = nullptr;
     QPointer<WebPage> FMainPage;
     QPointer<QWidget> FMainWindow;
-    QList<TOpenPopup> FOpen;
 };
+
+class TFrmBase;
 
 // The bridge's view of a window.
 TBridgeWindowState WindowStateOf(const QWidget* window, bool isMain);
+// The open window that hosts page's view; nullptr when none.
+TFrmBase* WindowOfPage(QWebEnginePage* page);

@@ -5,6 +5,7 @@
 #include "BridgeTestPage.h"
 #include "TestWebServer.h"
 #include "uGlobal.h"
+#include "uFrmBase.h"
 #include "uProductInfo.h"
 
 #include <QApplication>
@@ -63,6 +64,7 @@ protected:
         }
         page.reset();
         host.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void open(const QString& name, const QString& frame = "window") {
@@ -90,12 +92,15 @@ TEST_F(PopupHost, ATalkOpensAsAWindowOfItsSizeAroundTheLoadedPage) {
     MyInfo.TalkViewPopup = 0;
     open("chat:1234@0:i:0@384:562:250:300");
     ASSERT_TRUE(WaitFor([&] { return !windows.isEmpty(); }));
-    auto* view = qobject_cast<QWebEngineView*>(windows.first().data());
+    auto* window = qobject_cast<TFrmBase*>(windows.first().data());
+    ASSERT_NE(window, nullptr);
+    auto* view = qobject_cast<QWebEngineView*>(window->BrowserView());
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->size(), QSize(384, 562));
-    EXPECT_EQ(view->minimumSize(), QSize(250, 300));
-    EXPECT_TRUE(view->isVisible());
-    EXPECT_TRUE(view->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(window->DirectName(), "chat:1234");
+    EXPECT_FALSE(window->Options().Activate);
+    ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
+    EXPECT_EQ(window->size(), QSize(384, 562));
+    EXPECT_EQ(window->minimumSize(), QSize(250, 300));
     ASSERT_TRUE(WaitFor([&] { return view->page()->title() == u"talk"; }));
     EXPECT_EQ(view->page()->url(), server->url("/talk.html"));
     // The popup's page has the bridge, and the window is found by its direct name.
@@ -110,7 +115,7 @@ TEST_F(PopupHost, ATalkOpensAsAWindowOfItsSizeAroundTheLoadedPage) {
     MyInfo.TalkViewPopup = 1;
     open("chat:5@0:i:0@384:562:250:300");
     ASSERT_TRUE(WaitFor([&] { return windows.size() == 2; }));
-    EXPECT_TRUE(windows.last()->isMinimized());
+    EXPECT_TRUE(WaitFor([&] { return windows.last()->isMinimized(); }, 5000));
 }
 
 TEST_F(PopupHost, ANameThatIsNoPopupNameOpensOutside) {
