@@ -4,6 +4,7 @@
 #include "UserAccount.h"
 #include "WebPage.h"
 #include "uChromiumInfo.h"
+#include "uClientBridge.h"
 #include "uCommon.h"
 #include "uGlobal.h"
 #include "uLogClock.h"

@@ -17,6 +17,7 @@
 
 class QWidget;
 class QWebEngineProfile;
+class TClientBridge;
 class TFrmNemrix;
 class WebPage;
 class WebView;
@@ -119,6 +120,7 @@ private:
     QString FSystemInfo;
     QPointer<TFrmNemrix> FForm;
     QWebEngineProfile* FProfile = nullptr;
+    std::unique_ptr<TClientBridge> FBridge;  // outlives the pages it serves
     std::unique_ptr<WebPage> FMainPage;
     QPointer<WebView> FMainView;
     std::deque<TQueuedBox> FBoxes;

@@ -3,6 +3,7 @@
 #include "WebPage.h"
 #include "WebView.h"
 #include "uChromiumInfo.h"
+#include "uClientBridge.h"
 #include "uCommon.h"
 #include "uFrmFoo.h"
 #include "uGlobal.h"
@@ -59,7 +60,8 @@ void TMain::CreateMainBrowser() {
     ChromiumInfo->SetHostCalls(this);
     FMainPage = std::make_unique<WebPage>(FProfile);
     FMainPage->setRole(TBrowserRole::Main);
-    FMainPage->setEventHost(ChromiumInfo);
+    FBridge = std::make_unique<TClientBridge>(FProfile, ChromiumInfo);
+    FBridge->AttachMain(FMainPage.get(), FForm);
     FMainView = new WebView(FMainPage.get(), ChromiumInfo);
     FForm->SetMainBrowserView(FMainView);
 }
