@@ -1,43 +1,126 @@
 #pragma once
-// TFrmNemrix: the client's main window. Created hidden at start; it receives the command line
-// that a second start hands over.
+// TFrmNemrix: the client's main window, a skinned base window. Its log-in side shows the log-in,
+// logging-in and lock pages; its main side hosts the web application's browser with the notice
+// and update bars and the bottom panel. It decides almost nothing itself: its events, controls
+// and menus are forwarded to the client controller. It also receives the command line that a
+// second start hands over.
 
-#include <QWidget>
+#include <QPointer>
 
+#include <functional>
 #include <memory>
 
+#include "uFrmBase.h"
+#include "uProductInfo.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
 class QSocketNotifier;
+class QSplitter;
+class QStackedWidget;
+class TMButtonImage;
+class TMainFormController;
 
 namespace platform::handover {
 class Receiver;
 struct Message;
 }  // namespace platform::handover
 
-class TFrmNemrix : public QWidget {
+// The four views of the window.
+enum class TMainView { Login, Logging, Lock, Main };
+
+// The view a log-in state shows: log-in in states 0 and 1, logging in in 2 to 4, the main side
+// when logged on; the lock page while the application is locked.
+TMainView MainViewFor(TLoginState state, bool appLocked);
+
+class TFrmNemrix : public TFrmBase {
     Q_OBJECT
 public:
     explicit TFrmNemrix(QWidget* parent = nullptr);
     ~TFrmNemrix() override;
 
+    static WindowOptions MainWindowOptions();
     // The window class a second start looks for: the class name followed by ".UnicodeClass".
     static QString GetUnicodeClassName();
 
+    // The operations the window's events lead to; nullptr leaves them undone.
+    void SetController(TMainFormController* controller) { FController = controller; }
+    // Where Caps Lock is read; tests drive it.
+    void SetCapsLockProbe(std::function<bool()> probe) { FCapsLockOn = std::move(probe); }
+
     // Hosts the main browser's view (the controller makes it); the window owns it from then on.
     void SetMainBrowserView(QWidget* view);
+    // Hosts the log-in view's notice browser.
+    void SetNoticeBrowserView(QWidget* view);
     // Brings the window up as the tray's "open" entry does.
     void OnFormOpen();
-    // The "mainbottom" page's view goes into the bottom panel, which then shows.
+    // The "mainbottom" page's view goes into the bottom panel, which then shows with its
+    // splitter and the line above it.
     void ShowMainBottom(QWidget* view);
     // Moves the log-in view's notice panel out of sight.
     void HideLoginNotice();
 
+    void ShowView(TMainView view);
+    TMainView CurrentView() const;
+
+    // Controls the controller reads and writes.
+    QLineEdit *EditLoginCompanyCode, *EditLoginID, *EditLoginPassword, *EditLoginIDPKI,
+        *EditLockRelease;
+    QLabel *LblLoginPasswordCapsLockInfo, *LblLockPasswordCapsLockInfo;
+    QLabel *LblBtnLogin, *LblBtnLogingCancel, *LblBtnLockRelease;
+    QPushButton *BtnLogin, *BtnLogingCancel, *BtnLockRelease;
+    QCheckBox* CheckBoxAutoLogin;
+    QLabel *LblAutoLogin, *LblFindPw, *LblLogingWait, *LblWaitOptimizing, *LblLockInfoTitle,
+        *LblLockReleaseID;
+    QWidget *PnlLoginNormal, *PnlLoginPKI, *PnlLoginNotice;
+    QWidget *PnlMainInfoNotice, *PnlMainInfoUpdate, *PnlChromiumMain, *PnlMainContentsBottom;
+    QLabel *LblMainInfoNotice, *LblMainInfoUpdate, *LblChromiumMainBottom;
+    TMButtonImage *BtnCloseMainInfoNotice, *BtnCloseMainInfoUpdate;
+    QSplitter* SplitterMainContentsBottom;
+    // The kind of update on offer: 3 a full installation, 4 a changed web application, 1 or 2
+    // an update.
+    int LblMainInfoUpdateTag = 0;
+    QMenu *PopupMenuTrayIcon, *PopupMenuSelection, *PopupMenuEditable;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BuildMainSide(QWidget* side);
+    void BuildLoginSide(QWidget* side);
+    QWidget* BuildLoginPage();
+    QWidget* BuildLoggingPage();
+    QWidget* BuildLockPage();
+    void BuildMenus();
+    QLabel* MakeLabelButton(const QString& text, int tag, QPushButton*& companion);
+    QLineEdit* MakeEdit(bool password);
+    void WireControls();
+    void UpdateCapsLockHint(QLineEdit* edit);
+    void HoverLabelButton(int tag, bool over);
+    void LblAutoLoginClick();
+    void LblMainInfoUpdateClick();
+
     void ListenForHandOver();
     void OnHandOverWaiting();
     qint64 OnCopyData(const platform::handover::Message& message);
+
+    TMainFormController* FController = nullptr;
+    std::function<bool()> FCapsLockOn;
+    QStackedWidget* FBaseSides = nullptr;  // the main side and the log-in side
+    QWidget* FPnlBaseMain = nullptr;
+    QWidget* FPnlBasePc = nullptr;
+    QStackedWidget* FPcBase = nullptr;  // TsLogin, TsLoging, TsLock
+    QWidget* FMainBrowserView = nullptr;
+    QList<QWidget*> FCaptionDragAreas;
+    QTimer* FScannerTimer = nullptr;
+    QList<QLabel*> FScannerLights;
+    int FScannerStep = 0;
 
     std::unique_ptr<platform::handover::Receiver> FHandOver;
     QSocketNotifier* FHandOverNotifier = nullptr;

@@ -1,0 +1,302 @@
+// The main window under a real display and window manager: its controls and menus reach the
+// controller, its views, and pictures of the four views in the build folder.
+
+#include "uMainFrm.h"
+
+#include "WindowTestSupport.h"
+#include "uMButtonImage.h"
+#include "uMainFrmController.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RecordingController : public TMainFormController {
+public:
+    void DoLoginByForm() override { calls << "DoLoginByForm"; }
+    void DoLockRelease() override { calls << "DoLockRelease"; }
+    void StopLoginAction(bool a, bool b) override {
+        calls << QStringLiteral("StopLoginAction(%1,%2)").arg(a).arg(b);
+    }
+    void AskStartUpdate(bool full, bool web) override {
+        calls << QStringLiteral("AskStartUpdate(%1,%2)").arg(full).arg(web);
+    }
+    void ShowNewUpdate(bool show, bool web) override {
+        calls << QStringLiteral("ShowNewUpdate(%1,%2)").arg(show).arg(web);
+    }
+    void GoNemrixNoticeSite() override { calls << "GoNemrixNoticeSite"; }
+    void ShowNewNotice(bool show) override {
+        calls << QStringLiteral("ShowNewNotice(%1)").arg(show);
+    }
+    void GoFindPasswordSite() override { calls << "GoFindPasswordSite"; }
+    void OnFormOpen(bool activate, bool all) override {
+        calls << QStringLiteral("OnFormOpen(%1,%2)").arg(activate).arg(all);
+    }
+    void RefreshMain() override { calls << "RefreshMain"; }
+    void SetAppLock(bool lock, bool temporary, const QString& password, bool forced) override {
+        calls << QStringLiteral("SetAppLock(%1,%2,%3,%4)")
+                     .arg(lock)
+                     .arg(temporary)
+                     .arg(password)
+                     .arg(forced);
+    }
+    void SetAppLockSimple(bool lock) override {
+        calls << QStringLiteral("SetAppLockSimple(%1)").arg(lock);
+    }
+    void ShowSettingForm() override { calls << "ShowSettingForm"; }
+    void ShowMyProfile() override { calls << "ShowMyProfile"; }
+    void ShowAboutForm() override { calls << "ShowAboutForm"; }
+    void ShowShortcutKeyForm() override { calls << "ShowShortcutKeyForm"; }
+    void GoWebSite() override { calls << "GoWebSite"; }
+    void GoHelpSite() override { calls << "GoHelpSite"; }
+    void TerminateApp(const QString& reason) override { calls << "TerminateApp " + reason; }
+    void TrayMenuPopup(QMenu*) override { calls << "TrayMenuPopup"; }
+    void MenuFrameCommand(TMenuFrameCommand command) override {
+        calls << QStringLiteral("MenuFrameCommand(%1)").arg(static_cast<int>(command));
+    }
+    bool FormKeyDown(int key, Qt::KeyboardModifiers) override {
+        calls << QStringLiteral("FormKeyDown(%1)").arg(key);
+        return key == Qt::Key_Escape;
+    }
+    void MainContentsBottomResized(int) override { calls << "MainContentsBottomResized"; }
+
+    QStringList Take() {
+        QStringList taken = calls;
+        calls.clear();
+        return taken;
+    }
+    QStringList calls;
+};
+
+struct MainWindowTest : ::testing::Test {
+    MainWindowTest() {
+        window.SetController(&controller);
+        window.SetCapsLockProbe([this] { return capsLock; });
+    }
+    void Click(QWidget* widget) {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    }
+
+    RecordingController controller;
+    TFrmNemrix window;
+    bool capsLock = false;
+};
+
+TEST_F(MainWindowTest, EnterInTheEditsAndTheButtonsReachTheController) {
+    ASSERT_TRUE(windowtest::ShowAndWait(window));
+    ASSERT_TRUE(windowtest::WaitActive(window));
+    window.ShowView(TMainView::Login);
+    for (QLineEdit* edit :
+         {window.EditLoginCompanyCode, window.EditLoginID, window.EditLoginPassword}) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        edit->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 2000));
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(controller.Take(), QStringList{"DoLoginByForm"});
+    }
+    Click(window.LblBtnLogin);
+    EXPECT_EQ(controller.Take(), QStringList{"DoLoginByForm"});
+    Click(window.LblFindPw);
+    EXPECT_EQ(controller.Take(), QStringList{"GoFindPasswordSite"});
+
+    window.ShowView(TMainView::Logging);
+    Click(window.LblBtnLogingCancel);
+    Click(window.BtnLogingCancel);
+    EXPECT_EQ(controller.Take(), (QStringList{"StopLoginAction(0,0)", "StopLoginAction(0,0)"}));
+
+    window.ShowView(TMainView::Lock);
+    window.EditLockRelease->setFocus();
+    QTest::keyClick(window.EditLockRelease, Qt::Key_Enter);
+    Click(window.LblBtnLockRelease);
+    EXPECT_EQ(controller.Take(), (QStringList{"DoLockRelease", "DoLockRelease"}));
+
+    // The window sees keys first: Escape goes to the controller's key handler.
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(controller.Take(),
+              QStringList{QStringLiteral("FormKeyDown(%1)").arg(Qt::Key_Escape)});
+}
+
+TEST_F(MainWindowTest, UpdateAndNoticeBars) {
+    ASSERT_TRUE(windowtest::ShowAndWait(window));
+    window.ShowView(TMainView::Main);
+    window.PnlMainInfoUpdate->show();
+    window.PnlMainInfoNotice->show();
+    const std::pair<int, const char*> cases[] = {{3, "AskStartUpdate(1,0)"},
+                                                 {4, "AskStartUpdate(0,1)"},
+                                                 {1, "AskStartUpdate(0,0)"},
+                                                 {2, "AskStartUpdate(0,0)"},
+                                                 {0, "AskStartUpdate(0,0)"}};
+    for (const auto& [tag, expected] : cases) {
+        window.LblMainInfoUpdateTag = tag;
+        Click(window.LblMainInfoUpdate);
+        EXPECT_EQ(controller.Take(), QStringList{expected}) << tag;
+    }
+    Click(window.LblMainInfoNotice);
+    EXPECT_EQ(controller.Take(), (QStringList{"GoNemrixNoticeSite", "ShowNewNotice(0)"}));
+    Click(window.BtnCloseMainInfoUpdate);
+    Click(window.BtnCloseMainInfoNotice);
+    EXPECT_EQ(controller.Take(), (QStringList{"ShowNewUpdate(0,0)", "ShowNewNotice(0)"}));
+}
+
+TEST_F(MainWindowTest, AutoLogInLabelTogglesTheBoxAndStoresItsState) {
+    ASSERT_TRUE(windowtest::ShowAndWait(window));
+    MyInfo.AutoLogin = false;
+    Click(window.LblAutoLogin);
+    EXPECT_TRUE(window.CheckBoxAutoLogin->isChecked());
+    EXPECT_TRUE(MyInfo.AutoLogin);
+    Click(window.LblAutoLogin);
+    EXPECT_FALSE(window.CheckBoxAutoLogin->isChecked());
+    EXPECT_FALSE(MyInfo.AutoLogin);
+    Click(window.CheckBoxAutoLogin);
+    EXPECT_TRUE(MyInfo.AutoLogin);
+    MyInfo.AutoLogin = false;
+}
+
+TEST_F(MainWindowTest, CapsLockHintFollowsTheKeyWhileItsPasswordEditHasFocus) {
+    ASSERT_TRUE(windowtest::ShowAndWait(window));
+    window.activateWindow();
+    ASSERT_TRUE(windowtest::WaitActive(window));
+    capsLock = true;
+    window.EditLoginPassword->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.EditLoginPassword->hasFocus(); }, 2000));
+    EXPECT_TRUE(window.LblLoginPasswordCapsLockInfo->isVisible());
+    EXPECT_FALSE(window.LblLockPasswordCapsLockInfo->isVisible());
+    capsLock = false;
+    QTest::keyClick(window.EditLoginPassword, Qt::Key_A);
+    EXPECT_FALSE(window.LblLoginPasswordCapsLockInfo->isVisible());
+    capsLock = true;
+    QTest::keyClick(window.EditLoginPassword, Qt::Key_CapsLock);
+    EXPECT_TRUE(window.LblLoginPasswordCapsLockInfo->isVisible());
+    window.EditLoginID->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.EditLoginID->hasFocus(); }, 2000));
+    EXPECT_FALSE(window.LblLoginPasswordCapsLockInfo->isVisible());
+
+    window.ShowView(TMainView::Lock);
+    window.EditLockRelease->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.EditLockRelease->hasFocus(); }, 2000));
+    EXPECT_TRUE(window.LblLockPasswordCapsLockInfo->isVisible());
+}
+
+TEST_F(MainWindowTest, MenuItemsReachTheController) {
+    const std::pair<const char*, QString> cases[] = {
+        {"MuiOpen", "OnFormOpen(1,0)"},
+        {"MuiRefresh", "RefreshMain"},
+        {"MuiLock", "SetAppLock(1,0,,0)"},
+        {"MuiLockSimple", "SetAppLockSimple(1)"},
+        {"MuiLogout", "StopLoginAction(0,0)"},
+        {"MuiSetting", "ShowSettingForm"},
+        {"MuiMyProfile", "ShowMyProfile"},
+        {"MuiAbout", "ShowAboutForm"},
+        {"MuiShortcutKey", "ShowShortcutKeyForm"},
+        {"MuiGoWeb", "GoWebSite"},
+        {"MuiGoHelp", "GoHelpSite"},
+        {"MuiGoNotice", "GoNemrixNoticeSite"},
+        {"MuiExit", "TerminateApp MuiExit"},
+        {"MuiGoAdmin", ""},
+        {"MuiGoFaq", ""},
+        {"MuiSelection_Copy", "MenuFrameCommand(3)"},
+        {"MuiEditable_Undo", "MenuFrameCommand(0)"},
+        {"MuiEditable_Paste", "MenuFrameCommand(4)"},
+        {"MuiEditable_SelectAll", "MenuFrameCommand(6)"},
+    };
+    for (const auto& [name, expected] : cases) {
+        SCOPED_TRACE(name);
+        auto* action = window.findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        EXPECT_EQ(controller.Take(), expected.isEmpty() ? QStringList{} : QStringList{expected});
+    }
+    // The tray menu lets the controller choose its items each time it opens.
+    QMetaObject::invokeMethod(window.PopupMenuTrayIcon, "aboutToShow");
+    EXPECT_EQ(controller.Take(), QStringList{"TrayMenuPopup"});
+    EXPECT_EQ(window.PopupMenuTrayIcon->actions().size(), 21);
+}
+
+TEST(MainViewFor, LogInStatesAndTheLockChooseTheView) {
+    struct Case {
+        TLoginState state;
+        bool locked;
+        TMainView view;
+    };
+    const Case cases[] = {
+        {lsLoggedOut, false, TMainView::Login},       {lsLogin, false, TMainView::Login},
+        {lsLoginCheck, false, TMainView::Logging},    {lsLoggingIn, false, TMainView::Logging},
+        {lsAuthenticated, false, TMainView::Logging}, {lsLoggedOn, false, TMainView::Main},
+        {lsLoggedOn, true, TMainView::Lock},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MainViewFor(c.state, c.locked), c.view) << int(c.state) << c.locked;
+    }
+}
+
+TEST_F(MainWindowTest, ARealWindowOfThePartsSizeWithItsFourViews) {
+    ASSERT_TRUE(windowtest::ShowAndWait(window));
+    ASSERT_TRUE(windowtest::WaitActive(window));
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(window.size(), QSize(400, 770));
+    EXPECT_EQ(window.minimumSize(), QSize(375, 550));
+    EXPECT_EQ(window.DirectName(), "app-main:0");
+    EXPECT_EQ(TFrmNemrix::GetUnicodeClassName(), "TFrmNemrix.UnicodeClass");
+
+    // The main side with a browser stand-in and the bottom page.
+    auto* browser = new QLabel(QStringLiteral("web application"));
+    browser->setAutoFillBackground(true);
+    browser->setStyleSheet(QStringLiteral("background: #e8f0ff;"));
+    window.SetMainBrowserView(browser);
+    auto* bottom = new QLabel(QStringLiteral("mainbottom"));
+    window.ShowView(TMainView::Main);
+    window.PnlMainInfoNotice->show();
+    window.ShowMainBottom(bottom);
+    QTest::qWait(200);
+    EXPECT_TRUE(browser->isVisible());
+    EXPECT_TRUE(bottom->isVisible());
+    EXPECT_EQ(bottom->parentWidget(), window.PnlMainContentsBottom);
+    EXPECT_TRUE(window.LblChromiumMainBottom->isVisible());
+    EXPECT_GE(window.PnlMainContentsBottom->height(), 100);
+
+    window.EditLoginCompanyCode->setText("ACME");
+    window.EditLoginID->setText("kim");
+    window.EditLoginPassword->setText("secret");
+    window.LblLockReleaseID->setText("kim");
+    const std::pair<TMainView, const char*> views[] = {{TMainView::Login, "login"},
+                                                       {TMainView::Logging, "logging-in"},
+                                                       {TMainView::Lock, "lock"},
+                                                       {TMainView::Main, "main"}};
+    for (const auto& [view, name] : views) {
+        SCOPED_TRACE(name);
+        window.ShowView(view);
+        EXPECT_EQ(window.CurrentView(), view);
+        QTest::qWait(150);
+        const QImage picture = windowtest::Grab(window);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_TRUE(picture.save(windowtest::ScreenshotPath(QStringLiteral("client/main-window-") +
+                                                            QString::fromLatin1(name))));
+        if (view == TMainView::Login) {
+            // The log-in button is drawn in its colour where a person sees it.
+            const QPoint centre =
+                window.LblBtnLogin->mapTo(&window, window.LblBtnLogin->rect().topLeft()) +
+                QPoint(4, 4);
+            const QColor seen = picture.pixelColor(centre);
+            EXPECT_NEAR(seen.red(), 0x56, 2);
+            EXPECT_NEAR(seen.green(), 0x63, 2);
+            EXPECT_NEAR(seen.blue(), 0x6f, 2);
+        }
+    }
+    window.HideLoginNotice();
+    EXPECT_FALSE(window.PnlLoginNotice->isVisible());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return testsupport::XvfbTestMain(argc, argv, [] { windowtest::UsePrivateSettings(); });
+}
