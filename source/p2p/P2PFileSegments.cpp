@@ -1,4 +1,5 @@
 #include "P2PFileSegments.h"
+#include "P2PPause.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,12 +13,6 @@
 namespace {
 
 constexpr std::size_t ReadPiece = 256 * 1024;
-
-void Pause(int ms) {
-    if (ms > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    }
-}
 
 void WriteLength(IP2PByteStream& connection, std::int64_t length) {
     const auto value = static_cast<std::uint32_t>(length);
@@ -73,7 +68,7 @@ void P2PWriteSegments(IP2PByteStream& connection, int fd, std::int64_t start, st
             segmentDone += static_cast<std::int64_t>(size);
             sinceLastPause += static_cast<std::int64_t>(size);
             if (sinceLastPause > pacing.ChunkSize) {
-                Pause(pacing.PauseMs);
+                P2PPause(pacing.PauseMs);
                 sinceLastPause = 0;
             }
             progress.Work(segmentDone);

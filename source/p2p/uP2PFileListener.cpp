@@ -1,4 +1,5 @@
 #include "uP2PFileListener.h"
+#include "P2PPause.h"
 
 #include "P2PLog.h"
 #include "uP2PFileWorkInfo.h"
@@ -20,12 +21,6 @@ std::string ThreadIdText() {
     return text.str();
 }
 
-void Pause(int ms) {
-    if (ms > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    }
-}
-
 const char* RoleText(const TP2PFileWorkInfo& job) {
     return job.IsSendRole() ? "True" : "False";
 }
@@ -35,7 +30,7 @@ void RunBound(TP2PFileWorkInfo& job, IP2PByteStream& connection, const TP2PFileH
     const TP2PFilePacing& pacing = job.Settings().Pacing;
     bool more = job.DoWork(&first);
     while (more) {
-        Pause(pacing.ListenerTurnMs);
+        P2PPause(pacing.ListenerTurnMs);
         if (job.IsDestroyed() || job.IsEnded()) {
             P2PLog(std::string("TCPServerP2PFileExecute End ") +
                    (job.IsDestroyed() ? "#1 : " : "#2 : ") + RoleText(job));
@@ -45,7 +40,7 @@ void RunBound(TP2PFileWorkInfo& job, IP2PByteStream& connection, const TP2PFileH
         more = job.DoWork(nullptr);
     }
     P2PLog(std::string("TCPServerP2PFileExecute End : ") + RoleText(job));
-    Pause(pacing.EndLingerMs);
+    P2PPause(pacing.EndLingerMs);
     connection.Close();
 }
 

@@ -1,6 +1,7 @@
 // Connect attempts, binding and the connecting side's transfer thread of a job.
 
 #include "P2PLog.h"
+#include "P2PPause.h"
 #include "uP2PFileModule.h"
 #include "uP2PFileWorkInfo.h"
 
@@ -12,12 +13,6 @@ constexpr int DirectSlots = 6;
 
 const char* BoolText(bool value) {
     return value ? "True" : "False";
-}
-
-void Pause(int ms) {
-    if (ms > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    }
 }
 
 std::vector<std::string> AddressOrder(const TP2PFileDataDetailInfoIP& ip) {
@@ -228,17 +223,17 @@ void TP2PFileWorkInfo::RunTransfer(std::optional<TP2PFileHeader> first) {
     P2PLog("TP2PFileWorkTCPThread.Create : " + std::string(BoolText(FIsSendRole)));
     bool more = first ? DoWork(&*first) : true;
     while (more) {
-        Pause(StepPauseMs());
+        P2PPause(StepPauseMs());
         if (FIsDestroyed) {
             break;
         }
         more = DoWork(nullptr);
     }
     P2PLog("TP2PFileWorkTCPThread.Execute End #1 : " + std::string(BoolText(FIsSendRole)));
-    Pause(StepPauseMs());
+    P2PPause(StepPauseMs());
     const std::shared_ptr<IP2PByteStream> connection = Connection();
     if (!FIsDestroyed) {
-        Pause(FSettings.Pacing.EndLingerMs);
+        P2PPause(FSettings.Pacing.EndLingerMs);
         if (connection && connection->IsConnected()) {
             P2PLog("TP2PFileWorkTCPThread.Execute End #2 : " + std::string(BoolText(FIsSendRole)) +
                    " : True");

@@ -2,6 +2,7 @@
 
 #include "P2PFileLocalPath.h"
 #include "P2PLog.h"
+#include "P2PPause.h"
 #include "uCommon.h"
 #include "uP2PFileWorkInfo.h"
 #include "uPathText.h"
@@ -20,12 +21,6 @@ namespace {
 
 const char* BoolText(bool value) {
     return value ? "True" : "False";
-}
-
-void Pause(int ms) {
-    if (ms > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    }
 }
 
 std::string CheckSumText(const fs::path& path) {
@@ -180,7 +175,7 @@ std::string TP2PFileWorkInfo::SendCommandHeader(IP2PByteStream& connection,
     const TP2PFileHeader header = MakeHeader(command, answered);
     WriteHeaderTo(connection, header);
     if (header.Command == P2PFileCommand::Send && header.FileType == "F") {
-        Pause(StepPauseMs());
+        P2PPause(StepPauseMs());
         WriteFileData(connection, header);
     }
     return header.Command;
@@ -305,7 +300,7 @@ TP2PSegmentProgress TP2PFileWorkInfo::MakeProgress(bool sending) {
             events.OnWork(job, bytesSoFar, speed);
         });
         if (sending) {
-            Pause(FSettings.Pacing.NotifyPauseMs);
+            P2PPause(FSettings.Pacing.NotifyPauseMs);
         }
     };
     progress.End = [this] {
@@ -403,7 +398,7 @@ void TP2PFileWorkInfo::ReceiveFile(IP2PByteStream& connection, const TP2PFileHea
         FIsRelay ? FSettings.Pacing.ReceiveWaitRelayMs : FSettings.Pacing.ReceiveWaitDirectMs;
     std::int64_t received = 0;
     P2PReadSegments(
-        connection, file.get(), send.FileSize - send.Position, [waitMs] { Pause(waitMs); },
+        connection, file.get(), send.FileSize - send.Position, [waitMs] { P2PPause(waitMs); },
         MakeProgress(false), received);
     NotifyFile(false, "E", name, send.FileSize, send.Position, send.Position + received);
 }

@@ -143,3 +143,46 @@ void RegKey::writeRaw(const QString& name, const reg::Value& value) {
 bool RegKey::deleteValue(const QString& name) {
     return key_.deleteValue(toStd(name));
 }
+
+bool RegRoutine::writeText(const QString& subPath, const QString& valueName,
+                           const QString& value) const {
+    return run(
+        [&] {
+            auto key = openKey(subPath);
+            if (!key)
+                return false;
+            key->writeText(valueName, value);
+            return true;
+        },
+        false);
+}
+
+QString RegRoutine::readText(const QString& subPath, const QString& valueName) const {
+    return run(
+        [&] {
+            const auto key = openKey(subPath);
+            return key ? key->readText(valueName).value_or(QString()) : QString();
+        },
+        QString());
+}
+
+bool RegRoutine::textExists(const QString& subPath, const QString& valueName) const {
+    return run(
+        [&] {
+            const auto key = openKey(subPath);
+            return key && key->exists(valueName);
+        },
+        false);
+}
+
+bool RegRoutine::deleteText(const QString& subPath, const QString& valueName) const {
+    return run(
+        [&] {
+            auto key = openKey(subPath);
+            if (!key)
+                return false;
+            key->deleteValue(valueName);
+            return true;
+        },
+        false);
+}

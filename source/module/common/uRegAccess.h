@@ -42,6 +42,13 @@ public:
         }
     }
 
+    // One text value of the key at subPath, as the custom-data and extern-data routines keep
+    // them: write, read (empty when absent), test, delete; failures logged, never raised.
+    bool writeText(const QString& subPath, const QString& valueName, const QString& value) const;
+    QString readText(const QString& subPath, const QString& valueName) const;
+    bool textExists(const QString& subPath, const QString& valueName) const;
+    bool deleteText(const QString& subPath, const QString& valueName) const;
+
     const QString& name() const { return name_; }
 
 private:

@@ -247,53 +247,27 @@ bool TRegInfo::SetRegistryExternData(const QString& KeyName, const QString& Name
                                      const QString& Value) {
     if (!IsSafeKeyPath(KeyName))
         return false;
-    const RegRoutine routine(QStringLiteral("SetRegistryExternData"));
-    return routine.run(
-        [&] {
-            auto key = routine.openKey(externKeyPath(KeyName));
-            if (!key)
-                return false;
-            key->writeText(Name, Value);
-            return true;
-        },
-        false);
+    return RegRoutine(QStringLiteral("SetRegistryExternData"))
+        .writeText(externKeyPath(KeyName), Name, Value);
 }
 
 QString TRegInfo::GetRegistryExternData(const QString& KeyName, const QString& Name) {
     if (!IsSafeKeyPath(KeyName))
         return {};
-    const RegRoutine routine(QStringLiteral("GetRegistryExternData"));
-    return routine.run(
-        [&] {
-            const auto key = routine.openKey(externKeyPath(KeyName));
-            return key ? key->readText(Name).value_or(QString()) : QString();
-        },
-        QString());
+    return RegRoutine(QStringLiteral("GetRegistryExternData"))
+        .readText(externKeyPath(KeyName), Name);
 }
 
 bool TRegInfo::ExistRegistryExternData(const QString& KeyName, const QString& Name) {
     if (!IsSafeKeyPath(KeyName))
         return false;
-    const RegRoutine routine(QStringLiteral("ExistRegistryExternData"));
-    return routine.run(
-        [&] {
-            const auto key = routine.openKey(externKeyPath(KeyName));
-            return key && key->exists(Name);
-        },
-        false);
+    return RegRoutine(QStringLiteral("ExistRegistryExternData"))
+        .textExists(externKeyPath(KeyName), Name);
 }
 
 bool TRegInfo::DeleteRegistryExternData(const QString& KeyName, const QString& Name) {
     if (!IsSafeKeyPath(KeyName))
         return false;
-    const RegRoutine routine(QStringLiteral("DeleteRegistryExternData"));
-    return routine.run(
-        [&] {
-            auto key = routine.openKey(externKeyPath(KeyName));
-            if (!key)
-                return false;
-            key->deleteValue(Name);
-            return true;
-        },
-        false);
+    return RegRoutine(QStringLiteral("DeleteRegistryExternData"))
+        .deleteText(externKeyPath(KeyName), Name);
 }

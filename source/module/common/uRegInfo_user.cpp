@@ -152,55 +152,28 @@ void TRegInfo::SetUserRegInfo(bool Force) {
 bool TRegInfo::SetUserCustomData(const QString& Name, const QString& Value) {
     if (!hasUserKey() || MyInfo.LoginState != lsLoggedOn)
         return false;
-    const RegRoutine routine(QStringLiteral("SetUserCustomData"));
-    return routine.run(
-        [&] {
-            auto key = routine.openKey(userKeyPath(kCustomData));
-            if (!key)
-                return false;
-            key->writeText(Name, Value);
-            return true;
-        },
-        false);
+    return RegRoutine(QStringLiteral("SetUserCustomData"))
+        .writeText(userKeyPath(kCustomData), Name, Value);
 }
 
 QString TRegInfo::GetUserCustomData(const QString& Name) {
     if (!hasUserKey())
         return {};
-    const RegRoutine routine(QStringLiteral("GetUserCustomData"));
-    return routine.run(
-        [&] {
-            const auto key = routine.openKey(userKeyPath(kCustomData));
-            return key ? key->readText(Name).value_or(QString()) : QString();
-        },
-        QString());
+    return RegRoutine(QStringLiteral("GetUserCustomData")).readText(userKeyPath(kCustomData), Name);
 }
 
 bool TRegInfo::ExistUserCustomData(const QString& Name) {
     if (!hasUserKey())
         return false;
-    const RegRoutine routine(QStringLiteral("ExistUserCustomData"));
-    return routine.run(
-        [&] {
-            const auto key = routine.openKey(userKeyPath(kCustomData));
-            return key && key->exists(Name);
-        },
-        false);
+    return RegRoutine(QStringLiteral("ExistUserCustomData"))
+        .textExists(userKeyPath(kCustomData), Name);
 }
 
 bool TRegInfo::DeleteUserCustomData(const QString& Name) {
     if (!hasUserKey() || MyInfo.LoginState != lsLoggedOn)
         return false;
-    const RegRoutine routine(QStringLiteral("DeleteUserCustomData"));
-    return routine.run(
-        [&] {
-            auto key = routine.openKey(userKeyPath(kCustomData));
-            if (!key)
-                return false;
-            key->deleteValue(Name);
-            return true;
-        },
-        false);
+    return RegRoutine(QStringLiteral("DeleteUserCustomData"))
+        .deleteText(userKeyPath(kCustomData), Name);
 }
 
 QString TRegInfo::GetLockSimplePwd() {
