@@ -8,11 +8,11 @@
 namespace platform::session {
 namespace {
 
-// One connection for the life of the process, opened at the first question.
+// One connection for the life of the process, opened at the first question and left to the
+// kernel to close: closing it at exit would talk to a server that may have ended first.
 Display* sessionDisplay() {
-    static const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr),
-                                                                     XCloseDisplay);
-    return display.get();
+    static Display* const display = XOpenDisplay(nullptr);
+    return display;
 }
 
 }  // namespace
