@@ -2,6 +2,11 @@
 function(nemrix_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
         -Wno-error=deprecated-declarations)
+    # The fuzz build uses clang, whose warnings differ from the compiler the tree is kept
+    # clean with: there they are shown, not fatal.
+    if(NEMRIX_FUZZ)
+        target_compile_options(${target} PRIVATE -Wno-error)
+    endif()
 endfunction()
 
 # A library of the project: one folder, one target.

@@ -14,6 +14,8 @@ packages=(
     zipcmp zipmerge ziptool
     # idle time from the X server
     libx11-dev libxss-dev
+    # the fuzz harnesses: clang with libFuzzer and the sanitizer runtimes
+    clang libclang-rt-14-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 unzip procps util-linux
     # real windows in tests: a window manager on the virtual display, a driven pointer

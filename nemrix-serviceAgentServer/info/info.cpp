@@ -76,14 +76,15 @@ std::optional<std::string> readFields(const Json& document, const std::string& t
         return kindError(document, type, "object");
     }
     // In document order, so that of two keys naming one field the later wins.
-    for (const auto& [key, value] : document.items()) {
+    for (const auto& member : document.items()) {
+        const std::string& key = member.key();
         const auto field = std::find_if(fields.begin(), fields.end(), [&key](const Field& f) {
             return sameIgnoringCase(f.name, key);
         });
         if (field == fields.end()) {
             continue;
         }
-        if (auto error = field->read(value)) {
+        if (auto error = field->read(member.value())) {
             return error;
         }
     }

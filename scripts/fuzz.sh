@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses with clang (into build-fuzz/, or $NEMRIX_FUZZ_BUILD_DIR) and runs
+# each for the given number of seconds (default 60), two at a time. New inputs found go into
+# build-fuzz/corpus/<name>/; a crash, leak or hang stops that harness with its input saved in
+# build-fuzz/crashes/ and makes the script fail.
+#   scripts/fuzz.sh [seconds] [harness name ...]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build_dir=${NEMRIX_FUZZ_BUILD_DIR:-$root/build-fuzz}
+seconds=${1:-60}
+shift || true
+parallel=${NEMRIX_FUZZ_PARALLEL:-2}
+
+if ! command -v clang++ >/dev/null; then
+    echo "fuzz: clang++ is not installed (scripts/install-deps.sh installs it)" >&2
+    exit 1
+fi
+CC=clang CXX=clang++ cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DNEMRIX_FUZZ=ON -DNEMRIX_BUILD_TESTS=OFF -DNEMRIX_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build_dir" --parallel "$(nproc)" --target fuzz_harnesses
+
+names=("$@")
+if [ ${#names[@]} -eq 0 ]; then
+    for harness in "$build_dir"/tests/fuzz/*_fuzz; do
+        names+=("$(basename "$harness" _fuzz)")
+    done
+fi
+
+# One harness: its own corpus (seeded from the repository), bounded by time and by a hard stop.
+run_one() {
+    local name=$1
+    local corpus="$build_dir/corpus/$name" crashes="$build_dir/crashes/$name"
+    mkdir -p "$corpus" "$crashes"
+    cp -n "$root/tests/fuzz/corpus/$name"/* "$corpus"/ 2>/dev/null || true
+    ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
+        UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+        timeout --kill-after=10 $((seconds + 30)) \
+        "$build_dir/tests/fuzz/${name}_fuzz" "$corpus" -max_total_time="$seconds" -timeout=10 \
+        -rss_limit_mb=2048 -max_len=65536 -artifact_prefix="$crashes/" -print_final_stats=1 \
+        >"$build_dir/crashes/$name.log" 2>&1
+}
+
+failed=()
+pids=()
+running=()
+for name in "${names[@]}"; do
+    run_one "$name" &
+    pids+=($!)
+    running+=("$name")
+    if [ ${#pids[@]} -ge "$parallel" ]; then
+        for i in "${!pids[@]}"; do
+            wait "${pids[$i]}" || failed+=("${running[$i]}")
+        done
+        pids=()
+        running=()
+    fi
+done
+for i in "${!pids[@]}"; do
+    wait "${pids[$i]}" || failed+=("${running[$i]}")
+done
+
+for name in "${names[@]}"; do
+    echo "fuzz $name: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' \
+        "$build_dir/crashes/$name.log" | grep -o '[0-9]*$' || echo '?') runs"
+done
+if [ ${#failed[@]} -ne 0 ]; then
+    for name in "${failed[@]}"; do
+        echo "== fuzz $name FAILED; last lines of $build_dir/crashes/$name.log:" >&2
+        tail -40 "$build_dir/crashes/$name.log" >&2
+    done
+    exit 1
+fi
