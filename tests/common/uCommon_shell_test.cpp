@@ -29,7 +29,10 @@ protected:
         const QString path = dir_.filePath(name);
         QFile script(path);
         script.open(QIODevice::WriteOnly);
-        script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
+        // Written aside and renamed: the record appears whole or not at all.
+        script.write(
+            "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args.part\"\n"
+            "mv \"$0.args.part\" \"$0.args\"\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return path;
@@ -41,7 +44,6 @@ protected:
         for (int attempt = 0; attempt < 1000 && !record.exists(); ++attempt) {
             usleep(10000);
         }
-        usleep(20000);
         record.open(QIODevice::ReadOnly);
         return QString::fromUtf8(record.readAll()).split('\n', Qt::SkipEmptyParts);
     }

@@ -88,13 +88,21 @@ TEST(TEncryptClassTest, FiveBytesGiveEightCharactersAndTheSameTextTwice) {
               first);
 }
 
-TEST(TEncryptClassTest, MalformedStoredTextDecryptsWithoutFailing) {
-    for (const char* stored : {"abcde", "!!!!", "A-B C", "="}) {
-        SCOPED_TRACE(stored);
-        EXPECT_NO_THROW(
-            TEncryptClass::CryptString(false, QString::fromLatin1(stored), QStringLiteral("k")));
+// Stored text from an older or damaged setting: a trailing partial group is dropped and a
+// character outside the alphabet reads as "/", so each decrypts as its well-formed twin.
+TEST(TEncryptClassTest, MalformedStoredTextDecryptsAsItsWellFormedPart) {
+    const QString key = QStringLiteral("k");
+    const QString stored = TEncryptClass::CryptString(true, QStringLiteral("hello"), key);
+    EXPECT_EQ(TEncryptClass::CryptString(false, stored + QStringLiteral("Q"), key), u"hello");
+    EXPECT_EQ(TEncryptClass::CryptString(false, stored + QStringLiteral("ab="), key), u"hello");
+    const std::pair<const char*, const char*> twins[] = {
+        {"abcde", "abcd"}, {"!!!!", "////"}, {"A-B C", "A/B/"}, {"=", ""}};
+    for (const auto& [malformed, wellFormed] : twins) {
+        SCOPED_TRACE(malformed);
+        EXPECT_EQ(TEncryptClass::CryptString(false, QString::fromLatin1(malformed), key),
+                  TEncryptClass::CryptString(false, QString::fromLatin1(wellFormed), key));
     }
-    EXPECT_EQ(TEncryptClass::CryptString(false, QString(), QStringLiteral("k")), QString());
+    EXPECT_EQ(TEncryptClass::CryptString(false, QString(), key), QString());
 }
 
 TEST(TEncryptClassTest, DigestsAreLowerCaseHexAndEmptyForEmptyText) {
