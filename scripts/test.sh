@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the whole test suite headless: every test on the
-# normal build, then the native suites again under AddressSanitizer (with UndefinedBehavior-
-# Sanitizer) and the threaded ones under ThreadSanitizer.
+# normal build, then every suite that starts no browser again under AddressSanitizer (with
+# UndefinedBehaviorSanitizer), the threaded ones under ThreadSanitizer, and each fuzz harness
+# for a short while.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${NEMRIX_BUILD_DIR:-$root/build}
@@ -35,11 +36,19 @@ sanitizer_run() {
     ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600 -R "$tests" -LE slow
 }
 if [ "${NEMRIX_SKIP_SANITIZERS:-0}" != 1 ]; then
+    # Every suite that starts no browser.
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-        sanitizer_run address "tests_platform tests_lib tests_agent tests_p2p tests_launcher \
-            demoserver_DemoServer_test demoserver_LoginRoad_test demoserver_AgentSide_test \
-            demoserver_DataFolder_test" \
-            "^(platform|lib|agent|p2p)_|^demoserver_(DemoServer|LoginRoad|AgentSide|DataFolder)_|^launcher_u(LauncherCommandLine|UpdateJsonInfo|UpdateProgress|UpdateIntegrity|UpdateInstall|Service_NemrixServiceAgent)_"
+        sanitizer_run address "tests_platform tests_lib tests_common tests_agent tests_p2p \
+            tests_launcher demoserver_DemoServer_test demoserver_LoginRoad_test \
+            demoserver_AgentSide_test demoserver_DataFolder_test" \
+            "^(platform|lib|common|agent|p2p)_|^demoserver_(DemoServer|LoginRoad|AgentSide|DataFolder)_|^launcher_u(LauncherCommandLine|UpdateJsonInfo|UpdateProgress|UpdateIntegrity|UpdateInstall|Service_NemrixServiceAgent)_"
     TSAN_OPTIONS=halt_on_error=1 \
         sanitizer_run thread "tests_p2p common_uLogThread_test" "^(p2p_|common_uLogThread)"
+fi
+
+# Each fuzz harness briefly, two at a time (about 2 minutes in all); scripts/fuzz.sh runs them
+# for as long as asked.
+if [ "${NEMRIX_SKIP_FUZZ:-0}" != 1 ]; then
+    echo "== fuzz harnesses"
+    "$root/scripts/fuzz.sh" "${NEMRIX_FUZZ_SECONDS:-15}"
 fi
