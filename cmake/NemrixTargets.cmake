@@ -2,8 +2,8 @@
 function(nemrix_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
         -Wno-error=deprecated-declarations)
-    # The fuzz build uses clang, whose warnings differ from the compiler the tree is kept
-    # clean with: there they are shown, not fatal.
+    # The fuzz build (NEMRIX_FUZZ, scripts/fuzz.sh) uses clang, whose warnings differ from the
+    # compiler the tree is kept clean with: there they are shown, not fatal.
     if(NEMRIX_FUZZ)
         target_compile_options(${target} PRIVATE -Wno-error)
     endif()

@@ -15,8 +15,13 @@ if ! command -v clang++ >/dev/null; then
     echo "fuzz: clang++ is not installed (scripts/install-deps.sh installs it)" >&2
     exit 1
 fi
+# Every library instrumented for coverage and checked by AddressSanitizer and UndefinedBehavior-
+# Sanitizer; only the harnesses link libFuzzer's main.
 CC=clang CXX=clang++ cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DNEMRIX_FUZZ=ON -DNEMRIX_BUILD_TESTS=OFF -DNEMRIX_BUILD_BENCH=OFF >/dev/null
+    -DNEMRIX_FUZZ=ON -DNEMRIX_BUILD_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer" \
+    -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 cmake --build "$build_dir" --parallel "$(nproc)" --target fuzz_harnesses
 
 names=("$@")
