@@ -9,6 +9,8 @@
 #include "uDCEF3.h"
 #include "uGlobal.h"
 #include "uMain.h"
+#include "uMainDM.h"
+#include "uMainDmHost.h"
 #include "uMainFrm.h"
 #include "uProductInfo.h"
 #include "uRegInfo.h"
@@ -102,10 +104,17 @@ int RunFirstInstance(QApplication& application) {
     QApplication::setApplicationDisplayName(QStringLiteral("제플로 메신저"));
     QApplication::setQuitOnLastWindowClosed(false);
     QuitOnTerminationRequest(application);
+    TMainDataModuleHost dataModuleHost;
+    DmMain = new TDmMain(dataModuleHost);
     FrmNemrix = new TFrmNemrix();
+    // The end of the main window's creation starts the opening.
+    DmMain->SetMainWindow(FrmNemrix);
+    DmMain->TimerDirectLogin.start();
     const int exitCode = QApplication::exec();
     delete FrmNemrix;
     FrmNemrix = nullptr;
+    delete DmMain;
+    DmMain = nullptr;
     return exitCode;
 }
 

@@ -1,0 +1,80 @@
+#include "uMainDmHost.h"
+
+#include "WebPage.h"
+#include "uGlobal.h"
+#include "uMain.h"
+#include "uProductInfo.h"
+
+namespace {
+
+void LogEvent(const QString& text) {
+    LogThread->Log(QStringLiteral("EVENT"), text);
+}
+
+void LogNotBuilt(const QString& step) {
+    LogEvent(QStringLiteral("DmMain ") + step + QStringLiteral(" : not available in this build"));
+}
+
+}  // namespace
+
+TMainDataModuleHost::TMainDataModuleHost()
+    : FServiceJsonInfo(GetServiceInfoUrl(), [this](const QString& caption, const QString& text) {
+          ThreadMessageBoxTerminate(caption, text);
+      }) {}
+
+void TMainDataModuleHost::ThreadMessageBoxTerminate(const QString& caption, const QString& text) {
+    FRunState.FTerminateBoxShown = true;
+    if (Main) {
+        Main->ThreadMessageBoxTerminate(caption, text);
+    }
+}
+
+void TMainDataModuleHost::StopLoginAction(bool keepAutoLogin, bool silent) {
+    if (Main) {
+        Main->StopLoginAction(keepAutoLogin, silent);
+    }
+}
+
+void TMainDataModuleHost::ShowCheckUpdateForm() {
+    SetLoginState(lsLogin);
+    LogNotBuilt(QStringLiteral("ShowCheckUpdateForm"));
+}
+
+void TMainDataModuleHost::CloseCheckUpdateForm() {
+    // No update-check window is ever opened in this build: nothing to close.
+}
+
+void TMainDataModuleHost::DoUpdate() {
+    LogNotBuilt(QStringLiteral("DoUpdate"));
+}
+
+void TMainDataModuleHost::SetSubStatusAutoAway(bool away) {
+    LogNotBuilt(QStringLiteral("SetSubStatusAutoAway ") + (away ? "True" : "False"));
+}
+
+void TMainDataModuleHost::SetAppLock(bool, bool, const QString&, bool) {
+    LogNotBuilt(QStringLiteral("SetAppLock"));
+}
+
+bool TMainDataModuleHost::RunMainFrameScript(const QString& script) {
+    WebPage* page = Main ? Main->MainPage() : nullptr;
+    if (page == nullptr) {
+        return false;
+    }
+    page->runJavaScript(script);
+    return true;
+}
+
+void TMainDataModuleHost::CancelPendingDownloads() {
+    // The browser's downloads are not kept in a list in this build: none to cancel.
+}
+
+void TMainDataModuleHost::RunStep(TDmMainStep step) {
+    if (step == TDmMainStep::Terminate) {
+        if (Main) {
+            Main->TerminateApp(QStringLiteral("TerminateTimer"));
+        }
+        return;
+    }
+    LogNotBuilt(QStringLiteral("step %1").arg(static_cast<int>(step)));
+}
