@@ -3,6 +3,9 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QNetworkInterface>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -12,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <optional>
 
 namespace {
@@ -49,6 +54,34 @@ QString RunScript(QWebEnginePage& page, const QString& script) {
     return result.value_or(QStringLiteral("<no answer>"));
 }
 
+int FreeLoopbackPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// The reply to a GET, "" when nothing answers within 5 s. Asked from a thread of its own: the
+// browser answers on this (the UI) thread, which keeps running its event loop meanwhile.
+QString BlockingHttpGet(const QHostAddress& address, int port, const QString& path) {
+    QTcpSocket socket;
+    socket.connectToHost(address, static_cast<quint16>(port));
+    if (!socket.waitForConnected(5000)) {
+        return {};
+    }
+    socket.write("GET " + path.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QByteArray reply;
+    while (socket.waitForReadyRead(2000)) {
+        reply += socket.readAll();
+    }
+    return QString::fromUtf8(reply);
+}
+
+QString HttpGet(const QHostAddress& address, int port, const QString& path) {
+    auto reply = std::async(std::launch::async, BlockingHttpGet, address, port, path);
+    WaitFor([&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    return reply.get();
+}
+
 class RecordingSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
     QList<QUrl> requests;
@@ -66,6 +99,7 @@ protected:
         settings.CachePath = folders.filePath("cache");
         settings.UserDataPath = folders.filePath("udata");
         settings.UserAgent = QString::fromLatin1(NemrixUserAgent);
+        settings.RemoteDebuggingPort = debuggingPort = FreeLoopbackPort();
         runtime = new TCefRuntime(settings, OnBeforeCommandLineProcessing("1042", std::nullopt));
     }
     static void TearDownTestSuite() {
@@ -74,7 +108,28 @@ protected:
     }
     static inline QTemporaryDir folders;
     static inline TCefRuntime* runtime = nullptr;
+    static inline int debuggingPort = 0;
 };
+
+TEST_F(BrowserRuntime, TheLanguageSwitchReachesThePage) {
+    QWebEnginePage page(runtime->Profile());
+    ASSERT_EQ(LoadAndWait(page, QUrl("about:blank")), true);
+    EXPECT_EQ(RunScript(page, "navigator.language"), u"ko");
+}
+
+// Asked for through the setting, remote debugging answers on the loopback address only.
+TEST_F(BrowserRuntime, RemoteDebuggingListensOnLoopbackOnly) {
+    QWebEnginePage page(runtime->Profile());
+    ASSERT_EQ(LoadAndWait(page, QUrl("about:blank")), true);
+    EXPECT_NE(HttpGet(QHostAddress::LocalHost, debuggingPort, "/json/version").indexOf("Browser"),
+              -1);
+    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+        if (!address.isLoopback() && address.protocol() == QAbstractSocket::IPv4Protocol) {
+            EXPECT_EQ(HttpGet(address, debuggingPort, "/json/version"), QString())
+                << address.toString().toStdString();
+        }
+    }
+}
 
 TEST_F(BrowserRuntime, PagesSeeTheConfiguredUserAgent) {
     QWebEnginePage page(runtime->Profile());
