@@ -11,6 +11,7 @@
 #include "uMain.h"
 #include "uMainDM.h"
 #include "uMainDmHost.h"
+#include "uMainFormHost.h"
 #include "uMainFrm.h"
 #include "uProductInfo.h"
 #include "uRegInfo.h"
@@ -106,7 +107,9 @@ int RunFirstInstance(QApplication& application) {
     QuitOnTerminationRequest(application);
     TMainDataModuleHost dataModuleHost;
     DmMain = new TDmMain(dataModuleHost);
+    TMainFormHost formHost;
     FrmNemrix = new TFrmNemrix();
+    FrmNemrix->SetController(&formHost);
     // The end of the main window's creation starts the opening.
     DmMain->SetMainWindow(FrmNemrix);
     DmMain->TimerDirectLogin.start();
