@@ -5,6 +5,7 @@
 
 #include "WindowTestSupport.h"
 #include "uMButtonImage.h"
+#include "uMainFormHost.h"
 #include "uMainFrmController.h"
 
 #include <QAction>
@@ -219,6 +220,30 @@ TEST_F(MainWindowTest, MenuItemsReachTheController) {
     QMetaObject::invokeMethod(window.PopupMenuTrayIcon, "aboutToShow");
     EXPECT_EQ(controller.Take(), QStringList{"TrayMenuPopup"});
     EXPECT_EQ(window.PopupMenuTrayIcon->actions().size(), 21);
+}
+
+TEST(MainFormHost, TheTrayMenuHidesItemsWithoutWorkAndEscapeClosesTheLogInSide) {
+    TMainFormHost host;
+    FrmNemrix = new TFrmNemrix();
+    FrmNemrix->SetController(&host);
+    ASSERT_TRUE(windowtest::ShowAndWait(*FrmNemrix));
+    QMetaObject::invokeMethod(FrmNemrix->PopupMenuTrayIcon, "aboutToShow");
+    QStringList hidden;
+    for (QAction* action : FrmNemrix->PopupMenuTrayIcon->actions()) {
+        if (!action->isVisible()) {
+            hidden << action->objectName();
+        }
+    }
+    EXPECT_EQ(hidden, (QStringList{"MuiGoAdmin", "MuiGoAdmin_Filebox", "MuiGoFaq", "MuiGoQna"}));
+
+    FrmNemrix->ShowView(TMainView::Main);
+    QTest::keyClick(FrmNemrix, Qt::Key_Escape);
+    EXPECT_TRUE(FrmNemrix->isVisible());
+    FrmNemrix->ShowView(TMainView::Login);
+    QTest::keyClick(FrmNemrix, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !FrmNemrix->isVisible(); }, 2000));
+    delete FrmNemrix;
+    FrmNemrix = nullptr;
 }
 
 TEST(MainViewFor, LogInStatesAndTheLockChooseTheView) {
