@@ -7,7 +7,7 @@
 #include <optional>
 
 // Indices of the status icons (index 1 is not used).
-enum TTrayIcon : int {
+enum TTrayIconIndex : int {
     tiOffline = 0,
     tiOnline = 2,
     tiAutoAwayMobile = 3,
