@@ -51,7 +51,8 @@ void InstallScript(QWebEnginePage* page, const QString& source) {
 TBridge::TBridge(QObject* parent) : QObject(parent), FMarker(NewMarker()) {}
 
 TPromptAnswerer TBridge::Attach(QWebEnginePage* page, bool carriesForwarded) {
-    InstallScript(page, BridgeScriptSource(FMarker, BridgeOrigins(ProductUrlInfo)));
+    RefreshScripts();
+    InstallScript(page, BridgeScriptSource(FMarker, FScriptOrigins));
     FPages.removeAll(nullptr);
     if (!FPages.contains(page)) {
         FPages << page;
@@ -67,7 +68,12 @@ TPromptAnswerer TBridge::Attach(QWebEnginePage* page, bool carriesForwarded) {
 }
 
 void TBridge::RefreshScripts() {
-    const QString source = BridgeScriptSource(FMarker, BridgeOrigins(ProductUrlInfo));
+    const QStringList origins = BridgeOrigins(ProductUrlInfo);
+    if (origins == FScriptOrigins) {
+        return;
+    }
+    FScriptOrigins = origins;
+    const QString source = BridgeScriptSource(FMarker, origins);
     FPages.removeAll(nullptr);
     for (const QPointer<QWebEnginePage>& page : FPages) {
         InstallScript(page, source);

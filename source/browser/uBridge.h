@@ -40,8 +40,8 @@ public:
     // go through. Forwarded calls of a page that does not carry them out are answered true and
     // dropped.
     TPromptAnswerer Attach(QWebEnginePage* page, bool carriesForwarded = true);
-    // Re-makes the script of every attached page, after the web application's addresses
-    // changed; documents loaded from then on see the new set.
+    // Re-makes the script of every attached page when the web application's addresses changed
+    // since it was made; documents loaded from then on see the new set.
     void RefreshScripts();
 
     // The answer to one prompt: std::nullopt when message is not the marker; the empty text
@@ -58,6 +58,7 @@ private:
     void RunNext();
 
     QString FMarker;
+    QStringList FScriptOrigins;  // the origins the attached pages' script was made with
     TBridgeHost FHost;
     std::function<void(const TBridgeMessage&)> FExecutor;
     QQueue<TBridgeMessage> FQueue;

@@ -63,6 +63,8 @@ void TClientBridge::OnRenderProcessTerminated(WebPage& page) {
 
 bool TClientBridge::OnBeforeBrowse(WebPage& page, const QUrl& url,
                                    QWebEnginePage::NavigationType type, bool isMainFrame) {
+    // The addresses come with the service information, after the pages were made.
+    FBridge.RefreshScripts();
     return !FEvents || FEvents->OnBeforeBrowse(page, url, type, isMainFrame);
 }
 

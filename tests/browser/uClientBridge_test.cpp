@@ -57,6 +57,17 @@ TEST_F(ClientBridge, AnotherBrowsersPageAnswersAtOnceButCarriesNothingOut) {
     EXPECT_TRUE(forwarded.isEmpty());
 }
 
+TEST_F(ClientBridge, AddressesThatArriveAfterThePageWasMadeBindTheNextDocument) {
+    ProductUrlInfo = TProductUrlInfo{};
+    WebPage page(QWebEngineProfile::defaultProfile());
+    client.AttachMain(&page, &mainWindow);
+    ASSERT_EQ(LoadAndWait(page, server.url("/main.html")), true);
+    EXPECT_EQ(EvalJson(page, "typeof pcFuncIsLogOn"), R"("undefined")");
+    ProductUrlInfo.NemrixRoot = server.url("/").toString();
+    ASSERT_EQ(LoadAndWait(page, server.url("/next.html")), true);
+    EXPECT_EQ(EvalJson(page, "pcFuncGetClientType()"), R"("pc")");
+}
+
 TEST_F(ClientBridge, TheScreenListStartsWithTheDisplays) {
     WebPage page(QWebEngineProfile::defaultProfile());
     client.AttachMain(&page, &mainWindow);
