@@ -3,8 +3,9 @@
 
 #include "HandOver.h"
 #include "LoopbackServers.h"
+#include "Process.h"
 
-#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -213,10 +214,14 @@ protected:
         }
     }
 
-    static bool GSettings(const QStringList& arguments) {
-        QProcess process;
-        process.start("gsettings", arguments);
-        return process.waitForFinished(10000) && process.exitCode() == 0;
+    static bool GSettings(const std::vector<std::string>& arguments) {
+        const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
+        if (gsettings.isEmpty()) {
+            return false;
+        }
+        const auto done =
+            platform::process::run({gsettings.toStdString(), arguments}, std::chrono::seconds(10));
+        return done && done->exitCode == 0;
     }
 
     QTemporaryDir config_;
