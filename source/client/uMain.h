@@ -19,6 +19,8 @@ class QWidget;
 class QWebEngineProfile;
 class TClientBridge;
 class TFrmNemrix;
+class TTrayIcon;
+class TTrayPresence;
 class WebPage;
 class WebView;
 
@@ -93,6 +95,8 @@ public:
     void RunMainFrameScript(const QString& script) override;
 
     bool IsTerminating() const { return FTerminating; }
+    // The tray icon and the presence reports; none before the main window was created.
+    TTrayPresence* TrayPresence() const { return FTrayPresence.get(); }
 
 private:
     enum class TBoxKind { Plain, Terminate, Logout };
@@ -109,6 +113,9 @@ private:
     void StartLauncher();
     void WatchSessionLock();
     void CreateMainBrowser();
+    void CreateTrayIcon();
+    // Without a notification area the close button only minimises, so the window stays reachable.
+    bool CanHideToTray() const;
     void ChangeEnabledAll(bool enabled);
 
     bool FTerminating = false;
@@ -126,6 +133,8 @@ private:
     std::deque<TQueuedBox> FBoxes;
     bool FBoxShowing = false;
     std::unique_ptr<platform::session::LockWatch> FLockWatch;
+    std::unique_ptr<TTrayIcon> FTrayIcon;
+    std::unique_ptr<TTrayPresence> FTrayPresence;  // uses FTrayIcon
 };
 
 extern TMain* Main;

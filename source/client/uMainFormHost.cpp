@@ -4,8 +4,9 @@
 #include "uGlobal.h"
 #include "uMain.h"
 #include "uMainFrm.h"
+#include "uProductInfo.h"
+#include "uTrayMenuView.h"
 
-#include <QAction>
 #include <QMenu>
 
 namespace {
@@ -104,14 +105,9 @@ void TMainFormHost::TerminateApp(const QString& reason) {
 }
 
 void TMainFormHost::TrayMenuPopup(QMenu* menu) {
-    // Items without work stay hidden.
-    for (QAction* action : menu->actions()) {
-        const QString name = action->objectName();
-        if (name == QLatin1String("MuiGoAdmin") || name == QLatin1String("MuiGoAdmin_Filebox") ||
-            name == QLatin1String("MuiGoFaq") || name == QLatin1String("MuiGoQna")) {
-            action->setVisible(false);
-        }
-    }
+    ApplyTrayMenuVisibility(
+        menu, TrayMenuVisibility({true, MyInfo.LoginState == lsLoggedOn, MyInfo.IsAppLocked,
+                                  MyInfo.ModalLockTag != -1}));
 }
 
 void TMainFormHost::MenuFrameCommand(TMenuFrameCommand command) {

@@ -12,6 +12,7 @@
 #include "uPlugin_lang.h"
 #include "uProductInfo.h"
 #include "uRegInfo.h"
+#include "uTrayIcon.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,6 +44,7 @@ void TMain::OnFormCreate(TFrmNemrix* form) {
         TerminateApp(QStringLiteral("OnFormCreate ParamWork"));
         return;
     }
+    CreateTrayIcon();
     StopLoginAction(true, false);
     TCommonClass::AddFirewallException(caption, QCoreApplication::applicationFilePath());
     if (FIsUpdate) {
@@ -105,6 +107,9 @@ void TMain::ForceDestroy() {
                  QString::fromStdString(error.what()));
     }
     FLockWatch.reset();
+    if (FTrayIcon) {
+        FTrayIcon->Remove();
+    }
     DeleteInfoDat();
     LogEvent(QStringLiteral("TMain ForceDestroy End"));
 }
@@ -119,7 +124,7 @@ bool TMain::OnFormClose() {
         if (FForm && FForm->isVisible() && !FForm->isMinimized()) {
             FForm->showMinimized();
         }
-        if (FForm) {
+        if (FForm && CanHideToTray()) {
             FForm->hide();
         }
         return false;

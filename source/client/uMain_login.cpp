@@ -5,6 +5,7 @@
 #include "uMain.h"
 #include "uProductInfo.h"
 #include "uRegInfo.h"
+#include "uTrayPresence.h"
 
 namespace {
 
@@ -47,5 +48,7 @@ void TMain::ReloadUserRegInfo() {
 }
 
 void TMain::SendToServerForNotifyMobile(bool away) {
-    LogEvent(QStringLiteral("SendToServerForNotifyMobile : %1").arg(away ? "true" : "false"));
+    if (FTrayPresence) {
+        FTrayPresence->SendToServerForNotifyMobile(away);
+    }
 }

@@ -222,7 +222,7 @@ TEST_F(MainWindowTest, MenuItemsReachTheController) {
     EXPECT_EQ(window.PopupMenuTrayIcon->actions().size(), 21);
 }
 
-TEST(MainFormHost, TheTrayMenuHidesItemsWithoutWorkAndEscapeClosesTheLogInSide) {
+TEST(MainFormHost, TheTrayMenuFollowsTheLogInStateAndEscapeClosesTheLogInSide) {
     TMainFormHost host;
     FrmNemrix = new TFrmNemrix();
     FrmNemrix->SetController(&host);
@@ -234,7 +234,11 @@ TEST(MainFormHost, TheTrayMenuHidesItemsWithoutWorkAndEscapeClosesTheLogInSide) 
             hidden << action->objectName();
         }
     }
-    EXPECT_EQ(hidden, (QStringList{"MuiGoAdmin", "MuiGoAdmin_Filebox", "MuiGoFaq", "MuiGoQna"}));
+    // Logged out: only open, settings, file folder, about and exit stay.
+    EXPECT_EQ(hidden,
+              (QStringList{"MuiRefresh", "MuiLock", "MuiLockSimple", "MuiLogout", "MuiMyProfile",
+                           "MuiGoAdmin", "MuiGoAdmin_Filebox", "MuiShortcutKey", "MuiLine2",
+                           "MuiGoWeb", "MuiGoHelp", "MuiGoNotice", "MuiGoFaq", "MuiGoQna"}));
 
     FrmNemrix->ShowView(TMainView::Main);
     QTest::keyClick(FrmNemrix, Qt::Key_Escape);

@@ -1,11 +1,13 @@
 #include "uMain.h"
 #include "uMainFrm.h"
 #include "uProductInfo.h"
+#include "uTrayPresence.h"
 
 #include "../common/settings_fixture.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -33,8 +35,13 @@ protected:
 TEST_F(ControllerTest, TheCloseButtonHidesToTheTrayUnlessItIsSetToEndTheProgram) {
     FrmNemrix->show();
     EXPECT_FALSE(FrmNemrix->close());
-    EXPECT_FALSE(FrmNemrix->isVisible());
+    // Without a notification area the window only minimises, so it stays reachable.
+    const bool trayThere = QSystemTrayIcon::isSystemTrayAvailable();
+    EXPECT_EQ(FrmNemrix->isVisible(), !trayThere);
+    EXPECT_EQ(FrmNemrix->isMinimized(), !trayThere);
     EXPECT_FALSE(Main->IsTerminating());
+    ASSERT_NE(Main->TrayPresence(), nullptr);
+    EXPECT_EQ(Main->TrayPresence()->ShownIndex(), 0);  // the logged-out icon from the start
 
     MyInfo.TerminateOnCloseButton = true;
     FrmNemrix->show();
