@@ -1,6 +1,8 @@
 #include "uChromiumInfo.h"
 
 #include "EditMenu.h"
+#include "uGlobal.h"
+#include "uProductInfo.h"
 #include "uSchemeHandlers.h"
 
 #include <QWebEngineCookieStore>
@@ -8,10 +10,27 @@
 
 TChromiumInfo* ChromiumInfo = nullptr;
 
+namespace {
+
+// Pages of the web application may show received files, the shipped and cached resources and
+// the client's own temporary files; "localres" only the resource folders.
+TLocalSchemeAccess LocalFileAccess() {
+    return {QUrl(ProductUrlInfo.NemrixRootUrl),
+            {MyInfo.ReceivedFileFolder, AppInfo.ResourcesPath, AppInfo.ResourcesImgPath,
+             AppInfo.LocalResourcesPath, AppInfo.LocalAppDataPath + QStringLiteral("tmp")}};
+}
+
+TLocalSchemeAccess LocalResourceAccess() {
+    return {QUrl(ProductUrlInfo.NemrixRootUrl),
+            {AppInfo.ResourcesPath, AppInfo.ResourcesImgPath, AppInfo.LocalResourcesPath}};
+}
+
+}  // namespace
+
 TChromiumInfo::TChromiumInfo(QObject* parent)
     : QObject(parent),
-      FFileScheme(new TNotFoundSchemeHandler(this)),
-      FFileResourceScheme(new TNotFoundSchemeHandler(this)),
+      FFileScheme(new TFileScheme(LocalFileAccess, this)),
+      FFileResourceScheme(new TFileResourceScheme(LocalResourceAccess, this)),
       FDesktopMediaScheme(new TNotFoundSchemeHandler(this)),
       FDesktopMediaInterceptor(new TDesktopMediaInterceptor(this)),
       FEditMenu(std::make_unique<TEditMenu>()) {}

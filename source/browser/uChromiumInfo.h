@@ -19,6 +19,8 @@ class TBrowserHostCalls;
 class TEditMenu;
 class TNotFoundSchemeHandler;
 class TDesktopMediaInterceptor;
+class TFileScheme;
+class TFileResourceScheme;
 
 class TChromiumInfo : public QObject, public TBrowserEvents {
     Q_OBJECT
@@ -66,8 +68,8 @@ private:
     void RouteMainLoadEndOf(WebPage& page, const QUrl& url, int httpStatus);
     void StopLoginWithBox(const QString& text);
 
-    TNotFoundSchemeHandler* FFileScheme = nullptr;
-    TNotFoundSchemeHandler* FFileResourceScheme = nullptr;
+    TFileScheme* FFileScheme = nullptr;
+    TFileResourceScheme* FFileResourceScheme = nullptr;
     TNotFoundSchemeHandler* FDesktopMediaScheme = nullptr;
     TDesktopMediaInterceptor* FDesktopMediaInterceptor = nullptr;
     TBrowserHostCalls* FHost = nullptr;

@@ -98,7 +98,9 @@ QString CefSwitchesToFlags(const QList<TCefSwitch>& switches) {
 }
 
 void OnRegisterCustomSchemes() {
-    RegisterScheme("local", QWebEngineUrlScheme::LocalScheme | QWebEngineUrlScheme::CorsEnabled);
+    // Not a "local" scheme for the engine: that would keep the web application's http pages
+    // from showing its files. The handlers decide who is answered.
+    RegisterScheme("local", QWebEngineUrlScheme::CorsEnabled);
     RegisterScheme("localres", QWebEngineUrlScheme::CorsEnabled);
     RegisterScheme(DesktopMediaScheme, QWebEngineUrlScheme::CorsEnabled);
 }

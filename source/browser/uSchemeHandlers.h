@@ -2,8 +2,16 @@
 // Handlers of the custom schemes and the redirection of the "desktop-media" host under "http",
 // which Qt WebEngine does not let a handler own directly.
 
+#include <QByteArray>
+#include <QHash>
+#include <QStringList>
+#include <QUrl>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlSchemeHandler>
+
+#include <functional>
+#include <list>
+#include <optional>
 
 // The private scheme that "http://desktop-media/..." is redirected to.
 inline constexpr char DesktopMediaScheme[] = "nemrix-desktop-media";
@@ -21,4 +29,52 @@ class TDesktopMediaInterceptor : public QWebEngineUrlRequestInterceptor {
 public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+};
+
+// Who may read local files and from where, read afresh for every request (the web application's
+// address and the received-file folder are known only after start).
+struct TLocalSchemeAccess {
+    QUrl AppRoot;       // only pages of this origin are answered
+    QStringList Roots;  // folders the files must lie in
+};
+using TLocalSchemeAccessSource = std::function<TLocalSchemeAccess()>;
+
+// "local": a file by its path, read afresh each time.
+class TFileScheme : public QWebEngineUrlSchemeHandler {
+    Q_OBJECT
+public:
+    TFileScheme(TLocalSchemeAccessSource access, QObject* parent = nullptr);
+    void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+private:
+    TLocalSchemeAccessSource FAccess;
+};
+
+// Whole copies of small images served through "localres", the least recently used dropped first.
+// A cached file keeps its first content for the run.
+class TFileResourceCache {
+public:
+    static constexpr qsizetype MaxEntryBytes = 1024 * 1024;
+    static constexpr qsizetype MaxTotalBytes = 32 * 1024 * 1024;
+
+    static bool Cacheable(const QString& path, qsizetype size);
+    std::optional<QByteArray> Find(const QString& path);
+    void Add(const QString& path, const QByteArray& content);
+
+private:
+    std::list<std::pair<QString, QByteArray>> FEntries;  // most recently used first
+    QHash<QString, std::list<std::pair<QString, QByteArray>>::iterator> FIndex;
+    qsizetype FTotal = 0;
+};
+
+// "localres": a file of the resource folders, small images kept in memory.
+class TFileResourceScheme : public QWebEngineUrlSchemeHandler {
+    Q_OBJECT
+public:
+    TFileResourceScheme(TLocalSchemeAccessSource access, QObject* parent = nullptr);
+    void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+private:
+    TLocalSchemeAccessSource FAccess;
+    TFileResourceCache FCache;
 };

@@ -137,7 +137,7 @@ TEST_F(BrowserRuntime, PagesSeeTheConfiguredUserAgent) {
     EXPECT_EQ(RunScript(page, "navigator.userAgent"), QString::fromLatin1(NemrixUserAgent));
 }
 
-TEST_F(BrowserRuntime, CustomSchemesAnswerNotFoundUntilTheirHandlersExist) {
+TEST_F(BrowserRuntime, CustomSchemesAnswerNoNavigationOutsideTheApplication) {
     TChromiumInfo chromiumInfo;
     chromiumInfo.RegisterSchemeHandlers(runtime->Profile());
     QWebEnginePage page(runtime->Profile());

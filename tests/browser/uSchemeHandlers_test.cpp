@@ -1,0 +1,162 @@
+#include "uSchemeHandlers.h"
+#include "BrowserTestSupport.h"
+#include "JsString.h"
+#include "TestWebServer.h"
+#include "uDCEF3.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void WritePng(const QString& path, int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(path, "PNG")) << path.toStdString();
+}
+
+// A page of the test server on 127.0.0.1 and the same server named "localhost", a second
+// origin; a root folder with images and an image beside it, outside the root.
+class LocalSchemes : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        TCefRuntimeSettings settings;
+        settings.CachePath = folders.filePath("cache");
+        settings.UserDataPath = folders.filePath("udata");
+        runtime = new TCefRuntime(settings, {});
+    }
+    static void TearDownTestSuite() {
+        delete runtime;
+        runtime = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(files.isValid());
+        root = QDir(files.path()).filePath("root");
+        ASSERT_TRUE(QDir().mkpath(root + "/img"));
+        WritePng(root + "/img/pic 1.png", 7, 5);
+        WritePng(files.path() + "/outside.png", 9, 9);
+        server.page("/nemrix/page.html", "<html><body>app</body></html>");
+        access = [this] { return TLocalSchemeAccess{server.url("/nemrix/"), {root}}; };
+        profile()->installUrlSchemeHandler("local", &fileScheme);
+        profile()->installUrlSchemeHandler("localres", &resourceScheme);
+    }
+    void TearDown() override {
+        profile()->removeUrlSchemeHandler(&fileScheme);
+        profile()->removeUrlSchemeHandler(&resourceScheme);
+    }
+
+    static QWebEngineProfile* profile() { return runtime->Profile(); }
+
+    // Loads the app page from host ("127.0.0.1" is the app's origin).
+    void Open(QWebEnginePage& page, const QString& host = QStringLiteral("127.0.0.1")) {
+        std::optional<bool> loaded;
+        QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
+        QUrl url = server.url("/nemrix/page.html");
+        url.setHost(host);
+        page.load(url);
+        ASSERT_TRUE(WaitFor([&] { return loaded.has_value(); }) && *loaded);
+    }
+
+    // The natural size of the image at src as the page sees it, or "error".
+    static QString ImageSize(QWebEnginePage& page, const QString& src) {
+        RunScript(page, QStringLiteral("{ window.seen = undefined; const i = new Image();"
+                                       "i.onload = () => window.seen = i.naturalWidth + 'x' +"
+                                       " i.naturalHeight; i.onerror = () => window.seen = 'error';"
+                                       "i.src = %1; }")
+                            .arg(JsString(src)));
+        QString seen;
+        WaitFor(
+            [&] {
+                seen = RunScript(page, QStringLiteral("String(window.seen)")).toString();
+                return seen != QLatin1String("undefined");
+            },
+            10000);
+        return seen;
+    }
+
+    QString Url(const char* scheme, const QString& path) const {
+        return QString::fromLatin1(scheme) + QStringLiteral("://") +
+               QString::fromUtf8(QUrl::toPercentEncoding(path, "/"));
+    }
+
+    static inline QTemporaryDir folders;
+    static inline TCefRuntime* runtime = nullptr;
+    TestWebServer server;
+    QTemporaryDir files;
+    QString root;
+    TLocalSchemeAccessSource access;
+    TFileScheme fileScheme{[this] { return access(); }};
+    TFileResourceScheme resourceScheme{[this] { return access(); }};
+};
+
+TEST_F(LocalSchemes, AppPageShowsImagesOfTheRootsThroughBothSchemes) {
+    QWebEnginePage page(profile());
+    Open(page);
+    EXPECT_EQ(ImageSize(page, Url("local", root + "/img/pic 1.png")), "7x5");
+    EXPECT_EQ(ImageSize(page, Url("localres", root + "/img/pic 1.png") + "?v=2"), "7x5");
+}
+
+TEST_F(LocalSchemes, OtherOriginsAndPathsOutsideTheRootsGetNothing) {
+    QWebEnginePage other(profile());
+    Open(other, QStringLiteral("localhost"));
+    EXPECT_EQ(ImageSize(other, Url("local", root + "/img/pic 1.png")), "error");
+    EXPECT_EQ(ImageSize(other, Url("localres", root + "/img/pic 1.png")), "error");
+
+    QWebEnginePage app(profile());
+    Open(app);
+    for (const char* scheme : {"local", "localres"}) {
+        EXPECT_EQ(ImageSize(app, Url(scheme, files.path() + "/outside.png")), "error") << scheme;
+        EXPECT_EQ(ImageSize(app, Url(scheme, root + "/../outside.png")), "error") << scheme;
+        EXPECT_EQ(ImageSize(app, Url(scheme, root) + "/img/%2E%2E/%2E%2E/outside.png"), "error")
+            << scheme;
+    }
+}
+
+TEST_F(LocalSchemes, LocalReadsAfreshWhileLocalresKeepsItsFirstCopyUntilTheFileGoes) {
+    QWebEnginePage page(profile());
+    Open(page);
+    const QString path = root + "/img/pic 1.png";
+    EXPECT_EQ(ImageSize(page, Url("localres", path) + "?n=1"), "7x5");
+    WritePng(path, 4, 3);
+    EXPECT_EQ(ImageSize(page, Url("local", path) + "?n=2"), "4x3");
+    EXPECT_EQ(ImageSize(page, Url("localres", path) + "?n=3"), "7x5");
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(ImageSize(page, Url("localres", path) + "?n=4"), "error");
+}
+
+TEST(FileResourceCache, KeepsSmallImagesAndDropsTheLeastRecentlyUsed) {
+    TFileResourceCache cache;
+    const QByteArray big(TFileResourceCache::MaxEntryBytes + 1, 'x');
+    cache.Add("/r/big.png", big);
+    cache.Add("/r/clip.mp4", "video");
+    EXPECT_EQ(cache.Find("/r/big.png"), std::nullopt);
+    EXPECT_EQ(cache.Find("/r/clip.mp4"), std::nullopt);
+
+    const QByteArray full(TFileResourceCache::MaxEntryBytes, 'y');
+    const int fitting = TFileResourceCache::MaxTotalBytes / TFileResourceCache::MaxEntryBytes;
+    for (int i = 0; i < fitting; ++i) {
+        cache.Add(QStringLiteral("/r/%1.png").arg(i), full);
+    }
+    ASSERT_TRUE(cache.Find("/r/0.png"));  // now the most recently used
+    cache.Add("/r/extra.gif", full);
+    EXPECT_TRUE(cache.Find("/r/0.png"));
+    EXPECT_TRUE(cache.Find("/r/extra.gif"));
+    EXPECT_EQ(cache.Find("/r/1.png"), std::nullopt);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    OnRegisterCustomSchemes();
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
