@@ -1,10 +1,14 @@
 #include "uChromiumInfo.h"
 
+#include "BrowserHostCalls.h"
+#include "DownloadHost.h"
 #include "EditMenu.h"
 #include "uGlobal.h"
 #include "uProductInfo.h"
 #include "uSchemeHandlers.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
@@ -25,6 +29,14 @@ TLocalSchemeAccess LocalResourceAccess() {
             {AppInfo.ResourcesPath, AppInfo.ResourcesImgPath, AppInfo.LocalResourcesPath}};
 }
 
+// The save dialog of a download that is not saved directly, with the overwrite question.
+QString AskDownloadSavePath(const QString& proposed) {
+    const QString extension = QFileInfo(proposed).suffix();
+    return QFileDialog::getSaveFileName(
+        nullptr, QString(), proposed,
+        extension.isEmpty() ? QString() : QStringLiteral("*.") + extension);
+}
+
 }  // namespace
 
 TChromiumInfo::TChromiumInfo(QObject* parent)
@@ -33,6 +45,13 @@ TChromiumInfo::TChromiumInfo(QObject* parent)
       FFileResourceScheme(new TFileResourceScheme(LocalResourceAccess, this)),
       FDesktopMediaScheme(new TNotFoundSchemeHandler(this)),
       FDesktopMediaInterceptor(new TDesktopMediaInterceptor(this)),
+      FDownloads(new TDownloadHost(
+          [this](const QString& script) {
+              if (FHost) {
+                  FHost->RunMainFrameScript(script);
+              }
+          },
+          AskDownloadSavePath, this)),
       FEditMenu(std::make_unique<TEditMenu>()) {}
 
 TChromiumInfo::~TChromiumInfo() = default;
@@ -42,6 +61,10 @@ void TChromiumInfo::RegisterSchemeHandlers(QWebEngineProfile* profile) {
     profile->installUrlSchemeHandler("localres", FFileResourceScheme);
     profile->setUrlRequestInterceptor(FDesktopMediaInterceptor);
     profile->installUrlSchemeHandler(DesktopMediaScheme, FDesktopMediaScheme);
+}
+
+void TChromiumInfo::RegisterDownloads(QWebEngineProfile* profile) {
+    FDownloads->Attach(profile);
 }
 
 void TChromiumInfo::SetHostCalls(TBrowserHostCalls* host) {

@@ -21,6 +21,7 @@ class TNotFoundSchemeHandler;
 class TDesktopMediaInterceptor;
 class TFileScheme;
 class TFileResourceScheme;
+class TDownloadHost;
 
 class TChromiumInfo : public QObject, public TBrowserEvents {
     Q_OBJECT
@@ -30,6 +31,9 @@ public:
 
     // Registers the handlers of "local", "localres" and the "desktop-media" host on profile.
     void RegisterSchemeHandlers(QWebEngineProfile* profile);
+    // Takes the downloads of profile's pages.
+    void RegisterDownloads(QWebEngineProfile* profile);
+    TDownloadHost* Downloads() const { return FDownloads; }
     // The client around the host; not owned, may be none (then events are only logged).
     void SetHostCalls(TBrowserHostCalls* host);
 
@@ -72,6 +76,7 @@ private:
     TFileResourceScheme* FFileResourceScheme = nullptr;
     TNotFoundSchemeHandler* FDesktopMediaScheme = nullptr;
     TDesktopMediaInterceptor* FDesktopMediaInterceptor = nullptr;
+    TDownloadHost* FDownloads = nullptr;
     TBrowserHostCalls* FHost = nullptr;
     TDragGuard FMainDragGuard;
     std::unique_ptr<TEditMenu> FEditMenu;

@@ -74,6 +74,7 @@ std::unique_ptr<TCefRuntime> StartBrowserRuntime() {
         settings,
         OnBeforeCommandLineProcessing(ProductInstallInfo.Lang, TCommonClass::GetIEProxyConfig()));
     ChromiumInfo->RegisterSchemeHandlers(runtime->Profile());
+    ChromiumInfo->RegisterDownloads(runtime->Profile());
     Main->SetBrowserProfile(runtime->Profile());
     return runtime;
 }

@@ -1,0 +1,151 @@
+#include "DownloadHost.h"
+
+#include "PopupKinds.h"
+#include "WebPage.h"
+#include "uCommon.h"
+#include "uGlobal.h"
+#include "uProductInfo.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPointer>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+
+#include <memory>
+
+namespace {
+
+// The page's window that hears about a download; empty when the download is not continued.
+QString DownloadWindowName(QWebEngineDownloadRequest* download) {
+    const auto* page = qobject_cast<const WebPage*>(download->page());
+    if (!page) {
+        return {};
+    }
+    if (page->role() == TBrowserRole::Main ||
+        (page->role() == TBrowserRole::Popup && page->popupKind() == popup_kind::MainBottom)) {
+        return QStringLiteral("app-main:0");
+    }
+    if (page->role() == TBrowserRole::Popup && page->popupKind() != popup_kind::None) {
+        return page->directName();
+    }
+    return {};
+}
+
+// Inline downloads are recognised by the address marker only: the engine hands us no
+// Content-Disposition header.
+bool IsInlineDownload(const QString& url) {
+    return !url.startsWith(ProductUrlInfo.FileRoot) &&
+           url.contains(QStringLiteral("&ContentDisposition=inline"));
+}
+
+QString BoolText(bool value) {
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+}  // namespace
+
+TDownloadHost::TDownloadHost(TRunScript runScript, TAskSavePath askSavePath, QObject* parent)
+    : QObject(parent), FRunScript(std::move(runScript)), FAskSavePath(std::move(askSavePath)) {}
+
+void TDownloadHost::Attach(QWebEngineProfile* profile) {
+    connect(profile, &QWebEngineProfile::downloadRequested, this,
+            &TDownloadHost::OnDownloadRequested);
+}
+
+void TDownloadHost::OnDownloadRequested(QWebEngineDownloadRequest* download) {
+    const QString url = download->url().toString();
+    const bool isInline = IsInlineDownload(url);
+    const QString name = SafeDownloadName(download->suggestedFileName());
+    const QString fileId = DownloadFileId(url, ProductUrlInfo.FileRoot, isInline);
+    TCommonClass::ForceDirectoriesSafe(MyInfo.ReceivedFileFolder);
+    LogThread->Log(
+        QStringLiteral("EVENT"),
+        QStringLiteral("BeforeDownload: %1 - %2 - %3 - %4 - %5 - False")
+            .arg(download->id())
+            .arg(BoolText(MyInfo.IsDirectFileDownload), fileId, name, BoolText(isInline)));
+    const QString windowName = DownloadWindowName(download);
+    if (windowName.isEmpty()) {
+        download->cancel();
+        return;
+    }
+    const bool direct = isInline || MyInfo.IsDirectFileDownload;
+    const QString folder =
+        direct || !QFileInfo(FLastSaveFolder).isDir() ? MyInfo.ReceivedFileFolder : FLastSaveFolder;
+    const std::optional<QString> path = DownloadPathIn(folder, name);
+    if (!path) {
+        download->cancel();
+        return;
+    }
+    QString target = TCommonClass::GetUniqueFileName(*path);
+    if (!direct || (!isInline && QFileInfo::exists(*path))) {
+        target = FAskSavePath ? FAskSavePath(target).trimmed() : QString();
+    }
+    if (target.isEmpty()) {
+        TDownloadReport cancelled{windowName, download->id(), fileId, {}, isInline};
+        FRunScript(DownloadUpdatedScript(cancelled));
+        download->cancel();
+        return;
+    }
+    const QFileInfo targetInfo(target);
+    FLastSaveFolder = targetInfo.absolutePath();
+    download->setDownloadDirectory(targetInfo.absolutePath());
+    download->setDownloadFileName(targetInfo.fileName());
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    const auto update = [this, download, windowName, started] {
+        OnDownloadUpdated(download, windowName, started->elapsed());
+    };
+    connect(download, &QWebEngineDownloadRequest::receivedBytesChanged, this, update);
+    connect(download, &QWebEngineDownloadRequest::stateChanged, this, update);
+    download->accept();
+    update();
+}
+
+void TDownloadHost::OnDownloadUpdated(QWebEngineDownloadRequest* download,
+                                      const QString& windowName, qint64 elapsedMs) {
+    using State = QWebEngineDownloadRequest::DownloadState;
+    const QString url = download->url().toString();
+    TDownloadReport report;
+    report.WindowName = windowName;
+    report.Id = download->id();
+    report.Inline = IsInlineDownload(url);
+    report.FileId = DownloadFileId(url, ProductUrlInfo.FileRoot, report.Inline);
+    report.FullPath =
+        QFileInfo(download->downloadDirectory(), download->downloadFileName()).absoluteFilePath();
+    report.Complete = download->state() == State::DownloadCompleted;
+    report.Cancelled = download->state() == State::DownloadCancelled ||
+                       download->state() == State::DownloadInterrupted;
+    report.InProgress = download->state() == State::DownloadInProgress;
+    report.Valid = !report.Cancelled;
+    report.TotalBytes = download->totalBytes();
+    report.ReceivedBytes = download->receivedBytes();
+    report.Percent = report.TotalBytes > 0
+                         ? static_cast<int>(report.ReceivedBytes * 100 / report.TotalBytes)
+                         : -1;
+    report.Speed = elapsedMs > 0 ? report.ReceivedBytes * 1000 / elapsedMs : -1;
+    const QString logLine =
+        QStringLiteral("%1 - %2 - %3 - %4 - %5 - %6 - %7 - %8 - False")
+            .arg(report.Id)
+            .arg(report.Percent)
+            .arg(BoolText(report.InProgress), BoolText(report.Complete), BoolText(report.Cancelled),
+                 report.FileId, report.FullPath, BoolText(report.Inline));
+    if (report.Complete || report.Cancelled) {
+        if (FItems.CheckAndDeleteDownloadItemCallback(report.Id) == -2) {
+            return;
+        }
+        LogThread->Log(QStringLiteral("EVENT"), QStringLiteral("DownloadUpdated End: ") + logLine);
+        // The engine may still signal after the end; the page hears of the end once.
+        download->disconnect(this);
+    } else if (!FItems.CheckAndAddDownloadItemCallback(report.Id, [guarded = QPointer(download)] {
+                   if (guarded) {
+                       guarded->cancel();
+                   }
+               })) {
+        LogThread->Log(QStringLiteral("EVENT"),
+                       QStringLiteral("DownloadUpdated Start: ") + logLine);
+    }
+    if (!report.FileId.isEmpty() && !report.FullPath.isEmpty()) {
+        FRunScript(DownloadUpdatedScript(report));
+    }
+}

@@ -1,0 +1,76 @@
+#include "DownloadRule.h"
+
+#include "JsString.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+QString SafeDownloadName(const QString& suggested) {
+    const qsizetype lastSeparator =
+        std::max(suggested.lastIndexOf(QLatin1Char('/')), suggested.lastIndexOf(QLatin1Char('\\')));
+    QString name;
+    for (const QChar c : suggested.mid(lastSeparator + 1)) {
+        const bool reserved = QStringLiteral("<>:\"|?*").contains(c);
+        if (!reserved && c.category() != QChar::Other_Control && c != QChar::LineSeparator &&
+            c != QChar::ParagraphSeparator) {
+            name += c;
+        }
+    }
+    while (!name.isEmpty() && (name.front().isSpace() || name.front() == QLatin1Char('.'))) {
+        name.remove(0, 1);
+    }
+    while (!name.isEmpty() && (name.back().isSpace() || name.back() == QLatin1Char('.'))) {
+        name.chop(1);
+    }
+    return name.isEmpty() ? QStringLiteral("download") : name;
+}
+
+std::optional<QString> DownloadPathIn(const QString& folder, const QString& name) {
+    const QFileInfo folderInfo(folder);
+    if (!folderInfo.isDir() || name.isEmpty()) {
+        return std::nullopt;
+    }
+    const QString canonicalFolder = folderInfo.canonicalFilePath();
+    const QString path = QDir(canonicalFolder).filePath(name);
+    if (QFileInfo(QDir::cleanPath(path)).absolutePath() != canonicalFolder) {
+        return std::nullopt;
+    }
+    return QDir::cleanPath(path);
+}
+
+QString DownloadFileId(const QString& url, const QString& fileRoot, bool inlineOrMulti) {
+    if (!fileRoot.isEmpty() && url.startsWith(fileRoot)) {
+        const QStringList fields = url.split(QLatin1Char('/'));
+        if (fields.size() < 3) {
+            return {};
+        }
+        return fields.at(fields.size() - (inlineOrMulti ? 3 : 2));
+    }
+    qsizetype last = -1;
+    for (const QChar separator :
+         {QLatin1Char('&'), QLatin1Char('/'), QLatin1Char('='), QLatin1Char('\\')}) {
+        last = std::max(last, url.lastIndexOf(separator));
+    }
+    return url.mid(last + 1);
+}
+
+QString DownloadUpdatedScript(const TDownloadReport& report) {
+    const QStringList arguments{
+        JsString(report.WindowName),
+        QString::number(report.Id),
+        JsString(report.FileId),
+        JsString(report.FullPath),
+        JsBool(report.Inline),
+        JsBool(report.Multi),
+        JsBool(report.Valid),
+        JsBool(report.InProgress),
+        JsBool(report.Complete),
+        JsBool(report.Cancelled),
+        QString::number(report.Speed),
+        QString::number(report.Percent),
+        QString::number(report.TotalBytes),
+        QString::number(report.ReceivedBytes),
+    };
+    return QStringLiteral("window.onDownloadUpdated(%1);").arg(arguments.join(QLatin1Char(',')));
+}

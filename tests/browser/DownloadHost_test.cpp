@@ -1,0 +1,163 @@
+#include "DownloadHost.h"
+#include "BrowserTestSupport.h"
+#include "WebPage.h"
+#include "uDCEF3.h"
+#include "uProductInfo.h"
+
+#include <httplib.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QWebEngineProfile>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// Serves the app page, a file whose suggested name tries to leave the folder and break the
+// page's script, and a download that never ends.
+class DownloadServer {
+public:
+    DownloadServer() {
+        server_.Get("/page", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(
+                "<html><body><script>window.calls = [];"
+                "window.onDownloadUpdated = (...a) => window.calls.push(a);"
+                "</script></body></html>",
+                "text/html");
+        });
+        server_.Get("/files/F77/get", [](const httplib::Request&, httplib::Response& response) {
+            response.set_header("Content-Disposition",
+                                "attachment; filename=\"..%2F..%2Fsay%22hi%22%0A.txt\"");
+            response.set_content("hello", "application/octet-stream");
+        });
+        server_.Get("/slow", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_header("Content-Disposition", "attachment; filename=\"slow.bin\"");
+            response.set_chunked_content_provider(
+                "application/octet-stream", [this](size_t, httplib::DataSink& sink) {
+                    const std::string chunk(1024, 'x');
+                    sink.write(chunk.data(), chunk.size());
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    return !stopping_;
+                });
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        while (!server_.is_running()) {
+            std::this_thread::yield();
+        }
+    }
+    ~DownloadServer() {
+        stopping_ = true;
+        server_.stop();
+        thread_.join();
+    }
+    QUrl url(const char* path) const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path));
+    }
+
+private:
+    httplib::Server server_;
+    std::atomic<bool> stopping_ = false;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+class Downloads : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        TCefRuntimeSettings settings;
+        settings.CachePath = folders.filePath("cache");
+        settings.UserDataPath = folders.filePath("udata");
+        runtime = new TCefRuntime(settings, {});
+    }
+    static void TearDownTestSuite() {
+        delete runtime;
+        runtime = nullptr;
+    }
+    void SetUp() override {
+        MyInfo.ReceivedFileFolder = received.path();
+        MyInfo.IsDirectFileDownload = true;
+        ProductUrlInfo.FileRoot = server.url("/files").toString();
+        page.setRole(TBrowserRole::Main);
+        host.Attach(runtime->Profile());
+        std::optional<bool> loaded;
+        QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
+        page.load(server.url("/page"));
+        ASSERT_TRUE(WaitFor([&] { return loaded.has_value(); }) && *loaded);
+    }
+
+    // Starts a download from the page as a link click would.
+    void Download(const QUrl& url) {
+        RunScript(page, QStringLiteral("location.href = '%1';").arg(url.toString()));
+    }
+    // The calls the page received: [window, id, fileId, path, inline, multi, valid, progress,
+    // complete, cancelled, speed, percent, total, received].
+    QVariantList Calls() { return RunScript(page, "window.calls").toList(); }
+    int Ends() {
+        int ends = 0;
+        for (const QVariant& call : Calls()) {
+            const QVariantList values = call.toList();
+            ends += values.value(8).toBool() || values.value(9).toBool();
+        }
+        return ends;
+    }
+
+    static inline QTemporaryDir folders;
+    static inline TCefRuntime* runtime = nullptr;
+    DownloadServer server;
+    QTemporaryDir received;
+    WebPage page{runtime->Profile()};
+    TDownloadHost host{[this](const QString& script) { page.runJavaScript(script); },
+                       [](const QString&) { return QString(); }};
+};
+
+TEST_F(Downloads, HostileNameLandsInTheFolderAndThePageHearsTheEndOnce) {
+    Download(server.url("/files/F77/get"));
+    ASSERT_TRUE(WaitFor([&] { return Ends() > 0; }, 15000));
+    const QStringList files = QDir(received.path()).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString();
+    EXPECT_FALSE(files.first().contains('"') || files.first().contains('\n') ||
+                 files.first().contains('/'))
+        << files.first().toStdString();
+    const QString saved = QDir(received.path()).filePath(files.first());
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "hello");
+
+    const QVariantList last = Calls().last().toList();
+    EXPECT_EQ(last.value(0).toString(), "app-main:0");
+    EXPECT_EQ(last.value(2).toString(), "F77");
+    EXPECT_EQ(QFileInfo(last.value(3).toString()).canonicalFilePath(),
+              QFileInfo(saved).canonicalFilePath());
+    EXPECT_TRUE(last.value(8).toBool());
+    EXPECT_EQ(last.value(13).toLongLong(), 5);
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(Ends(), 1);
+}
+
+TEST_F(Downloads, CancelFromThePageEndsTheDownloadOnce) {
+    Download(server.url("/slow"));
+    ASSERT_TRUE(WaitFor([&] { return !Calls().isEmpty(); }, 15000));
+    const quint32 id = Calls().first().toList().value(1).toUInt();
+    host.Items().CancelDownloadItem(id);
+    ASSERT_TRUE(WaitFor([&] { return Ends() > 0; }, 15000));
+    host.Items().CancelDownloadItem(id);
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(Ends(), 1);
+    EXPECT_TRUE(Calls().last().toList().value(9).toBool());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    OnRegisterCustomSchemes();
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
