@@ -6,6 +6,7 @@
 #include "uGlobal.h"
 #include "uProductInfo.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
@@ -111,8 +112,8 @@ void TDownloadHost::OnDownloadUpdated(QWebEngineDownloadRequest* download,
     report.Id = download->id();
     report.Inline = IsInlineDownload(url);
     report.FileId = DownloadFileId(url, ProductUrlInfo.FileRoot, report.Inline);
-    report.FullPath =
-        QFileInfo(download->downloadDirectory(), download->downloadFileName()).absoluteFilePath();
+    report.FullPath = QFileInfo(QDir(download->downloadDirectory()), download->downloadFileName())
+                          .absoluteFilePath();
     report.Complete = download->state() == State::DownloadCompleted;
     report.Cancelled = download->state() == State::DownloadCancelled ||
                        download->state() == State::DownloadInterrupted;

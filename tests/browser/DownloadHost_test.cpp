@@ -87,9 +87,12 @@ protected:
         page.setRole(TBrowserRole::Main);
         host.Attach(runtime->Profile());
         std::optional<bool> loaded;
-        QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
+        const auto connection =
+            QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
         page.load(server.url("/page"));
-        ASSERT_TRUE(WaitFor([&] { return loaded.has_value(); }) && *loaded);
+        WaitFor([&] { return loaded.has_value(); });
+        QObject::disconnect(connection);
+        ASSERT_TRUE(loaded.value_or(false));
     }
 
     // Starts a download from the page as a link click would.
@@ -99,6 +102,17 @@ protected:
     // The calls the page received: [window, id, fileId, path, inline, multi, valid, progress,
     // complete, cancelled, speed, percent, total, received].
     QVariantList Calls() { return RunScript(page, "window.calls").toList(); }
+    // Polls the page (never from inside another wait) until done() holds or 15 s pass.
+    template <typename Done>
+    bool PollPage(Done done) {
+        for (int i = 0; i < 300; ++i) {
+            if (done()) {
+                return true;
+            }
+            WaitFor([] { return false; }, 50);
+        }
+        return done();
+    }
     int Ends() {
         int ends = 0;
         for (const QVariant& call : Calls()) {
@@ -119,7 +133,7 @@ protected:
 
 TEST_F(Downloads, HostileNameLandsInTheFolderAndThePageHearsTheEndOnce) {
     Download(server.url("/files/F77/get"));
-    ASSERT_TRUE(WaitFor([&] { return Ends() > 0; }, 15000));
+    ASSERT_TRUE(PollPage([&] { return Ends() > 0; }));
     const QStringList files = QDir(received.path()).entryList(QDir::Files);
     ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString();
     EXPECT_FALSE(files.first().contains('"') || files.first().contains('\n') ||
@@ -143,10 +157,10 @@ TEST_F(Downloads, HostileNameLandsInTheFolderAndThePageHearsTheEndOnce) {
 
 TEST_F(Downloads, CancelFromThePageEndsTheDownloadOnce) {
     Download(server.url("/slow"));
-    ASSERT_TRUE(WaitFor([&] { return !Calls().isEmpty(); }, 15000));
+    ASSERT_TRUE(PollPage([&] { return !Calls().isEmpty(); }));
     const quint32 id = Calls().first().toList().value(1).toUInt();
     host.Items().CancelDownloadItem(id);
-    ASSERT_TRUE(WaitFor([&] { return Ends() > 0; }, 15000));
+    ASSERT_TRUE(PollPage([&] { return Ends() > 0; }));
     host.Items().CancelDownloadItem(id);
     WaitFor([] { return false; }, 300);
     EXPECT_EQ(Ends(), 1);

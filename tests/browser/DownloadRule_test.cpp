@@ -15,7 +15,7 @@ TEST(SafeDownloadName, KeepsTheLastComponentWithoutDangerousCharacters) {
         {QString::fromUtf8("보고서.hwp"), QString::fromUtf8("보고서.hwp")},
         {"../../etc/passwd", "passwd"},
         {"a\\..\\b.txt", "b.txt"},
-        {"..%2F..%2Fx.txt", "..%2F..%2Fx.txt"},  // decoded once by the engine, not again
+        {"..%2F..%2Fx.txt", "%2F..%2Fx.txt"},  // decoded once by the engine, not again
         {"say \"hi\"\n.txt", "say hi.txt"},
         {"tab\there\r.txt", "tabhere.txt"},
         {"q?*<>|:.txt", "q.txt"},

@@ -58,11 +58,14 @@ protected:
     // Loads the app page from host ("127.0.0.1" is the app's origin).
     void Open(QWebEnginePage& page, const QString& host = QStringLiteral("127.0.0.1")) {
         std::optional<bool> loaded;
-        QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
+        const auto connection =
+            QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
         QUrl url = server.url("/nemrix/page.html");
         url.setHost(host);
         page.load(url);
-        ASSERT_TRUE(WaitFor([&] { return loaded.has_value(); }) && *loaded);
+        WaitFor([&] { return loaded.has_value(); });
+        QObject::disconnect(connection);
+        ASSERT_TRUE(loaded.value_or(false));
     }
 
     // The natural size of the image at src as the page sees it, or "error".
@@ -72,13 +75,12 @@ protected:
                                        " i.naturalHeight; i.onerror = () => window.seen = 'error';"
                                        "i.src = %1; }")
                             .arg(JsString(src)));
+        // Polled from here, never from inside another wait's loop.
         QString seen;
-        WaitFor(
-            [&] {
-                seen = RunScript(page, QStringLiteral("String(window.seen)")).toString();
-                return seen != QLatin1String("undefined");
-            },
-            10000);
+        for (int i = 0; i < 200 && (seen.isEmpty() || seen == QLatin1String("undefined")); ++i) {
+            WaitFor([] { return false; }, 50);
+            seen = RunScript(page, QStringLiteral("String(window.seen)")).toString();
+        }
         return seen;
     }
 
