@@ -3,6 +3,8 @@
 #include <array>
 #include <map>
 
+#include "FileIo.h"
+#include "PrivateFile.h"
 #include "Process.h"
 #include "UserAccount.h"
 
@@ -35,6 +37,15 @@ constexpr std::array kSessionVariables = {"DISPLAY",
 constexpr const char* kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
 
 // The caller's session variables, completed from the account where the caller has none.
+std::string variableOf(const std::vector<std::string>& environment, const std::string& name) {
+    for (const auto& entry : environment) {
+        if (entry.rfind(name + "=", 0) == 0) {
+            return entry.substr(name.size() + 1);
+        }
+    }
+    return {};
+}
+
 std::vector<std::string> sessionEnvironment(const platform::user::UserAccount& account,
                                             pid_t callerPid) {
     const auto callerVariables = platform::process::environmentOf(callerPid);
@@ -83,8 +94,24 @@ Error CommonFuncWinStartProcessAsCurrentUser(const ProgramStart& start,
     if (ownUid == 0) {
         options.runAs = platform::process::RunAsUser{account->uid, account->gid, account->groups};
     }
+    std::filesystem::path handOverFile;
+    if (start.privateHandOver) {
+        try {
+            const auto folder = platform::files::privateRuntimeFolder(
+                account->uid, account->gid, variableOf(options.environment, "XDG_RUNTIME_DIR"));
+            handOverFile = platform::files::writePrivateFile(
+                folder, "login-", *start.privateHandOver, account->uid, account->gid);
+        } catch (const platform::files::FileError& error) {
+            return std::string("hand over the private file: ") + error.what();
+        }
+        options.arguments.push_back(handOverFile.string());
+    }
     std::string failure;
     if (!platform::process::start(options, &failure)) {
+        if (!handOverFile.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(handOverFile, ignored);
+        }
         return "create process as user: " + failure;
     }
     return std::nullopt;

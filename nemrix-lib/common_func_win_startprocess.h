@@ -4,6 +4,7 @@
 // drops to the user; running as the user itself it starts directly; anything else is refused.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct ProgramStart {
     std::filesystem::path program;
     std::vector<std::string> arguments;  // after the program's own path, each one argument
     std::filesystem::path workDir;
+    // A secret for the program, never on its command line: written to a file only the user can
+    // read, in the user's private runtime folder; the file's path becomes the last argument.
+    std::optional<std::string> privateHandOver;
 };
 
 Error CommonFuncWinStartProcessAsCurrentUser(const ProgramStart& start,

@@ -73,9 +73,13 @@ WorkOutcome WorkAppLogin(const nemrixlib::LoopbackConnection& caller, const nloh
     if (exePath.empty() || !nemrixlib::CommonFileFuncFileExist(exePath)) {
         return failed("not installed app", "not exists app exe : " + exePath);
     }
-    const nemrixlib::ProgramStart start{exePath,
-                                        {"/nemrix_login", userId, "/auth_nonce", nonce, custom},
-                                        std::filesystem::path(exePath).parent_path()};
+    // The one-time texts go to the client through a private file, never its command line,
+    // which every local user can read.
+    nemrixlib::ProgramStart start{exePath,
+                                  {"/nemrix_login", userId, "/nemrix_credential"},
+                                  std::filesystem::path(exePath).parent_path()};
+    start.privateHandOver =
+        nlohmann::json{{"info1", "/auth_nonce"}, {"info2", nonce}, {"info3", custom}}.dump();
     if (auto error = nemrixlib::CommonFuncWinStartProcessAsCurrentUser(start, caller)) {
         return failed("execute app", *error);
     }

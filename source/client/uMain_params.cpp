@@ -1,6 +1,7 @@
 // TMain: the command line, at start and as a second start hands it over.
 
 #include "Process.h"
+#include "uCredentialFile.h"
 #include "uGlobal.h"
 #include "uMain.h"
 #include "uMainFrm.h"
@@ -45,10 +46,17 @@ bool TMain::ParamWork(const QStringList& lines) {
                 (MyInfo.LoginState == lsLoggedOn && GetFullUserID() == fullId)) {
                 break;
             }
+            TOneTimeInfo info{lines.value(3), lines.value(4), lines.value(5)};
+            if (info.Info1 == QLatin1String(CredentialFileSwitch)) {
+                QString error;
+                info = TakeCredentialFile(lines.value(4), &error).value_or(TOneTimeInfo());
+                if (!error.isEmpty())
+                    LogEvent(QStringLiteral("ParamWork credential file: ") + error);
+            }
             MyInfo.TempOnly = true;
-            MyInfo.TempOnlyInfo1 = lines.value(3);
-            MyInfo.TempOnlyInfo2 = lines.value(4);
-            MyInfo.TempOnlyInfo3 = lines.value(5);
+            MyInfo.TempOnlyInfo1 = info.Info1;
+            MyInfo.TempOnlyInfo2 = info.Info2;
+            MyInfo.TempOnlyInfo3 = info.Info3;
             SetFullUserID(fullId);
             break;
         }

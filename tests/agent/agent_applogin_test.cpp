@@ -126,16 +126,30 @@ TEST_F(AppLoginTest, StartsTheInstalledClientAsTheCallingUserWithLoginArguments)
     EXPECT_EQ(reply["Error"], "") << reply.dump();
 
     const uid_t expectedUid = root ? kNobody : ::geteuid();
-    EXPECT_EQ(recordOfStart(), "uid=" + std::to_string(expectedUid) + "\n" +
-                                   "cwd=" + install_.string() + "\n" +
-                                   "DISPLAY=:77\n"
-                                   "arg=/nemrix_login\n"
-                                   "arg=C01.kim\n"
-                                   "arg=/auth_nonce\n"
-                                   "arg=" +
-                                   kNonce +
-                                   "\n"
-                                   "arg=say \"hi\" \\ there\n");
+    const std::string record = recordOfStart();
+    // The one-time texts are on no command line: the client gets the path of a private file.
+    const std::string head = "uid=" + std::to_string(expectedUid) + "\n" +
+                             "cwd=" + install_.string() + "\n" +
+                             "DISPLAY=:77\n"
+                             "arg=/nemrix_login\n"
+                             "arg=C01.kim\n"
+                             "arg=/nemrix_credential\n"
+                             "arg=";
+    ASSERT_EQ(record.substr(0, head.size()), head) << record;
+    const std::string path =
+        record.substr(head.size(), record.find('\n', head.size()) - head.size());
+    EXPECT_EQ(
+        record.substr(head.size() + path.size()),
+        "\nfile-mode=600 file-owner=" + std::to_string(expectedUid) + "\n" + "file=" +
+            json{{"info1", "/auth_nonce"}, {"info2", kNonce}, {"info3", "say \"hi\" \\ there"}}
+                .dump() +
+            "\n");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    struct stat folder {};
+    ASSERT_EQ(::stat(std::filesystem::path(path).parent_path().c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_uid, expectedUid);
+    EXPECT_EQ(folder.st_mode & 077, 0u);
+    EXPECT_EQ(log().find(kNonce), std::string::npos) << log();
     EXPECT_NE(log().find("[INFO] WorkAppLogin : demo : nemrix : C01.kim\n"), std::string::npos);
     EXPECT_NE(
         log().find("[INFO] WorkAppLogin : installExeName : " + (install_ / "nemrix").string()),
