@@ -137,6 +137,7 @@ TEST_F(LoginFlow, ServerTroubleEndsTheAttemptWithItsBox) {
     flow.OnTimer(TLoginTimer::LoginAttempt);
     flow.OnTimer(TLoginTimer::DoLogin);
     ports.updateAsks.front()(0);
+    ports.updateAsks.pop_front();
     for (int i = 0; i < 6; ++i) {
         auto ask = ports.versionAsks.front();
         ports.versionAsks.pop_front();

@@ -71,7 +71,7 @@ TEST(LoginReply, EveryResultCodeShowsItsBox) {
 }
 
 TEST(LoginReply, UnknownCodesAndUnreadableTextsBoxOnlyOnTheFirstTick) {
-    for (const QString text : {QString(R"({"DETAIL":"X"})"), QString("not json")}) {
+    for (const QString& text : {QString(R"({"DETAIL":"X"})"), QString("not json")}) {
         EXPECT_EQ(Decide(text, 1).Kind, TLoginReplyKind::FailBox);
         const TLoginReplyAction late = Decide(text, 2);
         EXPECT_EQ(late.Kind, TLoginReplyKind::Ignored);
