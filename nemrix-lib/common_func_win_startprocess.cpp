@@ -98,13 +98,13 @@ Error CommonFuncWinStartProcessAsCurrentUser(const ProgramStart& start,
     if (start.privateHandOver) {
         try {
             const auto folder = platform::files::privateRuntimeFolder(
-                account->uid, account->gid, variableOf(options.environment, "XDG_RUNTIME_DIR"));
+                account->uid, account->gid, variableOf(*options.environment, "XDG_RUNTIME_DIR"));
             handOverFile = platform::files::writePrivateFile(
                 folder, "login-", *start.privateHandOver, account->uid, account->gid);
         } catch (const platform::files::FileError& error) {
             return std::string("hand over the private file: ") + error.what();
         }
-        options.arguments.push_back(handOverFile.string());
+        options.args.push_back(handOverFile.string());
     }
     std::string failure;
     if (!platform::process::start(options, &failure)) {

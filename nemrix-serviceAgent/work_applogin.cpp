@@ -75,11 +75,11 @@ WorkOutcome WorkAppLogin(const nemrixlib::LoopbackConnection& caller, const nloh
     }
     // The one-time texts go to the client through a private file, never its command line,
     // which every local user can read.
-    nemrixlib::ProgramStart start{exePath,
-                                  {"/nemrix_login", userId, "/nemrix_credential"},
-                                  std::filesystem::path(exePath).parent_path()};
-    start.privateHandOver =
-        nlohmann::json{{"info1", "/auth_nonce"}, {"info2", nonce}, {"info3", custom}}.dump();
+    const nemrixlib::ProgramStart start{
+        exePath,
+        {"/nemrix_login", userId, "/nemrix_credential"},
+        std::filesystem::path(exePath).parent_path(),
+        nlohmann::json{{"info1", "/auth_nonce"}, {"info2", nonce}, {"info3", custom}}.dump()};
     if (auto error = nemrixlib::CommonFuncWinStartProcessAsCurrentUser(start, caller)) {
         return failed("execute app", *error);
     }

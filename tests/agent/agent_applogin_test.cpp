@@ -138,12 +138,11 @@ TEST_F(AppLoginTest, StartsTheInstalledClientAsTheCallingUserWithLoginArguments)
     ASSERT_EQ(record.substr(0, head.size()), head) << record;
     const std::string path =
         record.substr(head.size(), record.find('\n', head.size()) - head.size());
+    const std::string fileText =
+        json{{"info1", "/auth_nonce"}, {"info2", kNonce}, {"info3", "say \"hi\" \\ there"}}.dump();
     EXPECT_EQ(
         record.substr(head.size() + path.size()),
-        "\nfile-mode=600 file-owner=" + std::to_string(expectedUid) + "\n" + "file=" +
-            json{{"info1", "/auth_nonce"}, {"info2", kNonce}, {"info3", "say \"hi\" \\ there"}}
-                .dump() +
-            "\n");
+        "\nfile-mode=600 file-owner=" + std::to_string(expectedUid) + "\nfile=" + fileText + "\n");
     EXPECT_FALSE(std::filesystem::exists(path));
     struct stat folder {};
     ASSERT_EQ(::stat(std::filesystem::path(path).parent_path().c_str(), &folder), 0);
