@@ -4,6 +4,7 @@
 #include "uGlobal.h"
 #include "uMain.h"
 #include "uProductInfo.h"
+#include "uTrayPresence.h"
 
 namespace {
 
@@ -49,7 +50,10 @@ void TMainDataModuleHost::DoUpdate() {
 }
 
 void TMainDataModuleHost::SetSubStatusAutoAway(bool away) {
-    LogNotBuilt(QStringLiteral("SetSubStatusAutoAway ") + (away ? "True" : "False"));
+    if (Main && Main->TrayPresence()) {
+        int idleTimerTag = 0;  // the idle timer keeps no tag here
+        Main->TrayPresence()->SetSubStatusAutoAway(away, idleTimerTag);
+    }
 }
 
 void TMainDataModuleHost::SetAppLock(bool, bool, const QString&, bool) {

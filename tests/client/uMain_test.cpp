@@ -1,4 +1,5 @@
 #include "uMain.h"
+#include "uMainDmHost.h"
 #include "uMainFrm.h"
 #include "uProductInfo.h"
 #include "uTrayPresence.h"
@@ -47,6 +48,17 @@ TEST_F(ControllerTest, TheCloseButtonHidesToTheTrayUnlessItIsSetToEndTheProgram)
     FrmNemrix->show();
     EXPECT_TRUE(FrmNemrix->close());
     EXPECT_TRUE(Main->IsTerminating());
+}
+
+TEST_F(ControllerTest, TheIdleWatchTurnsTheTrayToAutoAwayAndBack) {
+    MyInfo.LoginState = lsLoggedOn;
+    TMainDataModuleHost host;
+    host.SetSubStatusAutoAway(true);
+    EXPECT_TRUE(MyInfo.IsIdleForMobileNotify);
+    EXPECT_EQ(Main->TrayPresence()->ShownIndex(), 4);
+    host.SetSubStatusAutoAway(false);
+    EXPECT_FALSE(MyInfo.IsIdleForMobileNotify);
+    EXPECT_EQ(Main->TrayPresence()->ShownIndex(), 2);
 }
 
 TEST_F(ControllerTest, ParamWorkSetsTheOneTimeLogInOnlyForAnotherUser) {
