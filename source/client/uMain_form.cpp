@@ -107,9 +107,9 @@ void TMain::ForceDestroy() {
                  QString::fromStdString(error.what()));
     }
     FLockWatch.reset();
-    if (FTrayIcon) {
-        FTrayIcon->Remove();
-    }
+    // The icon goes with the window, while the application still exists.
+    FTrayPresence.reset();
+    FTrayIcon.reset();
     DeleteInfoDat();
     LogEvent(QStringLiteral("TMain ForceDestroy End"));
 }

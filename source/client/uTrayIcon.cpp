@@ -58,9 +58,3 @@ void TTrayIcon::ShowBalloon(const TTrayBalloon& balloon) {
                        static_cast<QSystemTrayIcon::MessageIcon>(balloon.IconKind),
                        balloon.TimeoutMs);
 }
-
-void TTrayIcon::Remove() {
-    if (FIcon != nullptr) {
-        FIcon->hide();
-    }
-}

@@ -23,8 +23,6 @@ public:
     bool IsAvailable() const { return FAvailable; }
     void ShowIcon(int index, const QString& tip) override;
     void ShowBalloon(const TTrayBalloon& balloon) override;
-    // Takes the icon off the notification area (the main window is going away).
-    void Remove();
 
     // The status picture of an icon index; a null icon outside the list.
     static QIcon StatusIcon(int index);

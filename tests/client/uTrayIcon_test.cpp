@@ -32,7 +32,6 @@ TEST(TrayIcon, WithoutANotificationAreaItSaysSoOnceAndShowsNothing) {
     }
     tray.ShowIcon(tiOnline, "tip");
     tray.ShowBalloon({"title", "text", 1, 1000});
-    tray.Remove();
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].contains("no notification area"));
 }
