@@ -36,14 +36,21 @@ function(nemrix_test target)
     if(ARG_SERIAL)
         set(serial TRUE)
     endif()
-    # An empty ENVIRONMENT value would be dropped and shift RUN_SERIAL into its place.
-    set(environment)
-    if(ARG_ENVIRONMENT)
-        set(environment ENVIRONMENT "${ARG_ENVIRONMENT}")
-    endif()
     gtest_discover_tests(${target}
         TEST_PREFIX "${target}."
         DISCOVERY_TIMEOUT 60
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS "${ARG_LABELS}" RUN_SERIAL ${serial} ${environment})
+        PROPERTIES RUN_SERIAL ${serial})
+    # Labels and environment are lists: passed through discovery, the second entry would be
+    # taken for a property name. They are set on the discovered tests afterwards instead.
+    set(properties "${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake")
+    set(assignments "LABELS [==[${ARG_LABELS}]==]")
+    if(ARG_ENVIRONMENT)
+        string(APPEND assignments " ENVIRONMENT [==[${ARG_ENVIRONMENT}]==]")
+    endif()
+    file(WRITE ${properties}
+        "if(${target}_TESTS)\n"
+        "    set_tests_properties(\${${target}_TESTS} PROPERTIES ${assignments})\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties})
 endfunction()
