@@ -14,29 +14,6 @@ namespace {
 bool forcedForTests = false;
 constexpr int ShowLiftMs = 500;
 
-Qt::Edges EdgesOfHit(TSkinHit hit) {
-    switch (hit) {
-        case TSkinHit::Left:
-            return Qt::LeftEdge;
-        case TSkinHit::Right:
-            return Qt::RightEdge;
-        case TSkinHit::Top:
-            return Qt::TopEdge;
-        case TSkinHit::Bottom:
-            return Qt::BottomEdge;
-        case TSkinHit::TopLeft:
-            return Qt::TopEdge | Qt::LeftEdge;
-        case TSkinHit::TopRight:
-            return Qt::TopEdge | Qt::RightEdge;
-        case TSkinHit::BottomLeft:
-            return Qt::BottomEdge | Qt::LeftEdge;
-        case TSkinHit::BottomRight:
-            return Qt::BottomEdge | Qt::RightEdge;
-        default:
-            return {};
-    }
-}
-
 }  // namespace
 
 bool TFrmShadow::Supported() {

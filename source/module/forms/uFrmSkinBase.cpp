@@ -27,29 +27,6 @@ void LogEvent(const QString& text) {
     LogThread->Log(QStringLiteral("EVENT"), text);
 }
 
-Qt::Edges EdgesOf(TSkinHit hit) {
-    switch (hit) {
-        case TSkinHit::Left:
-            return Qt::LeftEdge;
-        case TSkinHit::Right:
-            return Qt::RightEdge;
-        case TSkinHit::Top:
-            return Qt::TopEdge;
-        case TSkinHit::Bottom:
-            return Qt::BottomEdge;
-        case TSkinHit::TopLeft:
-            return Qt::TopEdge | Qt::LeftEdge;
-        case TSkinHit::TopRight:
-            return Qt::TopEdge | Qt::RightEdge;
-        case TSkinHit::BottomLeft:
-            return Qt::BottomEdge | Qt::LeftEdge;
-        case TSkinHit::BottomRight:
-            return Qt::BottomEdge | Qt::RightEdge;
-        default:
-            return {};
-    }
-}
-
 Qt::CursorShape CursorOf(TSkinHit hit) {
     switch (hit) {
         case TSkinHit::Left:
@@ -636,7 +613,7 @@ void TFrmSkinBase::mousePressEvent(QMouseEvent* event) {
     }
     QWindow* window = windowHandle();
     if (IsSizingHit(*hit) && window != nullptr) {
-        window->startSystemResize(EdgesOf(*hit));
+        window->startSystemResize(EdgesOfHit(*hit));
     } else if (*hit == TSkinHit::Caption) {
         CaptionMouseDown(event->button(), event->position().toPoint());
     } else {

@@ -49,6 +49,8 @@ enum class TSkinHit {
 
 bool IsSizingHit(TSkinHit hit);
 bool IsSystemButtonHit(TSkinHit hit);
+// The window edges a sizing hit moves (none for any other hit).
+Qt::Edges EdgesOfHit(TSkinHit hit);
 
 // The caption controls' rectangles in client coordinates; a missing one is not visible.
 struct TCaptionControls {
