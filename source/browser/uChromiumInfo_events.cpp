@@ -31,11 +31,17 @@ bool IsKnownPopup(const WebPage& page) {
     return page.role() == TBrowserRole::Popup && page.popupKind() != popup_kind::None;
 }
 
+// The pages of the log-in road lie below the web application's root with its closing "/";
+// nothing is routed while the service information has not named the root.
+QString RoadRoot() {
+    return ProductUrlInfo.NemrixRoot.isEmpty() ? QString() : ProductUrlInfo.NemrixRootUrl;
+}
+
 }  // namespace
 
 void TChromiumInfo::OnLoadStart(WebPage& page, const QUrl& url) {
     if (IsMain(page) && FHost &&
-        url.toString() == ProductUrlInfo.NemrixRoot + QLatin1String("pc/main")) {
+        url.toString() == ProductUrlInfo.NemrixRootUrl + QLatin1String("pc/main")) {
         FHost->ReloadUserRegInfo();
     }
 }
@@ -48,7 +54,7 @@ void TChromiumInfo::OnLoadEnd(WebPage& page, const QUrl& url, int httpStatus) {
 
 void TChromiumInfo::RouteMainLoadEndOf(WebPage& page, const QUrl& url, int httpStatus) {
     const auto decision =
-        RouteMainLoadEnd(url.toString(), httpStatus, MyInfo.LoginState, ProductUrlInfo.NemrixRoot);
+        RouteMainLoadEnd(url.toString(), httpStatus, MyInfo.LoginState, RoadRoot());
     if (!decision) {
         return;
     }
@@ -108,7 +114,7 @@ void TChromiumInfo::OnLoadError(WebPage& page, const QUrl& url, int errorCode, c
         return;
     }
     const auto decision =
-        RouteMainLoadError(url.toString(), errorCode, MyInfo.LoginState, ProductUrlInfo.NemrixRoot);
+        RouteMainLoadError(url.toString(), errorCode, MyInfo.LoginState, RoadRoot());
     if (!decision) {
         return;
     }

@@ -10,6 +10,8 @@
 #include "uGlobal.h"
 #include "uLogClock.h"
 #include "uLogRetention.h"
+#include "uLoginFlow.h"
+#include "uMainLoginPorts.h"
 #include "uProductInfo.h"
 
 #include <QDir>
@@ -73,6 +75,8 @@ TMain::TMain() {
     ClearLocalResource();
     DeleteUserLog();
     LoadSettings();
+    FLoginPorts = std::make_unique<TMainLoginPorts>(*this);
+    FLogin = std::make_unique<TLoginFlow>(*FLoginPorts, MyInfo);
 }
 
 TMain::~TMain() {

@@ -19,6 +19,9 @@ class QWidget;
 class QWebEngineProfile;
 class TClientBridge;
 class TFrmNemrix;
+class TLoginFlow;
+class TMainLoginPorts;
+enum class TLoginTimer;
 class TTrayIcon;
 class TTrayPresence;
 class WebPage;
@@ -80,6 +83,15 @@ public:
     // The main browser (created with the main window, hosted by it); none without a runtime.
     WebPage* MainPage() const { return FMainPage.get(); }
 
+    // The main window, once its creation began.
+    TFrmNemrix* Form() const;
+    // The log-in view's button or Enter.
+    void DoLoginByForm();
+    // After the update decision: the log-in page in the main browser, unless goOn is false.
+    void DoUpdateCheckAfter(bool goOn);
+    // A log-in timer of the data module went off.
+    void OnLoginTimer(TLoginTimer timer);
+
     // The log-in entry points the browser event host calls.
     void DoBeforeLogin() override;
     void StopLoginAction(bool keepView, bool saveOnly) override;
@@ -135,6 +147,8 @@ private:
     std::unique_ptr<platform::session::LockWatch> FLockWatch;
     std::unique_ptr<TTrayIcon> FTrayIcon;
     std::unique_ptr<TTrayPresence> FTrayPresence;  // uses FTrayIcon
+    std::unique_ptr<TMainLoginPorts> FLoginPorts;
+    std::unique_ptr<TLoginFlow> FLogin;  // uses FLoginPorts
 };
 
 extern TMain* Main;

@@ -2,9 +2,12 @@
 
 #include "WebPage.h"
 #include "uGlobal.h"
+#include "uLoginFlow.h"
 #include "uMain.h"
 #include "uProductInfo.h"
 #include "uTrayPresence.h"
+
+#include <optional>
 
 namespace {
 
@@ -14,6 +17,27 @@ void LogEvent(const QString& text) {
 
 void LogNotBuilt(const QString& step) {
     LogEvent(QStringLiteral("DmMain ") + step + QStringLiteral(" : not available in this build"));
+}
+
+std::optional<TLoginTimer> LoginTimerOf(TDmMainStep step) {
+    switch (step) {
+        case TDmMainStep::LoginAttempt:
+            return TLoginTimer::LoginAttempt;
+        case TDmMainStep::DoLogin:
+            return TLoginTimer::DoLogin;
+        case TDmMainStep::SuccessLoginAuth:
+            return TLoginTimer::SuccessLoginAuth;
+        case TDmMainStep::SuccessLogin:
+            return TLoginTimer::SuccessLogin;
+        case TDmMainStep::WorkAfterLoadedMain:
+            return TLoginTimer::WorkAfterLoadedMain;
+        case TDmMainStep::CheckUpdateInLogon:
+            return TLoginTimer::CheckUpdateInLogon;
+        case TDmMainStep::Terminate:
+        case TDmMainStep::RovintaCheck:
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -46,7 +70,11 @@ void TMainDataModuleHost::CloseCheckUpdateForm() {
 }
 
 void TMainDataModuleHost::DoUpdate() {
-    LogNotBuilt(QStringLiteral("DoUpdate"));
+    // The update chain is the launcher's: the opening goes straight on to the log-in page.
+    LogEvent(QStringLiteral("DmMain DoUpdate : no update decision in this build"));
+    if (Main) {
+        Main->DoUpdateCheckAfter(true);
+    }
 }
 
 void TMainDataModuleHost::SetSubStatusAutoAway(bool away) {
@@ -80,5 +108,12 @@ void TMainDataModuleHost::RunStep(TDmMainStep step) {
         }
         return;
     }
-    LogNotBuilt(QStringLiteral("step %1").arg(static_cast<int>(step)));
+    const std::optional<TLoginTimer> timer = LoginTimerOf(step);
+    if (!timer) {
+        LogNotBuilt(QStringLiteral("step %1").arg(static_cast<int>(step)));
+        return;
+    }
+    if (Main) {
+        Main->OnLoginTimer(*timer);
+    }
 }

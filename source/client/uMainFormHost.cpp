@@ -19,7 +19,9 @@ void LogNotBuilt(const QString& operation) {
 }  // namespace
 
 void TMainFormHost::DoLoginByForm() {
-    LogNotBuilt(QStringLiteral("DoLoginByForm"));
+    if (Main) {
+        Main->DoLoginByForm();
+    }
 }
 
 void TMainFormHost::DoLockRelease() {

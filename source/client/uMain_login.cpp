@@ -1,11 +1,18 @@
-// TMain: the log-in entry points that the browser event host calls. The log-in sequence itself
-// builds on these; here they do what the host's rules need of them.
+// TMain: the log-in entry points of the main window, the data module and the browser event
+// host, all handed to the log-in state machine.
 
+#include "WebPage.h"
 #include "uGlobal.h"
+#include "uLoginFlow.h"
 #include "uMain.h"
+#include "uMainFrm.h"
+#include "uMainLoginPorts.h"
 #include "uProductInfo.h"
 #include "uRegInfo.h"
 #include "uTrayPresence.h"
+
+#include <QLineEdit>
+#include <QUrl>
 
 namespace {
 
@@ -13,34 +20,71 @@ void LogEvent(const QString& text) {
     LogThread->Log(QStringLiteral("EVENT"), text);
 }
 
-}  // namespace
-
-void TMain::DoBeforeLogin() {
-    LogEvent(QStringLiteral("DoBeforeLogin : %1").arg(MyInfo.LoginState));
+QString BoolText(bool b) {
+    return b ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-void TMain::StopLoginAction(bool keepView, bool saveOnly) {
-    LogEvent(QStringLiteral("StopLoginAction : %1, %2").arg(keepView).arg(saveOnly));
-    if (!saveOnly) {
-        MyInfo.TempOnly = false;
+}  // namespace
+
+TFrmNemrix* TMain::Form() const {
+    return FForm;
+}
+
+void TMain::DoLoginByForm() {
+    FLogin->DoLoginByForm();
+}
+
+void TMain::DoUpdateCheckAfter(bool goOn) {
+    LogEvent(QStringLiteral("DoUpdateCheckAfter Start: ") + BoolText(goOn) + ", " +
+             QString::number(MyInfo.LoginState) + ", " + ProductUrlInfo.NemrixRoot);
+    if (!goOn) {
         SetLoginState(lsLoggedOut);
+        FLoginPorts->ShowLoginState(lsLoggedOut, false);
+        return;
+    }
+    if (MyInfo.LoginState == lsLoggedOn && !MyInfo.LoginUserName.isEmpty() &&
+        !MyInfo.LoginPassword.isEmpty() && !MyInfo.AuthKind.isEmpty()) {
+        FLogin->DoRealLogin(QString(), false, true);
+        return;
+    }
+    SetLoginState(lsLoggedOut);
+    LogEvent(QStringLiteral("DoUpdateCheckAfter End: ") + ProductInstallInfo.Lang + ", " +
+             QString::number(MyInfo.LoginState) + ", " +
+             (FForm ? FForm->EditLoginCompanyCode->text() : QString()) + ", " +
+             (FForm ? FForm->EditLoginID->text() : QString()));
+    if (FMainPage) {
+        FMainPage->load(
+            QUrl(ProductUrlInfo.NemrixRootUrl + QStringLiteral("loginpc?lang=") +
+                 QString::fromLatin1(QUrl::toPercentEncoding(ProductInstallInfo.Lang))));
     }
 }
 
+void TMain::OnLoginTimer(TLoginTimer timer) {
+    FLogin->OnTimer(timer);
+}
+
+void TMain::DoBeforeLogin() {
+    FLogin->DoBeforeLogin();
+}
+
+void TMain::StopLoginAction(bool keepView, bool saveOnly) {
+    FLogin->StopLoginAction(keepView, saveOnly);
+}
+
 void TMain::CallbackGetText_UserLogonCheck(const QString& text) {
-    LogEvent(QStringLiteral("CallbackGetText_UserLogonCheck : %1").arg(text.size()));
+    FLogin->CallbackGetText_UserLogonCheck(text);
 }
 
 void TMain::CallbackGetText_UserLogon(const QString& text) {
-    LogEvent(QStringLiteral("CallbackGetText_UserLogon : %1").arg(text.size()));
+    FLogin->CallbackGetText_UserLogon(text);
 }
 
 void TMain::StartSuccessLoginTimer() {
-    LogEvent(QStringLiteral("TimerSuccessLogin"));
+    FLoginPorts->StartTimer(TLoginTimer::SuccessLogin, 10);
 }
 
 void TMain::StartLoginAttemptTimer() {
-    LogEvent(QStringLiteral("TimerLoginAttempt"));
+    FLogin->RetryAttempt();
 }
 
 void TMain::ReloadUserRegInfo() {

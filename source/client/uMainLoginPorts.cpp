@@ -1,0 +1,249 @@
+#include "uMainLoginPorts.h"
+
+#include "WebPage.h"
+#include "uCommon.h"
+#include "uGlobal.h"
+#include "uLoginPost.h"
+#include "uLoginTexts.h"
+#include "uMain.h"
+#include "uMainDM.h"
+#include "uMainFrm.h"
+#include "uProductInfo.h"
+#include "uRegInfo.h"
+#include "uSkinScheme.h"
+
+#include <QLineEdit>
+#include <QTimer>
+#include <QUrl>
+
+TFrmNemrix* TMainLoginPorts::Form() const {
+    return FMain.Form();
+}
+
+void TMainLoginPorts::Log(const QString& line) {
+    LogThread->Log(QStringLiteral("EVENT"), line);
+}
+
+void TMainLoginPorts::StoreLoginState(TLoginState state) {
+    SetLoginState(state);
+}
+
+bool TMainLoginPorts::HasMainBrowser() const {
+    return FMain.MainPage() != nullptr;
+}
+
+QString TMainLoginPorts::FrameUrl() const {
+    return HasMainBrowser() ? FMain.MainPage()->url().toString() : QString();
+}
+
+void TMainLoginPorts::LoadUrl(const QString& url) {
+    if (HasMainBrowser())
+        FMain.MainPage()->load(QUrl(url));
+}
+
+void TMainLoginPorts::PostForm(const QString& url, const QByteArray& body) {
+    if (HasMainBrowser())
+        FMain.MainPage()->load(LoginPostRequest(QUrl(url), body));
+}
+
+void TMainLoginPorts::Reload() {
+    if (HasMainBrowser())
+        FMain.MainPage()->triggerAction(QWebEnginePage::Reload);
+}
+
+void TMainLoginPorts::RunScript(const QString& script) {
+    if (HasMainBrowser())
+        FMain.MainPage()->runJavaScript(script);
+}
+
+QTimer* TMainLoginPorts::TimerOf(TLoginTimer timer) {
+    if (DmMain == nullptr)
+        return nullptr;
+    switch (timer) {
+        case TLoginTimer::LoginAttempt:
+            return &DmMain->TimerLoginAttempt;
+        case TLoginTimer::DoLogin:
+            return &DmMain->TimerDoLogin;
+        case TLoginTimer::SuccessLoginAuth:
+            return &DmMain->TimerSuccessLoginAuth;
+        case TLoginTimer::SuccessLogin:
+            return &DmMain->TimerSuccessLogin;
+        case TLoginTimer::WorkAfterLoadedMain:
+            return &DmMain->TimerWorkAfterLoadedMain;
+        case TLoginTimer::CheckIdle:
+            return &DmMain->TimerCheckIdle;
+        case TLoginTimer::DetectInternet:
+            return &DmMain->TimerDetectInternet;
+        case TLoginTimer::CheckUpdateInLogon:
+            return &DmMain->TimerCheckUpdateInLogon;
+        case TLoginTimer::Logout:
+            return &DmMain->TimerLogout;
+    }
+    return nullptr;
+}
+
+void TMainLoginPorts::StartTimer(TLoginTimer timer, int ms) {
+    if (QTimer* t = TimerOf(timer)) {
+        t->setInterval(ms);
+        t->start();
+    }
+}
+
+void TMainLoginPorts::StopTimer(TLoginTimer timer) {
+    if (QTimer* t = TimerOf(timer))
+        t->stop();
+}
+
+void TMainLoginPorts::Later(int ms, std::function<void()> step) {
+    QTimer::singleShot(ms, &FMain, std::move(step));
+}
+
+void TMainLoginPorts::ShowBox(const QString& caption, const QString& text) {
+    FMain.ThreadMessageBox(caption, text);
+}
+
+QString TMainLoginPorts::CompanyText() const {
+    return Form() ? Form()->EditLoginCompanyCode->text() : MyInfo.CompanyCode;
+}
+
+QString TMainLoginPorts::IdText() const {
+    return Form() ? Form()->EditLoginID->text() : MyInfo.UserID;
+}
+
+QString TMainLoginPorts::PasswordText() const {
+    return Form() ? Form()->EditLoginPassword->text() : QString();
+}
+
+void TMainLoginPorts::ClearPasswordEdit() {
+    if (Form())
+        Form()->EditLoginPassword->clear();
+}
+
+void TMainLoginPorts::Focus(TLoginField field) {
+    if (!Form())
+        return;
+    QLineEdit* edit = nullptr;
+    switch (field) {
+        case TLoginField::Company:
+            edit = Form()->EditLoginCompanyCode;
+            break;
+        case TLoginField::Id:
+            edit = Form()->EditLoginID;
+            break;
+        case TLoginField::Password:
+            edit = Form()->EditLoginPassword;
+            break;
+        case TLoginField::None:
+            return;
+    }
+    // A focus given while the window is still hidden takes effect when it shows.
+    if (!edit->isHidden() && edit->isEnabled())
+        edit->setFocus();
+}
+
+void TMainLoginPorts::ShowLoginState(TLoginState state, bool wasLoggedOn) {
+    Log(QStringLiteral("TFrmNemrix SetLoginOrLogon : %1, True, %2")
+            .arg(int(state))
+            .arg(wasLoggedOn ? QStringLiteral("True") : QStringLiteral("False")));
+    if (!Form())
+        return;
+    Form()->ShowView(MainViewFor(state, MyInfo.IsAppLocked));
+    if (state == lsLoggedOut || state == lsLogin)
+        Focus(TLoginField::Id);
+}
+
+void TMainLoginPorts::ResetLoginView(bool keepSession) {
+    Log(QStringLiteral("SetLoginViewInit: ") +
+        (keepSession ? QStringLiteral("True") : QStringLiteral("False")));
+    if (!keepSession)
+        LoadSettings();
+    if (!Form())
+        return;
+    Form()->EditLoginCompanyCode->setText(MyInfo.CompanyCode);
+    Form()->EditLoginID->setText(MyInfo.UserID);
+}
+
+void TMainLoginPorts::CheckUpdate(std::function<void(int)> done) {
+    if (DmMain)
+        DmMain->CheckUpdateTest(QStringLiteral("DoRealLogin"), std::move(done));
+}
+
+void TMainLoginPorts::ServerVersion(std::function<void(QString)> done) {
+    if (DmMain)
+        DmMain->CheckServerUpdateTestByPOST(QStringLiteral("DoRealLogin"), std::move(done));
+}
+
+QString TMainLoginPorts::StoredWebVersion(const QString& serverVersion) {
+    QString stored;
+    TRegInfo::GetWebVersion(serverVersion, stored);
+    return stored;
+}
+
+bool TMainLoginPorts::ResourcesMissing() const {
+    // The resource libraries are part of the Linux package itself.
+    return false;
+}
+
+void TMainLoginPorts::StartUpdate(TLoginUpdate kind) {
+    // The update chain belongs to the launcher; the log-in waits for the user's cancel.
+    Log(QStringLiteral("DoRealLogin : update needed : %1 : not available in this build")
+            .arg(static_cast<int>(kind)));
+}
+
+void TMainLoginPorts::AbortServerRequests() {
+    if (DmMain)
+        DmMain->StopForLogout();
+}
+
+bool TMainLoginPorts::IsInternetConnected() const {
+    return TCommonClass::IsInternetConnected();
+}
+
+TLoginFormFields TMainLoginPorts::FormBase() const {
+    TLoginFormFields fields;
+    fields.DeviceId = MyInfo.DeviceID;
+    fields.DeviceMacAddress = MyInfo.DeviceMacAddress;
+    fields.DeviceName = MyInfo.DeviceName;
+    fields.Lang = ProductInstallInfo.Lang;
+    fields.AppVersion = AppInfo.ExeVersion;
+    fields.OsVersion = AppInfo.OSInfo;
+    const TSchemeColors colors =
+        SchemeColorsFrom(MyInfo.AppColorScheme.value_or(QStringList()), SkinDefaultColors());
+    for (const TSchemeEntry entry :
+         {FormBgColor, CaptionBgColor, CaptionTextColorActive, CaptionTextColorInactive,
+          ButtonBgColor, ButtonTextColor, ButtonTextColorOver, PanelBottomColor, BorderOuterColor,
+          BorderInnerColor})
+        fields.Colors << TCommonClass::ColorToHex(colors[entry]);
+    return fields;
+}
+
+QString TMainLoginPorts::PassPhrase() const {
+    return TRegInfo::RegistryPassPhrase();
+}
+
+void TMainLoginPorts::SaveCommonSettings() {
+    TRegInfo::SetCommonRegInfo();
+}
+
+void TMainLoginPorts::SaveUserSettings() {
+    TRegInfo::SetUserRegInfo(false);
+}
+
+void TMainLoginPorts::LoadUserSettings() {
+    TRegInfo::GetUserRegInfo();
+}
+
+void TMainLoginPorts::EnterLoggedOn() {
+    if (DmMain) {
+        DmMain->TimerCheckIdle.start();
+        DmMain->TimerCheckUpdateInLogon.start();
+    }
+}
+
+void TMainLoginPorts::LeaveSession() {
+    FreeSessionObjects();
+}
+
+void TMainLoginPorts::ProgramFailed(const QString& text) {
+    FMain.ThreadMessageBoxTerminate(LoginBoxCaption(), text);
+}
