@@ -57,7 +57,9 @@ public:
 class ChromiumInfoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ProductUrlInfo.NemrixRoot = server.url("/nemrix/").toString();
+        // As the service information gives it: the root, and the root with its closing "/".
+        ProductUrlInfo.NemrixRoot = server.url("/nemrix").toString();
+        ProductUrlInfo.NemrixRootUrl = ProductUrlInfo.NemrixRoot + "/";
         MyInfo.LoginState = lsLoggedOut;
         host.SetHostCalls(&calls);
         page = std::make_unique<WebPage>(&profile);
@@ -67,6 +69,7 @@ protected:
     void TearDown() override {
         page.reset();
         ProductUrlInfo.NemrixRoot.clear();
+        ProductUrlInfo.NemrixRootUrl.clear();
     }
 
     // Loads path and waits until the host made `count` more calls.
@@ -118,7 +121,8 @@ TEST_F(ChromiumInfoTest, TheLogOutPageLoadsABlankPageAndNothingRunsWithoutARoot)
 
 TEST_F(ChromiumInfoTest, FailedLoadsRetryALogInUnderWay) {
     // Nothing listens on port 1: every load of this root fails.
-    ProductUrlInfo.NemrixRoot = "http://127.0.0.1:1/nemrix/";
+    ProductUrlInfo.NemrixRoot = "http://127.0.0.1:1/nemrix";
+    ProductUrlInfo.NemrixRootUrl = "http://127.0.0.1:1/nemrix/";
     page->load(QUrl("http://127.0.0.1:1/nemrix/login"));
     ASSERT_TRUE(WaitFor([&] { return calls.calls.size() == 1; }));
     MyInfo.LoginState = lsLoggingIn;
