@@ -18,8 +18,10 @@ packages=(
     clang libclang-rt-14-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 unzip procps util-linux
-    # real windows in tests: a window manager on the virtual display, a driven pointer
-    openbox libxtst-dev
+    # real windows in tests: a window manager on the virtual display, a driven pointer and keyboard
+    openbox libxtst-dev xdotool
+    # the launcher benchmark's baseline download
+    curl
     # the skin's Korean font
     fonts-nanum fontconfig
     # a private keyring for the settings protection tests
