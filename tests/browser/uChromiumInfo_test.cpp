@@ -230,6 +230,11 @@ TEST_F(ChromiumInfoTest, TheEditMenuOpensOverFieldsOnlyAndActsOnThePage) {
     menu->grab().save(QStringLiteral(QT_TESTCASE_BUILDDIR "/edit-menu.png"));
     menu->close();
     RunScript(*page, "document.getElementById('f').focus()");
+    // The menu's items act on the focused field; on a loaded machine focus lands a moment later.
+    ASSERT_TRUE(WaitFor([&] {
+        return RunScript(*page, "document.activeElement && document.activeElement.id").toString() ==
+               "f";
+    }));
     auto trigger = [&](const QString& text) {
         for (QAction* item : menu->actions()) {
             if (item->text() == text) {

@@ -14,24 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include "EventLoopWait.h"
+
 #include <optional>
 
 namespace {
-
-template <typename Done>
-bool WaitFor(Done done, int limitMs = 30000) {
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start(5);
-    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
-    if (!done())
-        loop.exec();
-    return done();
-}
 
 class LoginPost : public testing::Test {
 protected:

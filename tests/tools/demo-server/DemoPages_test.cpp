@@ -3,6 +3,8 @@
 // opened by name.
 #include <gtest/gtest.h>
 
+#include "EventLoopWait.h"
+
 #include <QEventLoop>
 #include <QImage>
 #include <QTimer>
@@ -25,23 +27,6 @@ namespace {
 
 using demoservertest::DemoServerProcess;
 
-template <typename Done>
-bool waitFor(Done done, int limitMs = 30000) {
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done()) {
-            loop.quit();
-        }
-    });
-    poll.start(5);
-    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
-    if (!done()) {
-        loop.exec();
-    }
-    return done();
-}
-
 // A page that keeps the popups it is asked for.
 class RecordingPage : public QWebEnginePage {
 public:
@@ -62,14 +47,14 @@ protected:
         const auto connection =
             QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { finished = ok; });
         page.load(request);
-        waitFor([&] { return finished.has_value(); });
+        WaitFor([&] { return finished.has_value(); });
         QObject::disconnect(connection);
         return finished.value_or(false);
     }
     QString run(QWebEnginePage& page, const QString& script) {
         std::optional<QVariant> result;
         page.runJavaScript(script, [&](const QVariant& value) { result = value; });
-        waitFor([&] { return result.has_value(); });
+        WaitFor([&] { return result.has_value(); });
         return result.value_or(QVariant(QStringLiteral("<no answer>"))).toString();
     }
     QString text(QWebEnginePage& page, const char* selector) {
@@ -89,7 +74,7 @@ protected:
         ASSERT_TRUE(load(page, post));
         std::optional<QString> reply;
         page.toPlainText([&](const QString& text) { reply = text; });
-        waitFor([&] { return reply.has_value(); });
+        WaitFor([&] { return reply.has_value(); });
         ASSERT_TRUE(reply && reply->contains(QLatin1String("\"RESULT\":\"SUCCESS\"")))
             << reply->toStdString();
     }
@@ -102,7 +87,7 @@ TEST_F(DemoPages, MainPageShowsTheUserAndLogsCallbacks) {
     RecordingPage page(&profile_);
     logIn(page);
     ASSERT_TRUE(load(page, QWebEngineHttpRequest(address(QStringLiteral("/nemrix/pc/main")))));
-    EXPECT_TRUE(waitFor([&] { return text(page, "#user").contains(QStringLiteral("DEMO.demo")); }))
+    EXPECT_TRUE(WaitFor([&] { return text(page, "#user").contains(QStringLiteral("DEMO.demo")); }))
         << text(page, "#user").toStdString();
     EXPECT_TRUE(text(page, "#user").contains(QStringLiteral("데모 사용자")));
     EXPECT_TRUE(text(page, "#bridge-state").startsWith(QStringLiteral("No client functions")));
@@ -133,7 +118,7 @@ TEST_F(DemoPages, MainPageShowsTheUserAndLogsCallbacks) {
         }
         return false;
     };
-    EXPECT_TRUE(waitFor(painted, 10000));
+    EXPECT_TRUE(WaitFor(painted, 10000));
     std::filesystem::create_directories(NEMRIX_SCREENSHOT_DIR);
     EXPECT_TRUE(shot.save(QStringLiteral(NEMRIX_SCREENSHOT_DIR "/demo-server-main-page.png")));
     view.setPage(nullptr);
@@ -172,10 +157,10 @@ TEST_F(DemoPages, PopupsOpenByWindowNameAndKnowTheirName) {
     logIn(page);
     ASSERT_TRUE(load(page, QWebEngineHttpRequest(address(QStringLiteral("/nemrix/pc/main")))));
     run(page, QStringLiteral("document.querySelector('#popups button').click();"));
-    ASSERT_TRUE(waitFor([&] { return !page.popups.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return !page.popups.empty(); }));
     RecordingPage& popup = *page.popups.front();
     const QString name = QStringLiteral("chat:demo-1@0:0:0@384:562:250:300");
-    EXPECT_TRUE(waitFor([&] { return text(popup, "#window-name") == name; }))
+    EXPECT_TRUE(WaitFor([&] { return text(popup, "#window-name") == name; }))
         << text(popup, "#window-name").toStdString();
     EXPECT_EQ(popup.url().path(), QStringLiteral("/nemrix/web/popup.html"));
     EXPECT_TRUE(text(page, "#callback-log").contains(QStringLiteral("window.open(\"") + name));
