@@ -140,8 +140,11 @@ void TBridge::RunNext() {
     if (FExecutor) {
         FExecutor(message);
     } else {
-        LogThread->Log(QStringLiteral("EVENT"), QStringLiteral("ProcessMessageReceived: ") +
-                                                    message.Name +
-                                                    QStringLiteral(" : not built yet"));
+        LogForwardedCallNotBuilt(message.Name);
     }
+}
+
+void LogForwardedCallNotBuilt(const QString& name) {
+    LogThread->Log(QStringLiteral("EVENT"), QStringLiteral("ProcessMessageReceived: ") + name +
+                                                QStringLiteral(" : not built yet"));
 }

@@ -65,5 +65,8 @@ private:
     QList<QPointer<QWebEnginePage>> FPages;
 };
 
+// The log line of a forwarded call that nothing carries out yet.
+void LogForwardedCallNotBuilt(const QString& name);
+
 // The name of the bridge script in a page's script collection.
 inline constexpr char BridgeScriptName[] = "nemrix-bridge";

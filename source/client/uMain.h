@@ -109,6 +109,11 @@ public:
     bool IsTerminating() const { return FTerminating; }
     // The tray icon and the presence reports; none before the main window was created.
     TTrayPresence* TrayPresence() const { return FTrayPresence.get(); }
+    // The main window's notice bar; showing it also shows the new-notice balloon.
+    void ShowNewNotice(bool on);
+    void ShowBalloonTrayIcon(const QString& title, const QString& text, int iconKind, int seconds);
+    void SetMyStatus(const QString& status, const QString& statusMessage);
+    void SendToServerForNotifyMobile(bool away);
 
 private:
     enum class TBoxKind { Plain, Terminate, Logout };
@@ -119,7 +124,6 @@ private:
     };
     void QueueBox(TBoxKind kind, const QString& caption, const QString& text);
     void ShowNextBox();
-    void SendToServerForNotifyMobile(bool away);
     void WriteInfoDat();
     void DeleteInfoDat();
     void StartLauncher();

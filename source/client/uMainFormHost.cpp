@@ -49,8 +49,8 @@ void TMainFormHost::GoNemrixNoticeSite() {
 }
 
 void TMainFormHost::ShowNewNotice(bool show) {
-    if (FrmNemrix) {
-        FrmNemrix->PnlMainInfoNotice->setVisible(show);
+    if (Main) {
+        Main->ShowNewNotice(show);
     }
 }
 

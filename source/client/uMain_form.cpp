@@ -5,6 +5,7 @@
 #include "uChromiumInfo.h"
 #include "uClientBridge.h"
 #include "uCommon.h"
+#include "uForwardedCalls.h"
 #include "uFrmFoo.h"
 #include "uGlobal.h"
 #include "uMain.h"
@@ -63,6 +64,7 @@ void TMain::CreateMainBrowser() {
     FMainPage = std::make_unique<WebPage>(FProfile);
     FMainPage->setRole(TBrowserRole::Main);
     FBridge = std::make_unique<TClientBridge>(FProfile, ChromiumInfo);
+    FBridge->Bridge().SetForwardedExecutor(ExecuteForwardedCall);
     FBridge->AttachMain(FMainPage.get(), FForm);
     FMainView = new WebView(FMainPage.get(), ChromiumInfo);
     FForm->SetMainBrowserView(FMainView);

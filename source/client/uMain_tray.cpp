@@ -4,6 +4,7 @@
 #include "uGlobal.h"
 #include "uMain.h"
 #include "uMainFrm.h"
+#include "uPlugin_lang.h"
 #include "uProductInfo.h"
 #include "uTrayIcon.h"
 #include "uTrayStatus.h"
@@ -40,4 +41,33 @@ void TMain::CreateTrayIcon() {
 
 bool TMain::CanHideToTray() const {
     return !FTrayIcon || FTrayIcon->IsAvailable();
+}
+
+void TMain::ShowNewNotice(bool on) {
+    if (FForm) {
+        FForm->PnlMainInfoNotice->setVisible(on);
+    }
+    if (on) {
+        ShowBalloonTrayIcon(
+            GetPluginLangStr(QStringLiteral("1000"), QStringLiteral("제플로 메신저")),
+            GetPluginLangStr(QStringLiteral("5010"),
+                             QStringLiteral("새로운 공지사항이 등록되었습니다.")) +
+                QStringLiteral("\r\n") +
+                GetPluginLangStr(QStringLiteral("5011"),
+                                 QStringLiteral("공지사항 게시판을 확인해주세요.")),
+            1 /* information */, 5);
+    }
+}
+
+void TMain::ShowBalloonTrayIcon(const QString& title, const QString& text, int iconKind,
+                                int seconds) {
+    if (FTrayPresence) {
+        FTrayPresence->ShowBalloonTrayIcon(title, text, iconKind, seconds);
+    }
+}
+
+void TMain::SetMyStatus(const QString& status, const QString& statusMessage) {
+    if (FTrayPresence) {
+        FTrayPresence->SetMyStatus(status, statusMessage);
+    }
 }

@@ -1,0 +1,158 @@
+#include "uForwardedCalls.h"
+
+#include "uBridge.h"
+#include "uGlobal.h"
+#include "uMain.h"
+#include "uPlugin_lang.h"
+#include "uProductInfo.h"
+
+#include <exception>
+#include <iterator>
+#include <variant>
+
+namespace {
+
+QString TextArg(const TBridgeMessage& message, qsizetype index) {
+    if (index >= message.Args.size()) {
+        return {};
+    }
+    const auto* text = std::get_if<QString>(&message.Args.at(index));
+    return text ? *text : QString();
+}
+
+qint32 IntArg(const TBridgeMessage& message, qsizetype index) {
+    if (index >= message.Args.size()) {
+        return 0;
+    }
+    const auto* number = std::get_if<qint32>(&message.Args.at(index));
+    return number ? *number : 0;
+}
+
+QString Caption() {
+    return GetPluginLangStr(QStringLiteral("1000"), QStringLiteral("제플로 메신저"));
+}
+
+// Program and log-in state.
+
+void Logout(const TBridgeMessage& message) {
+    LogThread->Log(QStringLiteral("EVENT"),
+                   QStringLiteral("ProcessMessageReceived: ") + message.Name);
+    Main->StopLoginAction(false, false);
+}
+
+void ExitProgram(const TBridgeMessage& message) {
+    Main->TerminateApp(message.Name);
+}
+
+void NewNotice(const TBridgeMessage&) {
+    Main->ShowNewNotice(true);
+}
+
+void SetClientIP(const TBridgeMessage& message) {
+    MyInfo.ClientIP = TextArg(message, 0);
+}
+
+void SetClientCode(const TBridgeMessage& message) {
+    MyInfo.ClientCode = TextArg(message, 0);
+}
+
+void SetProductName(const TBridgeMessage& message) {
+    MyInfo.ProductName = TextArg(message, 0);
+}
+
+void ShowBalloonTrayIcon(const TBridgeMessage& message) {
+    Main->ShowBalloonTrayIcon(Caption(), TextArg(message, 0), IntArg(message, 1), 5);
+}
+
+// The page's own server connection and the presence it reports.
+
+void SocketConnect(const TBridgeMessage&) {
+    MyInfo.IsSocketConnected = true;
+    Main->SendToServerForNotifyMobile(false);
+}
+
+void SocketDisconnect(const TBridgeMessage&) {
+    MyInfo.IsSocketConnected = false;
+    Main->SendToServerForNotifyMobile(true);
+    ClearOnlineMembers();
+}
+
+// Reports the client takes without acting on them.
+void Accept(const TBridgeMessage&) {}
+
+void SocketReconnectEnd(const TBridgeMessage&) {
+    Main->ThreadMessageBox(
+        Caption(),
+        GetPluginLangStr(QStringLiteral("1053"), QStringLiteral("서버에 연결할 수 없습니다.")) +
+            QStringLiteral("\r\n\r\n") +
+            GetPluginLangStr(QStringLiteral("1051"), QStringLiteral("잠시 후 다시 시도해주세요.")));
+    Main->StopLoginAction(false, false);
+}
+
+void OnlineMembers(const TBridgeMessage& message) {
+    static const char* const kinds[] = {"PC", "WEB", "IOS", "AND"};
+    for (qsizetype i = 0; i < qsizetype(std::size(kinds)); ++i) {
+        LoadOnlineMembers(TextArg(message, i), QString::fromLatin1(kinds[i]));
+    }
+}
+
+void UserStatus(const TBridgeMessage& message) {
+    const QString userId = TextArg(message, 0);
+    const QString clientKind = TextArg(message, 1);
+    const QString status = TextArg(message, 2);
+    const QString statusMessage = TextArg(message, 3);
+    UpdateUserStatus(userId, clientKind, status, statusMessage);
+    if (userId.trimmed() == MyInfo.UserUUID && clientKind == u"PC") {
+        Main->SetMyStatus(status, statusMessage);
+    }
+}
+
+struct TForwardedEntry {
+    const char* Name;
+    TForwardedHandler Handler;
+};
+
+constexpr TForwardedEntry ForwardedCalls[] = {
+    {"pcFuncLogout", Logout},
+    {"pcFuncExitProgram", ExitProgram},
+    {"pcFuncNewNotice", NewNotice},
+    {"pcFuncSetClientIP", SetClientIP},
+    {"pcFuncSetClientCode", SetClientCode},
+    {"pcFuncProductName", SetProductName},
+    {"pcFuncShowBalloonTrayIcon", ShowBalloonTrayIcon},
+    {"pcFuncSocketIOConnect", SocketConnect},
+    {"pcFuncSocketIODisconnect", SocketDisconnect},
+    {"pcFuncSocketIOError", Accept},
+    {"pcFuncSocketIOPong", Accept},
+    {"pcFuncSocketIOTryReconnectSuccess", Accept},
+    {"pcFuncSocketIOTryReconnectError", Accept},
+    {"pcFuncSocketIOTryReconnectEnd", SocketReconnectEnd},
+    {"pcFuncOnlineMembers", OnlineMembers},
+    {"pcFuncUserStatus", UserStatus},
+};
+
+}  // namespace
+
+TForwardedHandler FindForwardedHandler(const QString& name) {
+    for (const TForwardedEntry& entry : ForwardedCalls) {
+        if (name == QLatin1String(entry.Name)) {
+            return entry.Handler;
+        }
+    }
+    return nullptr;
+}
+
+void ExecuteForwardedCall(const TBridgeMessage& message) {
+    const TForwardedHandler handler = FindForwardedHandler(message.Name);
+    if (!handler || !Main) {
+        LogForwardedCallNotBuilt(message.Name);
+        return;
+    }
+    try {
+        handler(message);
+    } catch (const std::exception& error) {
+        LogThread->Log(QStringLiteral("EVENT"), QStringLiteral("ProcessMessageReceived: ") +
+                                                    message.Name + QStringLiteral(" Error : ") +
+                                                    QString::fromUtf8(error.what()));
+    }
+}

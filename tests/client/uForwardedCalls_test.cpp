@@ -1,0 +1,139 @@
+// The forwarded bridge functions from a real page of the client's main browser, through the
+// client's executor, to the tray and the presence reports (which answer in the same page).
+
+#include "uForwardedCalls.h"
+
+#include "../browser/BrowserTestSupport.h"
+#include "../browser/TestWebServer.h"
+#include "../common/settings_fixture.h"
+#include "WebPage.h"
+#include "uChromiumInfo.h"
+#include "uMButtonImage.h"
+#include "uMain.h"
+#include "uMainFrm.h"
+#include "uProductInfo.h"
+#include "uTrayPresence.h"
+#include "uTrayStatus.h"
+
+#include <QApplication>
+#include <QWebEngineProfile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The page records the page functions the client calls in it.
+constexpr char PageHtml[] = R"(<html><body><script>
+window.calls = [];
+window.notifyMobile = function (v) { window.calls.push('notifyMobile:' + v); };
+window.requestSubStatusAutoAway = function (v) { window.calls.push('autoAway:' + v); };
+</script>main</body></html>)";
+
+class ForwardedCalls : public SettingsTest {
+protected:
+    void SetUp() override {
+        SettingsTest::SetUp();
+        server.page("/main.html", PageHtml);
+        ChromiumInfo = new TChromiumInfo();
+        Main = new TMain();
+        Main->SetBrowserProfile(QWebEngineProfile::defaultProfile());
+        FrmNemrix = new TFrmNemrix();
+        ASSERT_NE(Main->MainPage(), nullptr);
+        ProductUrlInfo = TProductUrlInfo{};
+        ProductUrlInfo.Homepage = server.url("/").toString();
+        MyInfo.UserUUID = QStringLiteral("u-1");
+        MyInfo.LoginState = lsLoggedOn;
+        ASSERT_TRUE(Load(server.url("/main.html")));
+    }
+    void TearDown() override {
+        delete FrmNemrix;
+        FrmNemrix = nullptr;
+        delete Main;
+        Main = nullptr;
+        delete ChromiumInfo;
+        ChromiumInfo = nullptr;
+    }
+
+    bool Load(const QUrl& address) {
+        std::optional<bool> loaded;
+        auto connection = QObject::connect(Main->MainPage(), &QWebEnginePage::loadFinished,
+                                           [&](bool ok) { loaded = ok; });
+        Main->MainPage()->load(address);
+        WaitFor([&] { return loaded.has_value(); });
+        QObject::disconnect(connection);
+        return loaded.value_or(false);
+    }
+    // Calls the bridge functions in the page, then waits until the client has carried them out
+    // (forwarded calls run one at a time, after the page's call returned).
+    void Call(const QString& script) {
+        ASSERT_EQ(RunScript(*Main->MainPage(), script + QStringLiteral("; true")), QVariant(true));
+    }
+    QString PageCalls() {
+        return RunScript(*Main->MainPage(), QStringLiteral("window.calls.join(',')")).toString();
+    }
+    TTrayPresence& Tray() { return *Main->TrayPresence(); }
+
+    TestWebServer server;
+};
+
+TEST_F(ForwardedCalls, TheOwnPcStatusChangesTheTrayIconAndOtherClientsOnlyTheStoredStatus) {
+    Call("pcFuncUserStatus(' u-1 ', 'PC', 'online', 'MEET')");
+    ASSERT_TRUE(WaitFor([&] { return Tray().ShownIndex() == tiMeeting; }));
+    EXPECT_EQ(MyInfo.MyStatusTextPC, "MEET");
+
+    // The web client's status and another user's are stored, the icon stays.
+    Call(
+        "pcFuncUserStatus('u-1', 'WEB', 'online', 'EAT'); pcFuncUserStatus('u-2', 'PC', "
+        "'online', 'CALL'); pcFuncUserStatus('u-1', 'PC', 'online', '*Busy')");
+    ASSERT_TRUE(WaitFor([&] { return MyInfo.MyStatusMarkPC == "*"; }));
+    EXPECT_EQ(MyInfo.MyStatusTextPC, "Busy");
+    EXPECT_EQ(Tray().ShownIndex(), tiMeeting);
+}
+
+TEST_F(ForwardedCalls, TheSocketsConnectReportsTheMobileStateToThePageOnlyWhileConnected) {
+    MyInfo.GpsMobileUse = QStringLiteral("Y");
+    Call("pcFuncSocketIOConnect(1, 2); pcFuncSocketIOConnect(1, 2)");
+    ASSERT_TRUE(WaitFor([&] { return PageCalls() == "notifyMobile:0"; }));
+    EXPECT_TRUE(MyInfo.IsSocketConnected);
+
+    // The disconnect's away report is skipped: the page's connection is down by then.
+    Call("pcFuncSocketIODisconnect(1, 2)");
+    ASSERT_TRUE(WaitFor([&] { return !MyInfo.IsSocketConnected; }));
+    int idleTag = 0;
+    Tray().SetSubStatusAutoAway(true, idleTag);
+    EXPECT_EQ(Tray().ShownIndex(), tiAutoAwayMobile);
+
+    // Connected again: coming back asks for the online sub-status, going idle reports away and
+    // asks for the auto-away one.
+    Call("pcFuncSocketIOConnect(1, 2)");
+    ASSERT_TRUE(WaitFor([&] { return MyInfo.IsSocketConnected; }));
+    Tray().SetSubStatusAutoAway(false, idleTag);
+    Tray().SetSubStatusAutoAway(true, idleTag);
+    ASSERT_TRUE(WaitFor([&] {
+        return PageCalls() == "notifyMobile:0,autoAway:0,notifyMobile:1,autoAway:1";
+    })) << PageCalls().toStdString();
+}
+
+TEST_F(ForwardedCalls, TheNoticeBarsCloseButtonHidesItAndANewNoticeShowsItAgain) {
+    QWidget* bar = FrmNemrix->PnlMainInfoNotice;
+    emit FrmNemrix->BtnCloseMainInfoNotice->Clicked();
+    EXPECT_TRUE(bar->isHidden());
+    Call("pcFuncNewNotice()");
+    EXPECT_TRUE(WaitFor([&] { return !bar->isHidden(); }));
+}
+
+TEST_F(ForwardedCalls, OnlyFunctionsWithAHandlerAreCarriedOut) {
+    EXPECT_NE(FindForwardedHandler(QStringLiteral("pcFuncUserStatus")), nullptr);
+    EXPECT_EQ(FindForwardedHandler(QStringLiteral("pcFuncPrintText")), nullptr);
+    // A function the client does not carry out is only logged; the next call still runs.
+    Call("pcFuncPrintText('app-main:0', 'x'); pcFuncSetClientCode('C-9')");
+    EXPECT_TRUE(WaitFor([&] { return MyInfo.ClientCode == "C-9"; }));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
