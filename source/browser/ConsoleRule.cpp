@@ -1,6 +1,6 @@
 #include "ConsoleRule.h"
 
-#include "uCommon.h"
+#include "uCommon_text.h"
 
 QString ConsoleSourceName(const QString& source) {
     const QString name = TCommonClass::GetUrlLastPart(source);

@@ -2,7 +2,8 @@
 
 #include "PopupKinds.h"
 #include "WebPage.h"
-#include "uCommon.h"
+#include "uCommon_files.h"
+#include "uCommon_folders.h"
 #include "uGlobal.h"
 #include "uProductInfo.h"
 

@@ -1,6 +1,7 @@
 #include "uBridgeImmediate.h"
 
-#include "uCommon.h"
+#include "uCommon_files.h"
+#include "uCommon_image.h"
 #include "uEncrypt.h"
 #include "uGlobal.h"
 #include "uProductInfo.h"

@@ -2,7 +2,7 @@
 // The browser runtime: its command-line switches, custom schemes and settings, applied to
 // Qt WebEngine before its first profile exists.
 
-#include "uCommon.h"
+#include "uCommon_proxy.h"
 #include "uSchemeHandlers.h"
 
 #include <QList>

@@ -3,12 +3,12 @@
 #include "BrowserEvents.h"
 #include "WebPage.h"
 #include "uBridge.h"
-#include "uCommon.h"
+#include "uCommon_shell.h"
+#include "uFrmBase.h"
 #include "uGlobal.h"
 #include "uProductInfo.h"
 #include "uRegInfo.h"
 #include "uSoundInfo.h"
-#include "uFrmBase.h"
 #include "uWebViewBrowser.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "uIPWatch.h"
 
-#include "uCommon.h"
+#include "uCommon_network.h"
 
 namespace {
 

@@ -1,7 +1,10 @@
 #include "uMainDM.h"
 
 #include "uCaptureAreaFrm.h"
-#include "uCommon.h"
+#include "uCommon_files.h"
+#include "uCommon_folders.h"
+#include "uCommon_idle.h"
+#include "uCommon_network.h"
 #include "uGlobal.h"
 #include "uJpeg.h"
 #include "uMainFrm.h"

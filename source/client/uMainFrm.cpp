@@ -2,7 +2,8 @@
 
 #include "HandOver.h"
 #include "KeyboardState.h"
-#include "uCommon.h"
+#include "uCommon_network.h"
+#include "uCommon_shell.h"
 #include "uGlobal.h"
 #include "uMButtonImage.h"
 #include "uMain.h"

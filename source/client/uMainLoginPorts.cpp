@@ -1,7 +1,8 @@
 #include "uMainLoginPorts.h"
 
 #include "WebPage.h"
-#include "uCommon.h"
+#include "uCommon_network.h"
+#include "uCommon_text.h"
 #include "uGlobal.h"
 #include "uLoginPost.h"
 #include "uLoginTexts.h"

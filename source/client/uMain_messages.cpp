@@ -1,7 +1,7 @@
 // TMain: boxes asked for by any thread, the session's lock and unlock, and the modal lock of
 // code running in this process.
 
-#include "uCommon.h"
+#include "uCommon_window.h"
 #include "uFrmBase.h"
 #include "uGlobal.h"
 #include "uMain.h"

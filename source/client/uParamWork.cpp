@@ -1,6 +1,6 @@
 #include "uParamWork.h"
 
-#include "uCommon.h"
+#include "uCommon_text.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "uServiceJsonInfo.h"
 
-#include "uCommon.h"
+#include "uCommon_text.h"
 #include "uPlugin_lang.h"
 #include "uProductInfo.h"
 

@@ -5,6 +5,7 @@
 
 #include "Process.h"
 #include "UserAccount.h"
+#include "uCommon_text.h"
 #include "uLauncherCommandLine.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "uCommon.h"
+#include "uCommon_process.h"
 
 // <install>/nemrix
 QString ClientProgramPath(const QString& InstallFolder);

@@ -12,7 +12,10 @@
 
 #include "InstanceLock.h"
 #include "Registry.h"
-#include "uCommon.h"
+#include "uCommon_files.h"
+#include "uCommon_folders.h"
+#include "uCommon_process.h"
+#include "uCommon_window.h"
 #include "uFrmLaucher.h"
 #include "uGlobal.h"
 #include "uLauncherClient.h"

@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "Registry.h"
-#include "uCommon.h"
+#include "uCommon_text.h"
 #include "uGlobal.h"
 
 namespace {

@@ -14,7 +14,11 @@
 
 #include "Registry.h"
 #include "ServiceControl.h"
-#include "uCommon.h"
+#include "uCommon_files.h"
+#include "uCommon_folders.h"
+#include "uCommon_network.h"
+#include "uCommon_process.h"
+#include "uCommon_text.h"
 #include "uGlobal.h"
 #include "uLauncherClient.h"
 #include "uLauncherTexts.h"

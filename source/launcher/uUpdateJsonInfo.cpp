@@ -7,7 +7,8 @@
 
 #include <stdexcept>
 
-#include "uCommon.h"
+#include "uCommon_folders.h"
+#include "uCommon_text.h"
 #include "uGlobal.h"
 
 namespace {

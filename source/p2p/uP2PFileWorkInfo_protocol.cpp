@@ -3,7 +3,7 @@
 #include "P2PFileLocalPath.h"
 #include "P2PLog.h"
 #include "P2PPause.h"
-#include "uCommon.h"
+#include "uCommon_files.h"
 #include "uP2PFileWorkInfo.h"
 #include "uPathText.h"
 

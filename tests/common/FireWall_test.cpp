@@ -1,5 +1,5 @@
 #include "FireWall.h"
-#include "uCommon.h"
+#include "uCommon_network.h"
 #include "uGlobal.h"
 
 #include <QDirIterator>

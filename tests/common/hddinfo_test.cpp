@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "BSONObjectIdGenerator.h"
-#include "uCommon.h"
+#include "uCommon_machine.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-#include "uCommon.h"
+#include "uCommon_files.h"
+#include "uCommon_folders.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,5 @@
-#include "uCommon.h"
+#include "uCommon_network.h"
+#include "uCommon_proxy.h"
 #include "uProxyHttpClient.h"
 
 #include "HandOver.h"

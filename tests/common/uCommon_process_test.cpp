@@ -1,4 +1,5 @@
-#include "uCommon.h"
+#include "uCommon_process.h"
+#include "uCommon_files.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,6 @@
-#include "uCommon.h"
+#include "uCommon_shell.h"
+#include "uCommon_autorun.h"
+#include "uCommon_browser.h"
 
 #include <QDir>
 #include <QFile>

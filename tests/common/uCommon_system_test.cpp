@@ -1,4 +1,4 @@
-#include "uCommon.h"
+#include "uCommon_system.h"
 
 #include <QFile>
 

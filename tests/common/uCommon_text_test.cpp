@@ -1,4 +1,4 @@
-#include "uCommon.h"
+#include "uCommon_text.h"
 
 #include <gtest/gtest.h>
 

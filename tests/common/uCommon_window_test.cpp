@@ -1,4 +1,5 @@
-#include "uCommon.h"
+#include "uCommon_window.h"
+#include "uCommon_image.h"
 
 #include <QApplication>
 #include <QFile>

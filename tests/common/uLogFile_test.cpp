@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "ScriptedLogClock.h"
-#include "uCommon.h"
+#include "uCommon_log.h"
 #include "uGlobal.h"
 
 namespace {

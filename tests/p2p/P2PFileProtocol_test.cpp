@@ -2,7 +2,6 @@
 // transfers.
 
 #include "P2PTestSupport.h"
-#include "uCommon.h"
 #include "uP2PFileTexts.h"
 #include "uPathText.h"
 

@@ -1,7 +1,7 @@
 #include "P2PTestSupport.h"
 
 #include "P2PQueuedPoster.h"
-#include "uCommon.h"
+#include "uCommon_files.h"
 #include "uP2PFileTexts.h"
 #include "uPathText.h"
 

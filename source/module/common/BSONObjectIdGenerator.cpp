@@ -7,7 +7,7 @@
 
 #include "MachineIdentity.h"
 #include "Process.h"
-#include "uCommon.h"
+#include "uCommon_machine.h"
 
 namespace {
 

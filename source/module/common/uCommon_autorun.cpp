@@ -2,7 +2,7 @@
 // user's entry is the current user's key; the first system configuration folder's entry is
 // the machine's.
 
-#include "uCommon.h"
+#include "uCommon_autorun.h"
 #include "uPathText.h"
 
 #include "SpecialFolders.h"

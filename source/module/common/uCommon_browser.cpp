@@ -1,7 +1,7 @@
 // Browsers: the desktop's default one, the installed ones, and opening addresses in them.
 // Only http and https addresses leave the program, each as one argument.
 
-#include "uCommon.h"
+#include "uCommon_browser.h"
 #include "uPathText.h"
 
 #include "CodePage.h"

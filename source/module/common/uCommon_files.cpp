@@ -1,6 +1,6 @@
 // File sizes, unique names, folder walks, checksums and copies.
 
-#include "uCommon.h"
+#include "uCommon_files.h"
 #include "uGlobal.h"
 #include "uPathText.h"
 

@@ -1,6 +1,7 @@
 // Special folders, folder creation and removal, file versions.
 
-#include "uCommon.h"
+#include "uCommon_folders.h"
+#include "uCommon_text.h"
 #include "uPathText.h"
 
 #include "FileVersion.h"

@@ -1,7 +1,7 @@
 // Seconds since the user's last input: the X server's screen-saver extension knows it. Other
 // display servers (Wayland) give an application no such figure.
 
-#include "uCommon.h"
+#include "uCommon_idle.h"
 #include "uGlobal.h"
 
 #include "SessionIdle.h"

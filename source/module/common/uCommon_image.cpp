@@ -1,6 +1,6 @@
 // Image helpers: bitmap files and the scaled previews of screens.
 
-#include "uCommon.h"
+#include "uCommon_image.h"
 
 #include <QFileInfo>
 #include <QImage>

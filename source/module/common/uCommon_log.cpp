@@ -4,7 +4,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "uCommon.h"
+#include "uCommon_log.h"
 #include "uGlobal.h"
 #include "uLogClock.h"
 #include "uLogFile.h"

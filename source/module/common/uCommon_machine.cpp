@@ -1,8 +1,10 @@
 // TCommonClass: the machine's identity (disk serial, network address, computer name).
+#include "uCommon_machine.h"
 #include "MachineIdentity.h"
 #include "hddinfo.h"
-#include "uCommon.h"
 #include "uGlobal.h"
+
+#include <QStringList>
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Network state, local addresses, free ports and the hand-over of a command line to a running
 // instance.
 
+#include "uCommon_network.h"
 #include "FireWall.h"
-#include "uCommon.h"
 #include "uGlobal.h"
 
 #include "HandOver.h"

@@ -1,6 +1,6 @@
 // Ending another process by its program file.
 
-#include "uCommon.h"
+#include "uCommon_process.h"
 #include "uPathText.h"
 
 #include "Process.h"

@@ -1,6 +1,6 @@
 // The desktop's proxy configuration and the proxy test of the settings window.
 
-#include "uCommon.h"
+#include "uCommon_proxy.h"
 #include "uGlobal.h"
 #include "uPathText.h"
 #include "uProxyHttpClient.h"

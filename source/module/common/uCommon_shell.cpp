@@ -1,7 +1,7 @@
 // Shell operations: starting programs, opening files, folders and addresses, choosing a folder.
 // Programs always get an argument vector; nothing is run through a shell.
 
-#include "uCommon.h"
+#include "uCommon_shell.h"
 #include "uGlobal.h"
 #include "uPathText.h"
 

@@ -1,6 +1,6 @@
 // Operating-system description, version tests, user, language and memory.
 
-#include "uCommon.h"
+#include "uCommon_system.h"
 #include "uGlobal.h"
 
 #include <QFile>

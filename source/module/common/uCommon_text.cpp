@@ -1,6 +1,6 @@
 // Texts, addresses, colours, durations and version numbers.
 
-#include "uCommon.h"
+#include "uCommon_text.h"
 
 #include <QUrl>
 

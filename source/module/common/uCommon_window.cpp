@@ -1,6 +1,6 @@
 // Windows, monitors, zoom and message boxes.
 
-#include "uCommon.h"
+#include "uCommon_window.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -6,7 +6,8 @@
 
 #include "Process.h"
 #include "Registry.h"
-#include "uCommon.h"
+#include "uCommon_folders.h"
+#include "uCommon_system.h"
 
 namespace {
 

@@ -7,7 +7,8 @@
 #include <algorithm>
 
 #include "uColorScheme.h"
-#include "uCommon.h"
+#include "uCommon_folders.h"
+#include "uCommon_machine.h"
 #include "uGlobal.h"
 #include "uPlugin_lang.h"
 #include "uRegInfo.h"

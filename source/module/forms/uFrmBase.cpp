@@ -11,7 +11,7 @@
 #include <exception>
 
 #include "JsString.h"
-#include "uCommon.h"
+#include "uCommon_window.h"
 #include "uFrmFoo.h"
 #include "uGlobal.h"
 #include "uProductInfo.h"

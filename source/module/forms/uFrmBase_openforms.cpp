@@ -7,7 +7,7 @@
 
 #include <exception>
 
-#include "uCommon.h"
+#include "uCommon_window.h"
 #include "uFrmBase.h"
 #include "uGlobal.h"
 #include "uProductInfo.h"

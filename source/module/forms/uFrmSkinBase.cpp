@@ -12,7 +12,7 @@
 
 #include "DesktopCompositor.h"
 #include "uColorScheme.h"
-#include "uCommon.h"
+#include "uCommon_window.h"
 #include "uFrmShadow.h"
 #include "uGlobal.h"
 #include "uMButtonImage.h"

@@ -1,6 +1,6 @@
 #include "uSkinScheme.h"
 
-#include "uCommon.h"
+#include "uCommon_text.h"
 
 const TSchemeDefaults& SkinDefaultColors() {
     static const TSchemeDefaults defaults = {

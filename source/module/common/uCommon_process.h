@@ -1,0 +1,27 @@
+#pragma once
+// TCommonClass: ending a running program (uCommon_process.cpp).
+
+#include <QString>
+
+// What TerminateProcessByName did. Result: trOwnProcess (0) the first match is this process,
+// nothing done; trClosedOrNotRunning (1) none running, or it ended after the polite request;
+// trKilled (2) ended by force; trNotStopped (3) it could not be stopped and still runs.
+// ProcessId is -1 when no process ran the program.
+enum TTerminateCode : int {
+    trOwnProcess = 0,
+    trClosedOrNotRunning = 1,
+    trKilled = 2,
+    trNotStopped = 3,
+};
+struct TTerminateResult {
+    TTerminateCode Result = trClosedOrNotRunning;
+    qint64 ProcessId = -1;
+};
+
+namespace TCommonClass {
+
+// Ends the first process of the current user running exePath (compared exactly: Linux paths
+// are case-sensitive) unless it is this one. See TTerminateResult.
+TTerminateResult TerminateProcessByName(const QString& exePath, int timeoutMs);
+
+}  // namespace TCommonClass

@@ -1,0 +1,26 @@
+#pragma once
+// TCommonClass: texts, addresses, colours and versions (uCommon_text.cpp).
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+namespace TCommonClass {
+
+QString GetFileSizeText(qint64 size);
+void SplitText(const QString& text, const QString& delimiter, QStringList& list);
+QString GetTokenByIndex(const QString& text, const QString& delimiter, int index);
+QString GetTextBeforeDot(const QString& text);
+QString GetFileExtNoDot(const QString& name);
+QString ReplaceAllW(const QString& text, const QString& find, const QString& replacement);
+QString GetUrlRoot(const QString& address);
+QString GetUrlLastPart(const QString& address);
+bool IsSlashAt(const QString& text, int index);
+QString IncludeTrailingSlash(const QString& text);
+void GetURLParams(const QString& address, QStringList& list);
+QString ColorToHex(const QColor& color);
+QColor HexToColor(const QString& text, const QColor& defaultColor);
+QString GetTimeSpanText(double seconds);
+bool IsNewerVersion(const QString& current, const QString& candidate);
+
+}  // namespace TCommonClass
