@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QWidget;
+
 class TBrowserHostCalls {
 public:
     virtual ~TBrowserHostCalls() = default;
@@ -32,6 +34,9 @@ public:
     // The re-activation window exists and its timer runs.
     virtual bool IsReactivationPending() const = 0;
     virtual void RefreshZOrder() = 0;
+    // The "mainbottom" page has loaded: view (its browser) goes into the main window's bottom
+    // panel, at view's height, in place of the one shown there before.
+    virtual void ShowMainBottom(QWidget* view) = 0;
     // Runs script in the main browser's main frame (nothing when there is none).
     virtual void RunMainFrameScript(const QString& script) = 0;
 };

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPointer>
+#include <QTimer>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineScript>
 
@@ -44,6 +45,9 @@ void WebView::childEvent(QChildEvent* event) {
 }
 
 bool WebView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == focusProxy() && event->type() == QEvent::FocusIn) {
+        OnFocusIn();
+    }
     if (watched == focusProxy() && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape && !key->isAutoRepeat()) {
@@ -51,6 +55,24 @@ bool WebView::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWebEngineView::eventFilter(watched, event);
+}
+
+void WebView::OnFocusIn() {
+    if (!FHost) {
+        return;
+    }
+    // The page takes focus on its own only when its settings let navigation focus it (off for
+    // every page of the client); whatever reaches the view here comes from the user or the
+    // window system.
+    if (FHost->OnSetFocus(*FPage, TFocusSource::System)) {
+        QTimer::singleShot(0, this, [this] {
+            if (QWidget* proxy = focusProxy(); proxy && proxy->hasFocus()) {
+                proxy->clearFocus();
+            }
+        });
+        return;
+    }
+    FHost->OnGotFocus(*FPage);
 }
 
 void WebView::OnEscapePressed() {

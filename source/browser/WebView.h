@@ -1,6 +1,7 @@
 #pragma once
 // WebView: the view of a WebPage. It passes to the browser event host what only the view sees:
-// the Escape key (with whether the focus was in an editable field) and files dragged over it.
+// the Escape key (with whether the focus was in an editable field), the keyboard focus reaching
+// the page (which the host may refuse) and files dragged over it.
 
 #include <QWebEngineView>
 
@@ -20,6 +21,7 @@ protected:
 
 private:
     void OnEscapePressed();
+    void OnFocusIn();
 
     WebPage* FPage;
     TChromiumInfo* FHost;

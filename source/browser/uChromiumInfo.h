@@ -6,6 +6,7 @@
 
 #include "BrowserEvents.h"
 #include "DragGuard.h"
+#include "FocusRule.h"
 
 #include <QObject>
 #include <QPoint>
@@ -50,8 +51,14 @@ public:
     // The native edit menu (its items act on MenuFrame).
     TEditMenu* EditMenu() const { return FEditMenu.get(); }
 
-    // Files dragged over a page's view; never handled here (the drop reaches the page).
+    // Files (full paths) dragged over a page's view: kept for the page to ask for, once per drag
+    // guard of the window under the drag; never handled here (the drop reaches the page).
     void OnDragEnter(WebPage& page, const QStringList& files);
+
+    // A page's view is about to take the keyboard focus: true keeps the focus away from it.
+    bool OnSetFocus(WebPage& page, TFocusSource source);
+    // A page's view took the keyboard focus.
+    void OnGotFocus(WebPage& page);
 
     void OnLoadStart(WebPage& page, const QUrl& url) override;
     void OnLoadEnd(WebPage& page, const QUrl& url, int httpStatus) override;
@@ -71,6 +78,7 @@ public:
 private:
     void RouteMainLoadEndOf(WebPage& page, const QUrl& url, int httpStatus);
     void StopLoginWithBox(const QString& text);
+    void PopupLoadEnd(WebPage& page);
 
     TFileScheme* FFileScheme = nullptr;
     TFileResourceScheme* FFileResourceScheme = nullptr;

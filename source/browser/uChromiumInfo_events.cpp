@@ -9,9 +9,12 @@
 #include "LoadErrorRouter.h"
 #include "PopupKinds.h"
 #include "uChromiumInfo.h"
+#include "uFrmBase.h"
 #include "uGlobal.h"
 #include "uPlugin_lang.h"
 #include "uProductInfo.h"
+
+#include <QWebEngineView>
 
 namespace {
 
@@ -37,6 +40,11 @@ QString RoadRoot() {
     return ProductUrlInfo.NemrixRoot.isEmpty() ? QString() : ProductUrlInfo.NemrixRootUrl;
 }
 
+// The widget that shows page; the registry of open windows knows a popup's window by it.
+QWidget* ViewOf(WebPage& page) {
+    return QWebEngineView::forPage(&page);
+}
+
 }  // namespace
 
 void TChromiumInfo::OnLoadStart(WebPage& page, const QUrl& url) {
@@ -49,7 +57,21 @@ void TChromiumInfo::OnLoadStart(WebPage& page, const QUrl& url) {
 void TChromiumInfo::OnLoadEnd(WebPage& page, const QUrl& url, int httpStatus) {
     if (IsMain(page)) {
         RouteMainLoadEndOf(page, url, httpStatus);
+    } else if (IsKnownPopup(page) && !url.isEmpty() && url != QUrl(QStringLiteral("about:blank"))) {
+        PopupLoadEnd(page);
     }
+}
+
+void TChromiumInfo::PopupLoadEnd(WebPage& page) {
+    QWidget* view = ViewOf(page);
+    if (page.popupKind() == popup_kind::MainBottom) {
+        LogEvent(QStringLiteral("LoadEnd MainBottom"));
+        if (FHost && view) {
+            FHost->ShowMainBottom(view);
+        }
+        return;
+    }
+    TFrmBase::LoadEndBrowserByBrowserHWnd(QString(), view);
 }
 
 void TChromiumInfo::RouteMainLoadEndOf(WebPage& page, const QUrl& url, int httpStatus) {
@@ -184,9 +206,18 @@ std::optional<bool> TChromiumInfo::OnBeforeUnloadDialog(WebPage& page, const QSt
 bool TChromiumInfo::OnEscapeKey(WebPage& page, bool inEditableField) {
     const TEscapeAction action = ApplyEscapeRule(
         {page.role(), page.popupKind(), inEditableField, FHost && FHost->IsReactivationPending()});
-    if (action == TEscapeAction::CloseMainWindow && FHost) {
-        FHost->CloseMainWindow();
-        return true;
+    switch (action) {
+        case TEscapeAction::CloseMainWindow:
+            if (FHost) {
+                FHost->CloseMainWindow();
+            }
+            return FHost != nullptr;
+        case TEscapeAction::CloseWebViewWindow:
+            // The window's own close action, for windows that let Escape close them.
+            TFrmBase::CloseActionWindowByBrowserHWnd(QString(), ViewOf(page), true);
+            return true;
+        case TEscapeAction::None:
+            break;
     }
     return false;
 }
@@ -212,11 +243,38 @@ void TChromiumInfo::OnContextMenu(WebPage& page, QPoint point, bool editable,
 }
 
 void TChromiumInfo::OnDragEnter(WebPage& page, const QStringList& files) {
-    if (DragTargetOf(page.role(), page.popupKind(), !files.isEmpty()) != TDragTarget::MainWindow) {
-        return;
+    const TDragTarget target = DragTargetOf(page.role(), page.popupKind(), !files.isEmpty());
+    bool begins = false;
+    if (target == TDragTarget::MainWindow) {
+        begins = FMainDragGuard.TryBegin(TDragGuard::Clock::now());
+    } else if (target == TDragTarget::WebViewWindow) {
+        // A popup's guard is its window's one-shot timer.
+        if (TFrmBase* form = TFrmBase::FindFormByBrowserHWnd(QString(), ViewOf(page));
+            form && !form->DragGuardTimer().isActive()) {
+            form->DragGuardTimer().start();
+            begins = true;
+        }
     }
-    if (FMainDragGuard.TryBegin(TDragGuard::Clock::now())) {
-        MyInfo.DragFileNames = QStringList();
+    if (begins) {
+        // The view already sees the files' full paths, which the page asks for at its drop.
+        MyInfo.DragFileNames = files;
         LogEvent(QStringLiteral("OnDragEnter : %1").arg(files.size()));
+    }
+}
+
+bool TChromiumInfo::OnSetFocus(WebPage& page, TFocusSource source) {
+    const QWidget* view = ViewOf(page);
+    const auto* mainWindow = view ? qobject_cast<const TFrmBase*>(view->window()) : nullptr;
+    const TSetFocusDecision decision = DecideSetFocus(
+        page.role(), page.popupKind(), source, mainWindow != nullptr && mainWindow->Initialised());
+    if (decision.NotifyWebViewWindow) {
+        TFrmBase::BrowserSetFocusByBrowserHWnd(QString(), view);
+    }
+    return decision.Cancel;
+}
+
+void TChromiumInfo::OnGotFocus(WebPage& page) {
+    if (ShouldReportGotFocus(page.role(), page.popupKind(), MyInfo.LoginState)) {
+        TFrmBase::BrowserGotFocusByBrowserHWnd(QString(), ViewOf(page));
     }
 }

@@ -1,6 +1,7 @@
 #include "uPopupHost.h"
 
 #include "BrowserEvents.h"
+#include "PopupBrowserView.h"
 #include "WebPage.h"
 #include "uBridge.h"
 #include "uCommon_shell.h"
@@ -64,9 +65,7 @@ QWidget* CreateWebViewWindow(const TPopupChromiumInfo& info, const TPopupDecisio
                              WebPage* page, QWidget* owner) {
     auto* window = new TFrmBase(OptionsOf(info, decision), owner);
     window->setAttribute(Qt::WA_DeleteOnClose);
-    auto* view = new QWebEngineView;
-    page->setParent(view);
-    view->setPage(page);
+    QWebEngineView* view = CreatePopupBrowserView(page);
     HostWebView(window, view, true);
     if (info.Kind == pkContextMenu) {
         window->move(ContextMenuPosition(decision.Cursor, window->size(),
@@ -232,9 +231,13 @@ void TPopupHost::OpenWindow(THeldPopup* held, const TPopupChromiumInfo& info,
     held->deleteLater();
     if (info.Kind == pkMainBottom) {
         Log(QStringLiteral("AfterCreated MainBottom"));
-        return;  // the main window's bottom panel takes it when its page has loaded
+        // No window of its own: the main window's bottom panel takes the view, at this height,
+        // when its page has loaded.
+        QWidget* view = CreatePopupBrowserView(page);
+        view->resize(info.Width, info.Height);
+    } else {
+        CreatePopupWindow(shown, decision, page, owner);
     }
-    CreatePopupWindow(shown, decision, page, owner);
     if (url) {
         page->load(*url);
     }

@@ -105,6 +105,9 @@ public:
     bool IsReactivationPending() const override;
     void RefreshZOrder() override;
     void RunMainFrameScript(const QString& script) override;
+    void ShowMainBottom(QWidget* view) override;
+    // The browser of the "mainbottom" page, once it has loaded; none before.
+    QWidget* MainBottomView() const;
 
     bool IsTerminating() const { return FTerminating; }
     // The tray icon and the presence reports; none before the main window was created.
@@ -146,6 +149,7 @@ private:
     std::unique_ptr<TClientBridge> FBridge;  // outlives the pages it serves
     std::unique_ptr<WebPage> FMainPage;
     QPointer<WebView> FMainView;
+    QPointer<QWidget> FMainBottomWnd;
     std::deque<TQueuedBox> FBoxes;
     bool FBoxShowing = false;
     std::unique_ptr<platform::session::LockWatch> FLockWatch;

@@ -97,6 +97,10 @@ bool TMainDataModuleHost::RunMainFrameScript(const QString& script) {
     return true;
 }
 
+QWidget* TMainDataModuleHost::MainBottomView() {
+    return Main ? Main->MainBottomView() : nullptr;
+}
+
 void TMainDataModuleHost::CancelPendingDownloads() {
     // The browser's downloads are not kept in a list in this build: none to cancel.
 }

@@ -21,7 +21,7 @@ public:
     void SetSubStatusAutoAway(bool away) override;
     void SetAppLock(bool lock, bool temporary, const QString& password, bool forced) override;
     bool RunMainFrameScript(const QString& script) override;
-    QWidget* MainBottomView() override { return nullptr; }
+    QWidget* MainBottomView() override;
     void CancelPendingDownloads() override;
     void RunStep(TDmMainStep step) override;
 

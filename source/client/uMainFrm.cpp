@@ -11,6 +11,8 @@
 #include "uParamWork.h"
 #include "uSkinArt.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -764,6 +766,8 @@ void TFrmNemrix::SetNoticeBrowserView(QWidget* view) {
 }
 
 void TFrmNemrix::ShowMainBottom(QWidget* view) {
+    // The page asked for its height: the bottom panel takes it, the main browser the rest.
+    const int height = view->height();
     if (view->parentWidget() != PnlMainContentsBottom) {
         view->setParent(PnlMainContentsBottom);
         PnlMainContentsBottom->layout()->addWidget(view);
@@ -772,7 +776,10 @@ void TFrmNemrix::ShowMainBottom(QWidget* view) {
     view->show();
     PnlMainContentsBottom->show();
     SplitterMainContentsBottom->show();
+    Fill(LblChromiumMainBottom, SchemeColor(11));
     LblChromiumMainBottom->show();
+    const int total = SplitterMainContentsBottom->height();
+    SplitterMainContentsBottom->setSizes({std::max(0, total - height), height});
 }
 
 void TFrmNemrix::HideLoginNotice() {

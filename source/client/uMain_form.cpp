@@ -10,6 +10,7 @@
 #include "uFrmFoo.h"
 #include "uGlobal.h"
 #include "uMain.h"
+#include "uMainDM.h"
 #include "uMainFrm.h"
 #include "uPlugin_lang.h"
 #include "uProductInfo.h"
@@ -168,6 +169,20 @@ void TMain::RunMainFrameScript(const QString& script) {
     if (FMainPage) {
         FMainPage->runJavaScript(script);
     }
+}
+
+void TMain::ShowMainBottom(QWidget* view) {
+    if (FMainBottomWnd && FMainBottomWnd != view) {
+        FMainBottomWnd->hide();
+    }
+    FMainBottomWnd = view;
+    if (DmMain) {
+        DmMain->TimerShowMainBottom.start();
+    }
+}
+
+QWidget* TMain::MainBottomView() const {
+    return FMainBottomWnd;
 }
 
 void TMain::RefreshZOrder() {

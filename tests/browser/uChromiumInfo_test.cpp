@@ -2,15 +2,19 @@
 #include "BrowserHostCalls.h"
 #include "BrowserTestSupport.h"
 #include "EditMenu.h"
+#include "PopupBrowserView.h"
 #include "TestWebServer.h"
 #include "WebPage.h"
 #include "WebView.h"
+#include "uFrmBase.h"
 #include "uProductInfo.h"
+#include "uWebViewBrowser.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QTest>
 #include <QWebEngineProfile>
 
@@ -52,6 +56,9 @@ public:
     bool IsReactivationPending() const override { return reactivationPending; }
     void RefreshZOrder() override { calls << "RefreshZOrder"; }
     void RunMainFrameScript(const QString& script) override { calls << "Script " + script; }
+    void ShowMainBottom(QWidget* view) override {
+        calls << QStringLiteral("ShowMainBottom %1").arg(view->height());
+    }
 };
 
 class ChromiumInfoTest : public ::testing::Test {
@@ -62,11 +69,13 @@ protected:
         ProductUrlInfo.NemrixRootUrl = ProductUrlInfo.NemrixRoot + "/";
         MyInfo.LoginState = lsLoggedOut;
         host.SetHostCalls(&calls);
+        ChromiumInfo = &host;  // the host the popups' views report to
         page = std::make_unique<WebPage>(&profile);
         page->setEventHost(&host);
         page->setRole(TBrowserRole::Main);
     }
     void TearDown() override {
+        ChromiumInfo = nullptr;
         page.reset();
         ProductUrlInfo.NemrixRoot.clear();
         ProductUrlInfo.NemrixRootUrl.clear();
@@ -287,7 +296,7 @@ TEST_F(ChromiumInfoTest, APopupThatAsksBeforeUnloadTellsTheMainPageTheAnswer) {
     EXPECT_THAT(calls.calls, ElementsAre("Confirm 제플로 메신저 | stay?", "RefreshZOrder"));
 }
 
-TEST_F(ChromiumInfoTest, AFileDragOverTheMainBrowserStartsTheGuardOnce) {
+TEST_F(ChromiumInfoTest, AFileDragOverTheMainBrowserKeepsItsFullPathsOncePerGuard) {
     WebView view(page.get(), &host);
     view.show();
     QMimeData data;
@@ -295,12 +304,83 @@ TEST_F(ChromiumInfoTest, AFileDragOverTheMainBrowserStartsTheGuardOnce) {
     MyInfo.DragFileNames = QStringList{"stale"};
     QDragEnterEvent first(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&view, &first);
-    EXPECT_EQ(MyInfo.DragFileNames, QStringList());
+    EXPECT_EQ(MyInfo.DragFileNames, QStringList{"/tmp/a b.txt"});
 
     MyInfo.DragFileNames = QStringList{"kept"};
     QDragEnterEvent second(QPoint(6, 6), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&view, &second);
     EXPECT_EQ(MyInfo.DragFileNames, QStringList{"kept"});
+}
+
+// A popup's page in a web-view window that lets Escape close it, as the popup host makes one.
+struct PopupWindow {
+    PopupWindow(QWebEngineProfile& profile, TChromiumInfo& host, int kind) {
+        page = new WebPage(&profile);
+        page->setEventHost(&host);
+        page->setRole(TBrowserRole::Popup, kind);
+        WindowOptions options;
+        options.WindowKind = kind;
+        options.KeyPreview = true;
+        options.Width = 300;
+        options.Height = 200;
+        window = new TFrmBase(options, nullptr);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        view = CreatePopupBrowserView(page);
+        HostWebView(window, view, true);
+        QObject::connect(page, &QWebEnginePage::windowCloseRequested, window, &QWidget::close);
+        window->DoShowFormStart(false);
+    }
+    ~PopupWindow() { delete window.data(); }
+
+    WebPage* page;
+    QPointer<TFrmBase> window;
+    QWebEngineView* view;
+};
+
+TEST_F(ChromiumInfoTest, APopupShowsAtItsLoadEndHearsItsFocusAndClosesOnEscape) {
+    MyInfo.LoginState = lsLoggedOn;
+    server.page("/talk", "<html><body><p>talk</p></body></html>");
+    PopupWindow popup(profile, host, 10);
+    ASSERT_NE(qobject_cast<WebView*>(popup.view), nullptr);
+    EXPECT_FALSE(popup.window->isVisible());
+    popup.page->load(server.url("/talk"));
+    // Nothing but the load end shows the window.
+    ASSERT_TRUE(WaitFor([&] { return popup.window->isVisible(); }));
+
+    popup.window->activateWindow();
+    ASSERT_TRUE(WaitFor([&] { return popup.view->focusProxy() != nullptr; }));
+    popup.view->focusProxy()->setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(WaitFor([&] { return popup.window->BrowserGotFocus(); }));
+
+    QTest::keyClick(popup.view->focusProxy(), Qt::Key_Escape);
+    EXPECT_TRUE(WaitFor([&] { return !popup.window || !popup.window->isVisible(); }));
+    EXPECT_TRUE(calls.calls.isEmpty()) << calls.calls.join(", ").toStdString();
+}
+
+TEST_F(ChromiumInfoTest, AnAlarmNeverKeepsTheKeyboardFocus) {
+    MyInfo.LoginState = lsLoggedOn;
+    server.page("/alarm", "<html><body>alarm</body></html>");
+    PopupWindow popup(profile, host, 22);
+    popup.page->load(server.url("/alarm"));
+    ASSERT_TRUE(WaitFor([&] { return popup.window->isVisible() && popup.view->focusProxy(); }));
+    popup.window->activateWindow();
+    QWidget* proxy = popup.view->focusProxy();
+    proxy->setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(WaitFor([&] { return !proxy->hasFocus(); }));
+    EXPECT_FALSE(popup.window->BrowserGotFocus());
+}
+
+TEST_F(ChromiumInfoTest, TheMainBottomPageGoesToTheMainWindowAtItsHeightOnceLoaded) {
+    server.page("/bottom", "<html><body>bottom</body></html>");
+    auto* page = new WebPage(&profile);
+    page->setEventHost(&host);
+    page->setRole(TBrowserRole::Popup, 61);
+    std::unique_ptr<QWebEngineView> view(CreatePopupBrowserView(page));
+    view->resize(0, 120);
+    page->load(QUrl("about:blank"));
+    page->load(server.url("/bottom"));
+    ASSERT_TRUE(WaitFor([&] { return !calls.calls.isEmpty(); }));
+    EXPECT_THAT(calls.calls, ElementsAre("ShowMainBottom 120"));
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 #include "uPopupHost.h"
 #include "BridgeTestPage.h"
 #include "TestWebServer.h"
-#include "uGlobal.h"
+#include "WebView.h"
 #include "uFrmBase.h"
+#include "uGlobal.h"
 #include "uProductInfo.h"
 
 #include <QApplication>
@@ -94,7 +95,8 @@ TEST_F(PopupHost, ATalkOpensAsAWindowOfItsSizeAroundTheLoadedPage) {
     ASSERT_TRUE(WaitFor([&] { return !windows.isEmpty(); }));
     auto* window = qobject_cast<TFrmBase*>(windows.first().data());
     ASSERT_NE(window, nullptr);
-    auto* view = qobject_cast<QWebEngineView*>(window->BrowserView());
+    // The client's own view: Escape, the file drag and the edit menu reach the event host.
+    auto* view = qobject_cast<WebView*>(window->BrowserView());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(window->DirectName(), "chat:1234");
     EXPECT_FALSE(window->Options().Activate);

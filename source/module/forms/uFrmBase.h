@@ -45,6 +45,8 @@ public:
     void SetOwnPanelLayout(bool own) { FOwnPanelLayout = own; }
     int WindowKind() const { return Options().WindowKind; }
     QString TargetName() const { return Options().TargetName; }
+    // The window has finished its construction.
+    bool Initialised() const { return FInitialised; }
     bool Closing() const { return FClosing; }
     bool Shown() const { return FShown; }
     bool PositionRestored() const { return FPositionRestored; }
