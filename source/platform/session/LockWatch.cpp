@@ -6,6 +6,9 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QObject>
+#include <QStringList>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -15,6 +18,9 @@ namespace {
 
 const QString LoginService = QStringLiteral("org.freedesktop.login1");
 const QString SessionInterface = QStringLiteral("org.freedesktop.login1.Session");
+// The common screensaver interface and the desktops' own names for it; any sender, any path.
+const QStringList ScreenSaverInterfaces = {QStringLiteral("org.freedesktop.ScreenSaver"),
+                                           QStringLiteral("org.gnome.ScreenSaver")};
 
 }  // namespace
 
@@ -23,6 +29,7 @@ class LockWatch::Impl : public QObject {
 public:
     Impl(OnChange onChange, OnFailure onFailure)
         : onChange_(std::move(onChange)), onFailure_(std::move(onFailure)) {
+        followScreenSaver();
         QDBusConnection bus = QDBusConnection::systemBus();
         if (!bus.isConnected()) {
             onFailure_("no system bus: " + bus.lastError().message().toStdString());
@@ -38,10 +45,31 @@ public:
     }
 
 private slots:
-    void onLock() { onChange_(true); }
-    void onUnlock() { onChange_(false); }
+    void onLock() { report(true); }
+    void onUnlock() { report(false); }
+    void onScreenSaverActive(bool active) { report(active); }
 
 private:
+    void followScreenSaver() {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) {
+            return;  // no desktop session bus: the login manager alone tells
+        }
+        for (const QString& interface : ScreenSaverInterfaces) {
+            bus.connect(QString(), QString(), interface, QStringLiteral("ActiveChanged"), this,
+                        SLOT(onScreenSaverActive(bool)));
+        }
+    }
+
+    // Both sources may tell the same lock: only a change is passed on.
+    void report(bool locked) {
+        if (locked_ == locked) {
+            return;
+        }
+        locked_ = locked;
+        onChange_(locked);
+    }
+
     void onSessionPath(QDBusPendingCallWatcher* watcher) {
         watcher->deleteLater();
         const QDBusPendingReply<QDBusObjectPath> reply = *watcher;
@@ -63,6 +91,7 @@ private:
 
     OnChange onChange_;
     OnFailure onFailure_;
+    std::optional<bool> locked_;
 };
 
 LockWatch::LockWatch(OnChange onChange, OnFailure onFailure)
