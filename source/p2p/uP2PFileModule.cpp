@@ -30,7 +30,7 @@ int TP2PFileModule::ActiveServerP2PFile(bool on, const TP2PFileSettings& setting
     return port;
 }
 
-void TP2PFileModule::Post(std::function<void()> task) const {
+void TP2PFileModule::Post(std::function<void()> task) {
     if (FPoster) {
         FPoster(std::move(task));
     } else {

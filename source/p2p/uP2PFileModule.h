@@ -4,18 +4,18 @@
 // It must outlive every job made with it; going, it releases the listed jobs and joins every
 // thread.
 
+#include "P2PFileJobHost.h"
 #include "P2PThreadGroup.h"
 #include "uP2PFileListener.h"
 #include "uP2PFileWorkEvents.h"
 #include "uP2PFileWorkManager.h"
 
-
-class TP2PFileModule {
+class TP2PFileModule final : public IP2PFileJobHost {
 public:
     // poster carries every job report to the window's thread (see P2PQueuedPoster); none runs
     // the reports on the job's own thread.
     explicit TP2PFileModule(TP2PFilePoster poster = {});
-    ~TP2PFileModule();
+    ~TP2PFileModule() override;
     TP2PFileModule(const TP2PFileModule&) = delete;
     TP2PFileModule& operator=(const TP2PFileModule&) = delete;
 
@@ -26,8 +26,12 @@ public:
 
     TP2PFileWorkManagerClass P2PFileWorkManager;
 
-    void Post(std::function<void()> task) const;
-    TP2PThreadGroup& Threads() { return FThreads; }
+    void Post(std::function<void()> task) override;
+    void StartThread(std::function<void()> work) override { FThreads.Start(std::move(work)); }
+    void ListJob(const TP2PFileWorkPtr& job) override { P2PFileWorkManager.AddFileWorkInfo(job); }
+    void ForgetJob(const TP2PFileWorkInfo* job) override {
+        P2PFileWorkManager.RemoveFileWorkInfo(job);
+    }
 
 private:
     TP2PFilePoster FPoster;

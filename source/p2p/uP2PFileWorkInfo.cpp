@@ -1,7 +1,6 @@
 #include "uP2PFileWorkInfo.h"
 
 #include "P2PLog.h"
-#include "uP2PFileModule.h"
 #include "uP2PFileTexts.h"
 
 #include "BSONObjectIdGenerator.h"
@@ -21,22 +20,22 @@ std::string WorkIdFor(const TP2PFileWorkParams& params) {
 
 }  // namespace
 
-TP2PFileWorkPtr TP2PFileWorkInfo::Create(TP2PFileModule& module, TP2PFileWorkParams params,
+TP2PFileWorkPtr TP2PFileWorkInfo::Create(IP2PFileJobHost& host, TP2PFileWorkParams params,
                                          TP2PFileSettings settings,
                                          std::shared_ptr<IP2PFileWorkEvents> events) {
     P2PLog(std::string("TP2PFileWorkInfo.Create : ") + BoolText(params.IsSendRole));
     TP2PFileWorkPtr job(
-        new TP2PFileWorkInfo(module, std::move(params), std::move(settings), std::move(events)));
-    module.P2PFileWorkManager.AddFileWorkInfo(job);
+        new TP2PFileWorkInfo(host, std::move(params), std::move(settings), std::move(events)));
+    host.ListJob(job);
     P2PLog(std::string("TP2PFileWorkInfo.Create OK : ") + BoolText(job->FIsSendRole) + ", " +
            job->FWorkId);
     return job;
 }
 
-TP2PFileWorkInfo::TP2PFileWorkInfo(TP2PFileModule& module, TP2PFileWorkParams params,
+TP2PFileWorkInfo::TP2PFileWorkInfo(IP2PFileJobHost& host, TP2PFileWorkParams params,
                                    TP2PFileSettings settings,
                                    std::shared_ptr<IP2PFileWorkEvents> events)
-    : FModule(module),
+    : FHost(host),
       FSettings(std::move(settings)),
       FEvents(std::move(events)),
       FIsResume(params.IsResume),
@@ -77,7 +76,7 @@ void TP2PFileWorkInfo::Notify(
         call(*events, self);
     };
     std::lock_guard lock(FLock);
-    FModule.Post(std::move(task));
+    FHost.Post(std::move(task));
 }
 
 void TP2PFileWorkInfo::NotifyFile(bool isSending, const char* phase, const std::string& name,
@@ -98,7 +97,7 @@ void TP2PFileWorkInfo::ActionMessage(int kind, int textId) {
     };
     std::lock_guard lock(FLock);
     if (FMessageHookOn) {
-        FModule.Post(std::move(task));
+        FHost.Post(std::move(task));
     }
 }
 
@@ -126,7 +125,7 @@ void TP2PFileWorkInfo::Destroy() {
         return;
     }
     ActionEnd();
-    FModule.P2PFileWorkManager.RemoveFileWorkInfo(this);
+    FHost.ForgetJob(this);
     CloseConnections();
 }
 

@@ -5,6 +5,7 @@
 // stops at its next turn once the job is marked destroyed.
 
 #include "P2PByteStream.h"
+#include "P2PFileJobHost.h"
 #include "P2PFileSegments.h"
 #include "uP2PFileHeader.h"
 #include "uP2PFileSettings.h"
@@ -20,8 +21,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-class TP2PFileModule;
 
 // One entry of an offer. On the sending side Name is the full local path.
 struct TP2PFileDataDetailInfoFile {
@@ -55,8 +54,9 @@ using TP2PConnectDone = std::function<void(bool connected)>;
 
 class TP2PFileWorkInfo : public std::enable_shared_from_this<TP2PFileWorkInfo> {
 public:
-    // Makes the job and adds it to the module's job list. Call on the UI thread.
-    static TP2PFileWorkPtr Create(TP2PFileModule& module, TP2PFileWorkParams params,
+    // Makes the job and lists it with its host (a TP2PFileModule), which must outlive it. Call on
+    // the UI thread.
+    static TP2PFileWorkPtr Create(IP2PFileJobHost& host, TP2PFileWorkParams params,
                                   TP2PFileSettings settings,
                                   std::shared_ptr<IP2PFileWorkEvents> events);
     ~TP2PFileWorkInfo();
@@ -107,7 +107,7 @@ public:
     void ConnectionEnded(bool fromListener);
 
 private:
-    TP2PFileWorkInfo(TP2PFileModule& module, TP2PFileWorkParams params, TP2PFileSettings settings,
+    TP2PFileWorkInfo(IP2PFileJobHost& host, TP2PFileWorkParams params, TP2PFileSettings settings,
                      std::shared_ptr<IP2PFileWorkEvents> events);
 
     // Connections (uP2PFileWorkInfo_connect.cpp)
@@ -150,7 +150,7 @@ private:
     void NotifyFile(bool isSending, const char* phase, const std::string& name,
                     std::int64_t fileSize, std::int64_t position, std::int64_t streamSize);
 
-    TP2PFileModule& FModule;
+    IP2PFileJobHost& FHost;
     const TP2PFileSettings FSettings;
     const std::shared_ptr<IP2PFileWorkEvents> FEvents;
 

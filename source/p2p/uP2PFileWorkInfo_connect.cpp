@@ -2,7 +2,6 @@
 
 #include "P2PLog.h"
 #include "P2PPause.h"
-#include "uP2PFileModule.h"
 #include "uP2PFileWorkInfo.h"
 
 #include <thread>
@@ -34,7 +33,7 @@ void TP2PFileWorkInfo::PostConnectResult(const TP2PConnectDone& done, bool conne
     if (!done || FIsDestroyed) {
         return;
     }
-    FModule.Post([self = shared_from_this(), done, connected] {
+    FHost.Post([self = shared_from_this(), done, connected] {
         if (!self->IsDestroyed()) {
             done(connected);
         }
@@ -53,7 +52,7 @@ bool TP2PFileWorkInfo::TakeDirectSlot() {
 
 void TP2PFileWorkInfo::ConnectToServerP2PFile(const std::string& host, int port, bool relay,
                                               TP2PConnectDone done) {
-    FModule.Threads().Start([self = shared_from_this(), host, port, relay, done] {
+    FHost.StartThread([self = shared_from_this(), host, port, relay, done] {
         if (relay) {
             self->PostConnectResult(done, self->AttemptRelay(host, port));
             return;
@@ -69,7 +68,7 @@ void TP2PFileWorkInfo::ConnectToServerP2PFile(const std::string& host, int port,
 void TP2PFileWorkInfo::ConnectToAddresses(const TP2PFileDataDetailInfoIP& ip,
                                           TP2PConnectDone done) {
     const int port = static_cast<int>(ip.Port);
-    FModule.Threads().Start([self = shared_from_this(), hosts = AddressOrder(ip), port, done] {
+    FHost.StartThread([self = shared_from_this(), hosts = AddressOrder(ip), port, done] {
         for (const std::string& host : hosts) {
             std::optional<TP2PFileHeader> first = self->AttemptDirect(host, port);
             if (first) {
@@ -175,7 +174,7 @@ bool TP2PFileWorkInfo::MakeThread() {
     if (!relay || !relay->IsConnected() || !Bind(relay)) {
         return false;
     }
-    FModule.Threads().Start([self = shared_from_this()] { self->RunTransfer(std::nullopt); });
+    FHost.StartThread([self = shared_from_this()] { self->RunTransfer(std::nullopt); });
     return true;
 }
 

@@ -5,7 +5,6 @@
 #include "P2PPause.h"
 #include "uCommon_files.h"
 #include "uP2PFileWorkInfo.h"
-#include "uPathText.h"
 
 #include <cerrno>
 #include <chrono>
@@ -24,7 +23,7 @@ const char* BoolText(bool value) {
 }
 
 std::string CheckSumText(const fs::path& path) {
-    return std::to_string(TCommonClass::GetCheckSum(PathToQString(path)));
+    return std::to_string(TCommonClass::GetCheckSum(path));
 }
 
 // Sets a flag for the life of a scope, so that an error clears it too.
@@ -52,11 +51,10 @@ platform::UniqueFd OpenForAppend(const fs::path& path, std::int64_t position) {
 platform::UniqueFd CreateUnique(const fs::path& path, fs::path& created) {
     // Another writer may take the free name first; a few tries, never an endless race.
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const QString free = TCommonClass::GetUniqueFileName(PathToQString(path));
-        if (free.isEmpty()) {
+        created = TCommonClass::GetUniqueFileName(path);
+        if (created.empty()) {
             break;
         }
-        created = QStringToPath(free);
         platform::UniqueFd fd = platform::files::createNew(created);
         if (fd) {
             return fd;

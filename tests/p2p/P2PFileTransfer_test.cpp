@@ -155,4 +155,48 @@ const Scenario Scenarios[] = {
 INSTANTIATE_TEST_SUITE_P(Roads, P2PFileTransfer, ::testing::ValuesIn(Scenarios),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// File names are bytes: one that is not valid UTF-8 is written under its own name, told apart
+// from another file already there, and found again when a resume asks what arrived.
+TEST(P2PFileTransferNames, ANameThatIsNotUtf8ArrivesUnderItsOwnName) {
+    const std::string name = "caf\xE9 \xFF.bin";  // Latin-1, and a byte no UTF-8 text holds
+    const std::string renamed = "caf\xE9 \xFF(1).bin";
+    const std::string sent = PatternBytes(250000, 7);
+    const std::string other = PatternBytes(250000, 8);
+    TTempFolder references;
+    WriteFile(references.Path() / "sent", sent);
+    WriteFile(references.Path() / "other", other);
+    const std::string sentDigest = Sha256Hex(references.Path() / "sent");
+    const std::string otherDigest = Sha256Hex(references.Path() / "other");
+    struct Case {
+        const char* what;
+        std::optional<std::string> alreadyThere;
+        bool resume;
+        std::map<std::string, std::string> expected;
+    };
+    const Case cases[] = {
+        {"a fresh target", std::nullopt, false, {{name, sentDigest}}},
+        {"another file under that name",
+         other,
+         false,
+         {{name, otherDigest}, {renamed, sentDigest}}},
+        {"a whole copy there, resumed", sent, true, {{name, sentDigest}}},
+    };
+    for (const Case& current : cases) {
+        SCOPED_TRACE(current.what);
+        TTempFolder temp;
+        WriteFile(temp.Path() / "source" / name, sent);
+        const fs::path target = temp.Path() / "target";
+        fs::create_directories(target);
+        if (current.alreadyThere) {
+            WriteFile(target / name, *current.alreadyThere);
+        }
+        TP2PExchange exchange({.Uid = "sender-uid"}, {.Uid = "receiver-uid"},
+                              OfferOf({temp.Path() / "source" / name}), target, current.resume);
+        ASSERT_TRUE(exchange.Run(30s));
+        EXPECT_TRUE(exchange.SenderEvents().End()->Success);
+        EXPECT_TRUE(exchange.ReceiverEvents().End()->Success);
+        EXPECT_EQ(TreeDigest(target), current.expected);
+    }
+}
+
 }  // namespace

@@ -82,23 +82,26 @@ std::map<std::string, std::string> TreeDigest(const fs::path& root) {
 }
 
 TP2PFileDataDetailInfoFileArr OfferOf(const std::vector<fs::path>& items) {
-    QStringList paths, folderNames;
+    // A file is offered by its own path, whatever bytes its name holds.
+    std::vector<std::pair<fs::path, std::string>> entries;  // path, holding folder
     for (const fs::path& item : items) {
-        if (fs::is_directory(item)) {
-            TCommonClass::GetFolderFiles(PathToQString(item), true, paths, folderNames);
-        } else {
-            paths << PathToQString(item);
-            folderNames << QString();
+        if (!fs::is_directory(item)) {
+            entries.emplace_back(item, std::string());
+            continue;
+        }
+        QStringList paths, folderNames;
+        TCommonClass::GetFolderFiles(PathToQString(item), true, paths, folderNames);
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            entries.emplace_back(QStringToPath(paths[i]),
+                                 folderNames[i].replace(u'/', u'\\').toStdString());
         }
     }
     TP2PFileDataDetailInfoFileArr offer;
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        const fs::path path = QStringToPath(paths[i]);
+    for (const auto& [path, folderName] : entries) {
         const bool folder = fs::is_directory(path);
-        offer.push_back({static_cast<std::int64_t>(i),
-                         folderNames[i].replace(u'/', u'\\').toStdString(), path.string(),
+        offer.push_back({static_cast<std::int64_t>(offer.size()), folderName, path.string(),
                          folder ? 0 : static_cast<std::int64_t>(fs::file_size(path)),
-                         folder ? "" : std::to_string(TCommonClass::GetCheckSum(paths[i])),
+                         folder ? "" : std::to_string(TCommonClass::GetCheckSum(path)),
                          folder ? "D" : "F"});
     }
     return offer;

@@ -51,23 +51,28 @@ bool NameTaken(const fs::path& path) {
 
 }  // namespace
 
-QString TCommonClass::GetUniqueFileName(const QString& path) {
-    if (!NameTaken(QStringToPath(path))) {
+fs::path TCommonClass::GetUniqueFileName(const fs::path& path) {
+    if (!NameTaken(path)) {
         return path;
     }
     // The extension is the file name's own; a leading dot starts a name, not an extension.
-    const qsizetype nameStart = path.lastIndexOf(u'/') + 1;
-    const qsizetype dot = path.lastIndexOf(u'.');
-    const bool hasExtension = dot > nameStart;
-    const QString stem = hasExtension ? path.left(dot) : path;
-    const QString extension = hasExtension ? path.mid(dot) : QString();
+    const std::string name = path.filename().native();
+    const std::size_t dot = name.rfind('.');
+    const bool hasExtension = dot != std::string::npos && dot > 0;
+    const std::string stem = hasExtension ? name.substr(0, dot) : name;
+    const std::string extension = hasExtension ? name.substr(dot) : std::string();
     for (int number = 1; number <= UniqueFileNameLimit; ++number) {
-        const QString candidate = stem + u'(' + QString::number(number) + u')' + extension;
-        if (!NameTaken(QStringToPath(candidate))) {
+        const fs::path candidate =
+            path.parent_path() / (stem + '(' + std::to_string(number) + ')' + extension);
+        if (!NameTaken(candidate)) {
             return candidate;
         }
     }
     return {};
+}
+
+QString TCommonClass::GetUniqueFileName(const QString& path) {
+    return PathToQString(GetUniqueFileName(QStringToPath(path)));
 }
 
 namespace {
@@ -172,9 +177,12 @@ int TCommonClass::GetFolderFiles(const QString& folder, bool recursive, QStringL
 }
 
 quint32 TCommonClass::GetCheckSum(const QString& path) {
-    const fs::path file = QStringToPath(path);
+    return GetCheckSum(QStringToPath(path));
+}
+
+quint32 TCommonClass::GetCheckSum(const fs::path& file) {
     std::error_code error;
-    if (path.isEmpty() || fs::is_directory(file, error) || !fs::exists(file, error)) {
+    if (file.empty() || fs::is_directory(file, error) || !fs::exists(file, error)) {
         return 0;
     }
     constexpr std::uintmax_t MaxWords = 500;
@@ -195,8 +203,9 @@ quint32 TCommonClass::GetCheckSum(const QString& path) {
     stream.seekg(static_cast<std::streamoff>(middle * 4));
     if (!stream.read(reinterpret_cast<char*>(bytes.data()),
                      static_cast<std::streamsize>(bytes.size()))) {
-        LogThread->Log(QStringLiteral("EVENT"),
-                       QStringLiteral("TCommonClass.GetCheckSum Error: cannot read ") + path);
+        LogThread->Log(
+            QStringLiteral("EVENT"),
+            QStringLiteral("TCommonClass.GetCheckSum Error: cannot read ") + PathToQString(file));
         return 0;
     }
     quint32 sum = 0;
