@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 #include "uCommon_folders.h"
@@ -39,6 +41,15 @@ int IntegerMember(const json& entry, const char* name, int missing) {
     }
     if (!found->is_number_integer()) {
         throw std::runtime_error(std::string("\"") + name + "\" is not a whole number");
+    }
+    // A number beyond int would wrap into another one (4294967296 into 0).
+    const bool inRange = found->is_number_unsigned()
+                             ? found->get<std::uint64_t>() <=
+                                   static_cast<std::uint64_t>(std::numeric_limits<int>::max())
+                             : found->get<std::int64_t>() >= std::numeric_limits<int>::min() &&
+                                   found->get<std::int64_t>() <= std::numeric_limits<int>::max();
+    if (!inRange) {
+        throw std::runtime_error(std::string("\"") + name + "\" is out of range");
     }
     return found->get<int>();
 }

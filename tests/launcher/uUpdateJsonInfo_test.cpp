@@ -99,6 +99,11 @@ TEST_F(UpdateJsonInfoTest, ResultsForMissingEmptyAndUnreadableLists) {
         {R"({"List":["entry"]})", -1},
         {Manifest({Entry("a", "b", R"(,"Must":"yes")")}), -1},
         {Manifest({Entry("a", "b", R"(,"Sha256":"abc")")}), -1},
+        // Versions beyond int are refused, not wrapped into small ones.
+        {Manifest({Entry("a", "b", R"(,"RequiredVer":4294967296)")}), -1},
+        {Manifest({Entry("a", "b", R"(,"RequiredVer":18446744073709551615)")}), -1},
+        {Manifest({Entry("a", "b", R"(,"RequiredVer":-2147483649)")}), -1},
+        {Manifest({Entry("a", "b", R"(,"RequiredVer":2147483647)")}), 0},
     };
     for (const Case& c : cases) {
         TUpdateJsonInfo info("u");
