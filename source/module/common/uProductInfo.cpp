@@ -8,7 +8,7 @@
 
 #include "uColorScheme.h"
 #include "uCommon_folders.h"
-#include "uCommon_machine.h"
+#include "uDeviceIdentity.h"
 #include "uGlobal.h"
 #include "uPlugin_lang.h"
 #include "uRegInfo.h"
@@ -39,14 +39,11 @@ void keepAcrossReset(const TMyInfo& from, TMyInfo& to) {
 }
 
 void resetDeviceIdentity() {
-    MyInfo.DeviceMacAddress = TCommonClass::GetMACAddress();
+    const TDeviceIdentity identity = ReadDeviceIdentity();
+    MyInfo.DeviceMacAddress = identity.MacAddress;
     TRegInfo::SetRegDeviceMacAddress();
-    MyInfo.DeviceName = TCommonClass::GetLocalComputerName();
-    MyInfo.DeviceID = TCommonClass::GetPhysicalDriveUniqueIdInNTWithZeroRights();
-    if (MyInfo.DeviceID.isEmpty())
-        MyInfo.DeviceID = MyInfo.DeviceMacAddress;
-    if (MyInfo.DeviceID.isEmpty())
-        MyInfo.DeviceID = MyInfo.DeviceName;
+    MyInfo.DeviceName = identity.ComputerName;
+    MyInfo.DeviceID = identity.DeviceID;
     TRegInfo::SetRegDeviceID();
 }
 
