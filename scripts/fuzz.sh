@@ -2,7 +2,9 @@
 # Builds the libFuzzer harnesses with clang (into build-fuzz/, or $NEMRIX_FUZZ_BUILD_DIR) and runs
 # each for the given number of seconds (default 60), two at a time. New inputs found go into
 # build-fuzz/corpus/<name>/; a crash, leak or hang stops that harness with its input saved in
-# build-fuzz/crashes/ and makes the script fail.
+# build-fuzz/crashes/ and makes the script fail. NEMRIX_FUZZ_JOBS bounds the compile jobs;
+# NEMRIX_FUZZ_TOTAL_SECONDS, when set, is the time of the whole run, shared out evenly among the
+# harnesses in place of the seconds each.
 #   scripts/fuzz.sh [seconds] [harness name ...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,13 +24,18 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYP
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer" \
     -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
-cmake --build "$build_dir" --parallel "$(nproc)" --target fuzz_harnesses
+cmake --build "$build_dir" --parallel "${NEMRIX_FUZZ_JOBS:-$(nproc)}" --target fuzz_harnesses
 
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
     for harness in "$build_dir"/tests/fuzz/*_fuzz; do
         names+=("$(basename "$harness" _fuzz)")
     done
+fi
+if [ -n "${NEMRIX_FUZZ_TOTAL_SECONDS:-}" ]; then
+    rounds=$(((${#names[@]} + parallel - 1) / parallel))
+    seconds=$((NEMRIX_FUZZ_TOTAL_SECONDS / rounds))
+    [ "$seconds" -ge 2 ] || seconds=2
 fi
 
 # One harness: its own corpus (seeded from the repository), bounded by time and by a hard stop.

@@ -46,9 +46,10 @@ if [ "${NEMRIX_SKIP_SANITIZERS:-0}" != 1 ]; then
         sanitizer_run thread "tests_p2p common_uLogThread_test" "^(p2p_|common_uLogThread)"
 fi
 
-# Each fuzz harness briefly, two at a time (about 2 minutes in all); scripts/fuzz.sh runs them
-# for as long as asked.
+# Each fuzz harness briefly, two at a time, all of them within NEMRIX_FUZZ_BUDGET seconds (90:
+# about 9 s each for 18 harnesses) plus the clang build; scripts/fuzz.sh runs them for as long
+# as asked.
 if [ "${NEMRIX_SKIP_FUZZ:-0}" != 1 ]; then
     echo "== fuzz harnesses"
-    "$root/scripts/fuzz.sh" "${NEMRIX_FUZZ_SECONDS:-15}"
+    NEMRIX_FUZZ_TOTAL_SECONDS=${NEMRIX_FUZZ_BUDGET:-90} "$root/scripts/fuzz.sh"
 fi
