@@ -1,6 +1,7 @@
 // A receiving transfer job driven by a hostile sender over a connection in memory: whatever the
-// sender writes, the job ends, answers only with whole headers, writes only below its target
-// folder and never more file bytes than the sender sent.
+// sender offers and writes, the job ends, answers only with whole headers, writes only below its
+// target folder and never more file bytes than the sender sent.
+// Input: a flag byte, the first entry's "folder|name" up to a line end, then the sender's bytes.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -39,9 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool quiet = (LogThread->Terminate(), true);
     (void)quiet;
     static TP2PFileModule module;
-    if (size < 1) {
+    const std::string_view all(reinterpret_cast<const char*>(data), size);
+    const auto lineEnd = all.find('\n');
+    if (size < 1 || lineEnd == std::string_view::npos) {
         return 0;
     }
+    const auto [dirPath, name] = fuzzsupport::SplitInput<2>(all.substr(1, lineEnd - 1), '|');
     scratch.Clear();
     const fs::path target = scratch.Path() / "in";
     fs::create_directories(target);
@@ -58,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     params.WorkId = "fuzzwork";
     params.PeerUid = "sender";
     params.TargetFolder = target;
-    params.Files = {{0, "", "a.txt", 5, "0", "F"},
+    params.Files = {{0, std::string(dirPath), std::string(name), 5, "0", "F"},
                     {1, "", "docs", 0, "0", "D"},
                     {2, "docs", "b.bin", 300, "0", "F"},
                     {3, "", "a.txt", 7, "0", "F"}};
@@ -70,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto job = TP2PFileWorkInfo::Create(module, params, settings, nullptr);
     job->SetTargetFolder(target);
 
-    const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const std::string_view input = all.substr(lineEnd + 1);
     auto peer = std::make_shared<fuzzsupport::TMemoryByteStream>(input);
     if (!job->BindListenerConnection(peer)) {
         __builtin_trap();
@@ -85,6 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     job->Destroy();
 
+    for (const auto& entry : fs::directory_iterator(scratch.Path())) {
+        if (entry.path() != target) {
+            __builtin_trap();  // written beside the target folder
+        }
+    }
     if (peer->Written().size() % P2PFileHeaderSize != 0 ||
         BytesBelow(scratch.Path()) > before + input.size()) {
         __builtin_trap();
