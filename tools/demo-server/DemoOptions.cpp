@@ -5,17 +5,32 @@
 namespace demoserver {
 namespace {
 
-std::optional<int> portNumber(const std::string& text) {
-    int port = -1;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-    if (error != std::errc() || end != text.data() + text.size() || port < 0 || port > 65535) {
+// A whole decimal number from low to high.
+std::optional<int> numberIn(const std::string& text, int low, int high) {
+    int value = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
         return std::nullopt;
     }
-    return port;
+    return value;
 }
 
 ParsedOptions failure(std::string message) {
     return {std::nullopt, std::move(message), 2};
+}
+
+std::optional<LoginAnswer> loginAnswerNamed(const std::string& name) {
+    static const std::pair<const char*, LoginAnswer> names[] = {{"normal", LoginAnswer::Normal},
+                                                                {"500", LoginAnswer::ServerError},
+                                                                {"close", LoginAnswer::Close},
+                                                                {"silent", LoginAnswer::Silent},
+                                                                {"not-json", LoginAnswer::NotJson}};
+    for (const auto& [text, answer] : names) {
+        if (name == text) {
+            return answer;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -38,7 +53,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments,
         }
         const std::string& value = arguments[++i];
         if (name == "--port") {
-            const auto port = portNumber(value);
+            const auto port = numberIn(value, 0, 65535);
             if (!port) {
                 return failure("not a port number: " + value);
             }
@@ -56,6 +71,19 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments,
             options.updateKeyFolder = value;
         } else if (name == "--broken-archive") {
             options.brokenArchive = value;
+        } else if (name == "--version-delay") {
+            const auto delay = numberIn(value, 0, 600000);
+            if (!delay) {
+                return failure("not a delay in milliseconds (0 to 600000): " + value);
+            }
+            options.trials.versionDelay = std::chrono::milliseconds(*delay);
+        } else if (name == "--login-answer") {
+            const auto answer = loginAnswerNamed(value);
+            if (!answer) {
+                return failure("not a log-in answer (normal, 500, close, silent, not-json): " +
+                               value);
+            }
+            options.trials.loginAnswer = *answer;
         } else {
             return failure("unknown option: " + name);
         }
@@ -67,7 +95,8 @@ std::string usageText() {
     return "usage: nemrix-demo-server [--port N] [--data FOLDER] [--maintenance]\n"
            "                          [--maintenance-comment TEXT] [--agent-keys FILE]\n"
            "                          [--update-folder FOLDER] [--update-key-folder FOLDER]\n"
-           "                          [--broken-archive NAME]\n"
+           "                          [--broken-archive NAME] [--version-delay MS]\n"
+           "                          [--login-answer KIND]\n"
            "  --port N          loopback port (default 7880; 0 chooses a free one)\n"
            "  --data FOLDER     the server's data (users, pages, update files)\n"
            "  --maintenance     announce the service as closed for maintenance\n"
@@ -76,7 +105,10 @@ std::string usageText() {
            "  --update-folder FOLDER  the update folder (default: the data folder's \"update\")\n"
            "  --update-key-folder FOLDER  where this run's update signing key is made\n"
            "                    (default: a new temporary folder)\n"
-           "  --broken-archive NAME  serve this archive of the update folder with a byte changed\n";
+           "  --broken-archive NAME  serve this archive of the update folder with a byte changed\n"
+           "  --version-delay MS  answer the version request only after MS milliseconds\n"
+           "  --login-answer KIND  answer the log-in post with: normal, 500, close (end the\n"
+           "                    connection after the headers), silent (never), not-json\n";
 }
 
 std::string updateKeyLine(const std::filesystem::path& publicKeyFile) {

@@ -36,7 +36,23 @@ void sendError(httplib::Response& response, int status, const std::string& text)
     response.set_content(text + "\n", "text/plain; charset=UTF-8");
 }
 
+// A request held back never outlives the server's stop, nor this.
+constexpr std::chrono::minutes longestHold{5};
+
 }  // namespace
+
+void StopLatch::waitFor(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    released_.wait_for(lock, limit, [this] { return stopping_; });
+}
+
+void StopLatch::release() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    released_.notify_all();
+}
 
 DemoServer::DemoServer(DemoServerConfig config)
     : config_(std::move(config)),
@@ -65,6 +81,7 @@ void DemoServer::serve() {
 }
 
 void DemoServer::stop() {
+    held_.release();
     server_->stop();
 }
 
@@ -185,7 +202,10 @@ void DemoServer::serveUpdate(const std::string& relative, httplib::Response& res
                          relative.ends_with(".json") ? jsonType : "application/octet-stream");
 }
 
-void DemoServer::serveVersion(httplib::Response& response) const {
+void DemoServer::serveVersion(httplib::Response& response) {
+    if (config_.trials.versionDelay.count() > 0) {
+        held_.waitFor(config_.trials.versionDelay);
+    }
     const auto text = readDataFile(config_.dataFolder / "server.json");
     const auto settings = nlohmann::json::parse(text.value_or(""), nullptr, false);
     const auto version =
@@ -197,7 +217,36 @@ void DemoServer::serveVersion(httplib::Response& response) const {
     sendJson(response, {{"RESULT", "SUCCESS"}, {"VERSION", version}});
 }
 
+bool DemoServer::serveTrialLogIn(httplib::Response& response) {
+    switch (config_.trials.loginAnswer) {
+        case LoginAnswer::Normal:
+            return false;
+        case LoginAnswer::ServerError:
+            sendError(response, 500, "server error");
+            return true;
+        case LoginAnswer::Close:
+            // The headers leave, then the provider gives up and the connection ends.
+            response.set_chunked_content_provider("application/json; charset=UTF-8",
+                                                  [](size_t, httplib::DataSink&) { return false; });
+            return true;
+        case LoginAnswer::Silent:
+            held_.waitFor(longestHold);
+            sendError(response, 503, "server stopping");
+            return true;
+        case LoginAnswer::NotJson:
+            response.set_content("<html><body>Service unavailable</body></html>",
+                                 "text/html; charset=UTF-8");
+            return true;
+    }
+    return false;
+}
+
 void DemoServer::serveLogIn(const httplib::Request& request, httplib::Response& response) {
+    // Counted as they arrive, so a test sees posts that are never answered too.
+    std::cerr << "demo server: log-in post " << ++loginPosts_ << std::endl;
+    if (serveTrialLogIn(response)) {
+        return;
+    }
     const auto outcome = logins_.logIn(request.body);
     if (!outcome.problem.empty()) {
         std::cerr << "demo server: log-in form refused: " << outcome.problem << std::endl;

@@ -2,12 +2,16 @@
 // The stand-in product server: the service information, the version request, the log-in road,
 // the demo web application, the update folder and the agent's relayed requests, on loopback.
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "AgentSide.h"
+#include "DemoOptions.h"
 #include "LoginService.h"
 #include "ServiceInfo.h"
 #include "UpdateFolder.h"
@@ -27,6 +31,19 @@ struct DemoServerConfig {
     std::filesystem::path updateFolder;     // empty: the data folder's "update"
     std::filesystem::path updateKeyFolder;  // where the update key of this run is made
     std::string brokenArchive;              // an archive served broken, for trials of failure
+    TrialAnswers trials;                    // answers delayed or broken on purpose
+};
+
+// Holds a request's answer back until a time has passed or the server stops.
+class StopLatch {
+public:
+    void waitFor(std::chrono::milliseconds limit);
+    void release();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool stopping_ = false;
 };
 
 class DemoServer {
@@ -53,8 +70,10 @@ private:
     void serveDataFile(const std::filesystem::path& folder, const std::string& relative,
                        httplib::Response& response) const;
     void serveServiceInformation(httplib::Response& response) const;
-    void serveVersion(httplib::Response& response) const;
+    void serveVersion(httplib::Response& response);
     void serveLogIn(const httplib::Request& request, httplib::Response& response);
+    // The log-in post answered as the trial asks; false for a normal answer.
+    bool serveTrialLogIn(httplib::Response& response);
     void serveMainPage(const httplib::Request& request, httplib::Response& response) const;
     void serveLogOut(const httplib::Request& request, httplib::Response& response);
     void serveUser(const httplib::Request& request, httplib::Response& response) const;
@@ -67,6 +86,8 @@ private:
     UpdateFolder update_;
     std::unique_ptr<httplib::Server> server_;
     int port_ = 0;
+    std::atomic<int> loginPosts_{0};
+    StopLatch held_;
 };
 
 }  // namespace demoserver

@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
                                        agentKeys(options.agentKeysFile),
                                        options.updateFolder,
                                        keyFolder.path(),
-                                       options.brokenArchive});
+                                       options.brokenArchive,
+                                       options.trials});
         const auto port = server.bind(options.port);
         if (!port) {
             std::cerr << "demo server: cannot listen on 127.0.0.1:" << options.port << std::endl;

@@ -150,4 +150,14 @@ std::string DemoServerProcess::errorOutput() const {
     return readText(folder_ / "stderr");
 }
 
+int DemoServerProcess::loginPosts() const {
+    const std::string output = errorOutput();
+    const std::string mark = "demo server: log-in post ";
+    int count = 0;
+    for (auto at = output.find(mark); at != std::string::npos; at = output.find(mark, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
 }  // namespace demoservertest

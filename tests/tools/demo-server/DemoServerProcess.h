@@ -37,6 +37,8 @@ public:
     int stop();
     // Its error output: problems, and one line per request ("demo server: GET /path 200").
     std::string errorOutput() const;
+    // How many log-in posts have reached the server, answered or not.
+    int loginPosts() const;
 
     // The server program and its own data folder, for tests that run it themselves.
     static std::filesystem::path program();

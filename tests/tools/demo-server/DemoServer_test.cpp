@@ -174,9 +174,48 @@ TEST(DemoServerProgram, EndsCleanlyOnAStopRequestLeavingNoFilesBehind) {
 TEST(DemoServerProgram, RefusesBadOptionsAndAnUnreadableDataFolder) {
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--port", "70000"},
                                                       {"--bogus"},
+                                                      {"--login-answer", "sometimes"},
+                                                      {"--version-delay", "-1"},
                                                       {"--data", "/nonexistent-demo-data"}}) {
         EXPECT_THROW(DemoServerProcess{arguments}, std::runtime_error) << arguments[0];
     }
+}
+
+// The answers tests use to see how the client meets a server that misbehaves.
+TEST(DemoServerProgram, LogInPostsAreCountedAndAnsweredBadlyOnRequest) {
+    struct Case {
+        const char* answer;
+        bool answered;  // false: the client gets no complete reply
+        int status;
+    };
+    for (const Case c : {Case{"500", true, 500}, Case{"not-json", true, 200},
+                         Case{"close", false, 0}, Case{"silent", false, 0}}) {
+        DemoServerProcess server({"--login-answer", c.answer});
+        httplib::Client client("127.0.0.1", server.port());
+        client.set_read_timeout(2, 0);
+        const auto posted = client.Post("/nemrix/loginProcess", "j_username=x",
+                                        "application/x-www-form-urlencoded");
+        ASSERT_EQ(static_cast<bool>(posted), c.answered) << c.answer;
+        if (posted) {
+            EXPECT_EQ(posted->status, c.status) << c.answer;
+            EXPECT_TRUE(jsonOf(posted).is_discarded()) << c.answer << ": " << posted->body;
+        }
+        EXPECT_EQ(server.loginPosts(), 1) << c.answer << server.errorOutput();
+        // A post held back does not hold up the server's end.
+        const auto stopping = std::chrono::steady_clock::now();
+        EXPECT_EQ(server.stop(), 0) << c.answer;
+        EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(10));
+    }
+}
+
+TEST(DemoServerProgram, VersionAnswerCanBeDelayed) {
+    DemoServerProcess server({"--version-delay", "1500"});
+    httplib::Client client("127.0.0.1", server.port());
+    const auto asked = std::chrono::steady_clock::now();
+    const json reply =
+        jsonOf(client.Post("/nemrix/pc/common/version", "", "application/x-www-form-urlencoded"));
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(1400));
+    EXPECT_EQ(reply["RESULT"], "SUCCESS");
 }
 
 }  // namespace
