@@ -138,10 +138,11 @@ QStringList ClientSandbox::eventLog() const {
     return QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
 }
 
-bool ClientSandbox::waitForLog(const QString& text, std::chrono::seconds limit) const {
+bool ClientSandbox::waitForLog(const QString& text, std::chrono::seconds limit,
+                               qsizetype fromLine) const {
     return PollUntil(limit, [&] {
         const QStringList lines = eventLog();
-        return std::any_of(lines.begin(), lines.end(),
+        return std::any_of(lines.begin() + std::min(fromLine, lines.size()), lines.end(),
                            [&](const QString& line) { return line.contains(text); });
     });
 }

@@ -39,9 +39,10 @@ public:
 
     // The client's EVENT log of today, as lines.
     QStringList eventLog() const;
-    // Waits until a line of the EVENT log contains text.
-    bool waitForLog(const QString& text,
-                    std::chrono::seconds limit = std::chrono::seconds(60)) const;
+    // Waits until a line of the EVENT log contains text; fromLine skips the lines before it
+    // (eventLog().size() taken earlier: only what was logged since).
+    bool waitForLog(const QString& text, std::chrono::seconds limit = std::chrono::seconds(60),
+                    qsizetype fromLine = 0) const;
     // Waits until the running instance's main window answers on the hand-over channel; gives up
     // early when client ends first.
     bool waitForMainWindow(const QProcess& client,

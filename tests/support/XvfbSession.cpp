@@ -190,6 +190,33 @@ XWindowState ReadWindowState(const std::string& display) {
     return state;
 }
 
+QImage GrabDisplay(const std::string& display) {
+    auto d = OpenDisplay(display);
+    if (!d) {
+        return {};
+    }
+    const int screen = DefaultScreen(d.get());
+    const unsigned width = DisplayWidth(d.get(), screen), height = DisplayHeight(d.get(), screen);
+    // XDestroyImage is a macro, so the deleter wraps it.
+    const auto destroy = [](XImage* image) { XDestroyImage(image); };
+    std::unique_ptr<XImage, decltype(destroy)> image(
+        XGetImage(d.get(), RootWindow(d.get(), screen), 0, 0, width, height, AllPlanes, ZPixmap),
+        destroy);
+    if (!image) {
+        return {};
+    }
+    QImage picture(int(width), int(height), QImage::Format_RGB32);
+    for (unsigned y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(int(y)));
+        for (unsigned x = 0; x < width; ++x) {
+            const unsigned long pixel = XGetPixel(image.get(), int(x), int(y));
+            // Xvfb's default visual: 24-bit TrueColor, red in the high byte.
+            line[x] = qRgb(int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff));
+        }
+    }
+    return picture;
+}
+
 std::vector<long> ReadWorkArea(const std::string& display) {
     auto d = OpenDisplay(display);
     if (!d) {

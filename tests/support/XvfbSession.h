@@ -3,6 +3,8 @@
 // number and an openbox window manager on it, both started here and stopped with the session.
 // Start it before the QApplication and point Qt at it with UseForQt().
 
+#include <QImage>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -49,6 +51,9 @@ struct XWindowState {
     std::vector<unsigned long> stacking;  // _NET_CLIENT_LIST_STACKING, bottom to top
 };
 XWindowState ReadWindowState(const std::string& display);
+// What the whole display shows, from the X server itself (any program's windows); a null image
+// when the display cannot be opened.
+QImage GrabDisplay(const std::string& display);
 // The work area the window manager announces (_NET_WORKAREA of desktop 0): x, y, w, h.
 std::vector<long> ReadWorkArea(const std::string& display);
 // Sets a strut on a new dock window so the work area shrinks; the window lives until the
