@@ -6,6 +6,7 @@
 
 #include "BrowserHostCalls.h"
 #include "LockWatch.h"
+#include "uProductInfo.h"
 
 #include <QObject>
 #include <QPointer>
@@ -110,6 +111,9 @@ public:
     QWidget* MainBottomView() const;
 
     bool IsTerminating() const { return FTerminating; }
+    // Whether the logging-in view shows its optimizing note in state: on the first log-in
+    // with an empty browser cache or after an update; a log-on ends both.
+    bool TakeOptimizingNote(TLoginState state);
     // The tray icon and the presence reports; none before the main window was created.
     TTrayPresence* TrayPresence() const { return FTrayPresence.get(); }
     // The main window's notice bar; showing it also shows the new-notice balloon.
@@ -136,6 +140,8 @@ private:
     // Without a notification area the close button only minimises, so the window stays reachable.
     bool CanHideToTray() const;
     void ChangeEnabledAll(bool enabled);
+    // The company code and id of MyInfo into the log-in view's edits.
+    void ShowLoginIds();
 
     bool FTerminating = false;
     bool FRestartLauncher = false;

@@ -3,6 +3,7 @@
 #include "WebPage.h"
 #include "uCommon_network.h"
 #include "uCommon_text.h"
+#include "uFrmBase.h"
 #include "uGlobal.h"
 #include "uLoginPost.h"
 #include "uLoginTexts.h"
@@ -12,8 +13,13 @@
 #include "uProductInfo.h"
 #include "uRegInfo.h"
 #include "uSkinScheme.h"
+#include "uTrayPresence.h"
+#include "uTrayStatus.h"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QUrl>
 
@@ -146,11 +152,27 @@ void TMainLoginPorts::ShowLoginState(TLoginState state, bool wasLoggedOn) {
     Log(QStringLiteral("TFrmNemrix SetLoginOrLogon : %1, True, %2")
             .arg(int(state))
             .arg(wasLoggedOn ? QStringLiteral("True") : QStringLiteral("False")));
+    if (TTrayPresence* tray = FMain.TrayPresence()) {
+        if (state == lsLoggedOn)
+            tray->ChangeTrayIcon(0, tiOnline, false, TrayStatusText(tiOnline));
+        else if (wasLoggedOn)
+            tray->ChangeTrayIcon(0, tiOffline, false, TrayStatusText(tiOffline));
+    }
+    const bool optimizing = FMain.TakeOptimizingNote(state);
     if (!Form())
         return;
     Form()->ShowView(MainViewFor(state, MyInfo.IsAppLocked));
+    const bool loggingIn = state >= lsLoginCheck && state <= lsAuthenticated;
+    Form()->LblLogingWait->setText(LoginText(1061, QStringLiteral("프로그램 최적화 중입니다.")));
+    Form()->LblLogingWait->setVisible(optimizing);
+    Form()->BtnLogingCancel->setEnabled(loggingIn);
+    Form()->LblBtnLogingCancel->setEnabled(loggingIn);
     if (state == lsLoggedOut || state == lsLogin)
         Focus(TLoginField::Id);
+    else if (loggingIn)
+        Form()->BtnLogingCancel->setFocus();
+    // Web-view windows never outlive a change of the log-in state.
+    TFrmBase::CloseWindowAll(QString());
 }
 
 void TMainLoginPorts::ResetLoginView(bool keepSession) {
@@ -158,10 +180,16 @@ void TMainLoginPorts::ResetLoginView(bool keepSession) {
         (keepSession ? QStringLiteral("True") : QStringLiteral("False")));
     if (!keepSession)
         LoadSettings();
+    Log(QStringLiteral("SetLoginViewInit : CompanyCode : ") + MyInfo.CompanyCode +
+        QStringLiteral(", RealID : ") + MyInfo.UserID);
     if (!Form())
         return;
     Form()->EditLoginCompanyCode->setText(MyInfo.CompanyCode);
     Form()->EditLoginID->setText(MyInfo.UserID);
+    Form()->CheckBoxAutoLogin->setChecked(MyInfo.AutoLogin);
+    Form()->CheckBoxAutoLogin->setEnabled(true);
+    Form()->CheckBoxAutoLogin->show();
+    Form()->LblAutoLogin->show();
 }
 
 void TMainLoginPorts::CheckUpdate(std::function<void(int)> done) {

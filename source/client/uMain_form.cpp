@@ -48,6 +48,8 @@ void TMain::OnFormCreate(TFrmNemrix* form) {
         return;
     }
     CreateTrayIcon();
+    // The reset below reads the ids back from the view: it must hold the stored ones.
+    ShowLoginIds();
     StopLoginAction(true, false);
     TCommonClass::AddFirewallException(caption, QCoreApplication::applicationFilePath());
     if (FIsUpdate) {

@@ -59,6 +59,14 @@ void TMain::DoUpdateCheckAfter(bool goOn) {
     }
 }
 
+bool TMain::TakeOptimizingNote(TLoginState state) {
+    if (state == lsLoggedOn) {
+        FHasLocalStorage = true;
+        FIsUpdate = false;
+    }
+    return (state == lsLoggingIn || state == lsAuthenticated) && (!FHasLocalStorage || FIsUpdate);
+}
+
 void TMain::OnLoginTimer(TLoginTimer timer) {
     FLogin->OnTimer(timer);
 }

@@ -3,13 +3,14 @@
 #include "Process.h"
 #include "uCredentialFile.h"
 #include "uGlobal.h"
+#include "uLoginFlow.h"
 #include "uMain.h"
 #include "uMainFrm.h"
 #include "uParamWork.h"
 #include "uProductInfo.h"
-#include "uRegInfo.h"
 
 #include <QFileInfo>
+#include <QLineEdit>
 
 namespace {
 
@@ -84,6 +85,16 @@ void TMain::SetFullUserID(const QString& fullId) {
     const TFullUserID id = SplitFullUserID(fullId);
     MyInfo.CompanyCode = id.CompanyCode;
     MyInfo.UserID = id.UserID;
+    ShowLoginIds();
+}
+
+void TMain::ShowLoginIds() {
+    if (!FForm)
+        return;
+    if (!MyInfo.CompanyCode.isEmpty())
+        FForm->EditLoginCompanyCode->setText(MyInfo.CompanyCode);
+    FForm->EditLoginID->setText(MyInfo.UserID);
+    FForm->EditLoginIDPKI->setText(MyInfo.UserID);
 }
 
 void TMain::OnCopyDataCmdLine(const QStringList& lines) {
@@ -94,16 +105,16 @@ void TMain::OnCopyDataCmdLine(const QStringList& lines) {
         return;
     }
     const bool pendingBefore = MyInfo.TempOnly;
+    const bool wasLoggedOn = MyInfo.LoginState == lsLoggedOn;
     if (!ParamWork(lines) && IsTerminateByParamWork()) {
         TerminateApp(QStringLiteral("WndProc ParamWork IsTerminateByParamWork"));
         return;
     }
     if (MyInfo.TempOnly && !pendingBefore) {
-        // The credential log-in starts at once in a running client.
-        MyInfo.TempOnly = false;
-        TRegInfo::SetCommonRegInfo();
-        SetLoginState(lsLoggingIn);
+        // The credential log-in starts at once in a running client; ParamWork let it through
+        // while logged on only for another user.
         LogEvent(QStringLiteral("WndProc DoRealLogin : ") + MyInfo.UserID);
+        FLogin->HandOverLogin(wasLoggedOn);
     }
     if (FForm) {
         FForm->OnFormOpen();
