@@ -19,9 +19,19 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+
+#include <utility>
+
+namespace {
+
+const QString BlankUrl = QStringLiteral("about:blank");
+constexpr int BlankLoadLimitMs = 2000;
+
+}  // namespace
 
 TFrmNemrix* TMainLoginPorts::Form() const {
     return FMain.Form();
@@ -44,8 +54,33 @@ QString TMainLoginPorts::FrameUrl() const {
 }
 
 void TMainLoginPorts::LoadUrl(const QString& url) {
-    if (HasMainBrowser())
-        FMain.MainPage()->load(QUrl(url));
+    WebPage* page = FMain.MainPage();
+    if (page == nullptr)
+        return;
+    // A load begun while the blank page (after a reply was read) is still loading can be lost:
+    // the blank page's end is then the last the page reports and the log-in waits for ever.
+    // Such a load waits for the blank page's end.
+    FLoadAfterBlank.clear();
+    if (FBlankLoading && url != BlankUrl) {
+        FLoadAfterBlank = url;
+        return;
+    }
+    if (url == BlankUrl) {
+        FBlankLoading = true;
+        const unsigned blank = ++FBlankLoads;
+        const auto blankEnded = [this, blank, page = QPointer<WebPage>(page)] {
+            if (!FBlankLoading || blank != FBlankLoads)
+                return;
+            FBlankLoading = false;
+            if (page && !FLoadAfterBlank.isEmpty())
+                page->load(QUrl(std::exchange(FLoadAfterBlank, QString())));
+        };
+        QObject::connect(page, &QWebEnginePage::loadFinished, page, blankEnded,
+                         Qt::SingleShotConnection);
+        // Should the blank page never report its end.
+        QTimer::singleShot(BlankLoadLimitMs, page, blankEnded);
+    }
+    page->load(QUrl(url));
 }
 
 void TMainLoginPorts::PostForm(const QString& url, const QByteArray& body) {

@@ -60,4 +60,7 @@ private:
     static QTimer* TimerOf(TLoginTimer timer);
 
     TMain& FMain;
+    bool FBlankLoading = false;
+    unsigned FBlankLoads = 0;  // which blank page load the waiting belongs to
+    QString FLoadAfterBlank;   // a load waiting for the blank page's end
 };
