@@ -258,10 +258,11 @@ TEST_F(ClientLogin, CancelAgainstASlowServerPostsNothingMore) {
         std::vector<std::string> server;
         const char* waitingAt;  // the log line after which the client waits for the server
         int posts;
+        std::chrono::milliseconds settle;  // until the slow answer has come, or not
     };
     const Case cases[] = {
-        {{"--version-delay", "3000"}, "DoRealLogin : CheckUpdate", 0},
-        {{"--login-answer", "silent"}, "DoRealLogin Request", 1},
+        {{"--version-delay", "2000"}, "DoRealLogin : CheckUpdate", 0, 2500ms},
+        {{"--login-answer", "silent"}, "DoRealLogin Request", 1, 500ms},
     };
     StartServer();
     QProcess& client = StartClient();
@@ -275,8 +276,7 @@ TEST_F(ClientLogin, CancelAgainstASlowServerPostsNothingMore) {
         ASSERT_TRUE(XDo({"key", "space"}));
         ASSERT_TRUE(sandbox_.waitForLog("TMain StopLoginAction: False, False, False", 10s, mark))
             << sandbox_.clientErrors();
-        // Past the slow answer.
-        QThread::msleep(4000);
+        QThread::msleep(c.settle.count());
         EXPECT_EQ(server_->loginPosts(), c.posts) << server_->errorOutput();
         EXPECT_FALSE(sandbox_.waitForLog("Logon : Success", 0s, mark));
         EXPECT_EQ(Boxes(), QString());

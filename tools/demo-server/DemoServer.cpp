@@ -91,6 +91,8 @@ std::string DemoServer::serverRoot() const {
 
 void DemoServer::route() {
     server_->set_payload_max_length(maxBodyBytes);
+    // A browser keeps its connections open; the stop waits for them, so they end soon.
+    server_->set_keep_alive_timeout(1);
     // One line a request on stderr: what a test's client asked for, for its failure output.
     server_->set_logger([](const httplib::Request& request, const httplib::Response& response) {
         std::cerr << "demo server: " << request.method << " " << request.path << " "
