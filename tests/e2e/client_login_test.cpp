@@ -218,8 +218,9 @@ TEST_F(ClientLogin, TypedLogInReachesTheMainPageAndLogOutReturnsToTheLogInView) 
 TEST_F(ClientLogin, RefusalsAndBrokenAnswersEndInTheirBox) {
     struct Case {
         std::vector<std::string> server;
-        const char* password;
+        const char* password;  // typed into the view; none: handOver is handed to the client
         QString box;
+        QStringList handOver = {};
     };
     const Case cases[] = {
         {{"--login-answer", "500"},
@@ -231,6 +232,11 @@ TEST_F(ClientLogin, RefusalsAndBrokenAnswersEndInTheirBox) {
         {{"--login-answer", "not-json"},
          demoservertest::demoPassword,
          "로그인 과정에서 에러가 발생했습니다."},
+        // A one-time log-in handed to the running client, with texts the server never granted.
+        {{},
+         nullptr,
+         "로그인 세션이 만료되었습니다. 다시 로그인하세요.",
+         {"/nemrix_login", "DEMO.demo", "/auth_nonce", "not-granted", "x"}},
         // Last: this box puts the focus on the password edit.
         {{},
          "wrong-password",
@@ -242,13 +248,18 @@ TEST_F(ClientLogin, RefusalsAndBrokenAnswersEndInTheirBox) {
         SCOPED_TRACE(c.box.toStdString());
         StartServer(c.server);
         const qsizetype mark = LogMark();
-        TypeLogIn("DEMO", "demo", c.password);
+        if (c.password) {
+            TypeLogIn("DEMO", "demo", c.password);
+        } else {
+            EXPECT_EQ(sandbox_.run(c.handOver, 30s), 0);
+        }
         EXPECT_TRUE(WaitForBox(c.box)) << Boxes().toStdString() << sandbox_.clientErrors();
         EXPECT_TRUE(sandbox_.waitForLog("TMain StopLoginAction: False, False, False", 5s, mark));
         EXPECT_EQ(server_->loginPosts(), 1) << server_->errorOutput();
         ASSERT_EQ(client.state(), QProcess::Running);
     }
     EXPECT_FALSE(Boxes().contains(BoxNoPassword));
+    EXPECT_FALSE(sandbox_.eventLog().join('\n').contains("not-granted"));
     EXPECT_TRUE(sandbox_.stop(client));
 }
 
