@@ -17,6 +17,7 @@
 #include "uTrayStatus.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -217,8 +218,13 @@ void TMainLoginPorts::ResetLoginView(bool keepSession) {
         LoadSettings();
     Log(QStringLiteral("SetLoginViewInit : CompanyCode : ") + MyInfo.CompanyCode +
         QStringLiteral(", RealID : ") + MyInfo.UserID);
+    if (!MyInfo.ReceivedFileFolder.isEmpty())
+        QDir().mkpath(MyInfo.ReceivedFileFolder);
     if (!Form())
         return;
+    // The page's bottom strip belongs to a session; the main browser keeps the whole height.
+    Form()->PnlMainContentsBottom->hide();
+    Form()->LblChromiumMainBottom->hide();
     Form()->EditLoginCompanyCode->setText(MyInfo.CompanyCode);
     Form()->EditLoginID->setText(MyInfo.UserID);
     Form()->CheckBoxAutoLogin->setChecked(MyInfo.AutoLogin);
