@@ -5,6 +5,7 @@
 
 #include "agent_settings.h"
 #include "common_log.h"
+#include "common_log_queue.h"
 #include "common_log_rotate.h"
 #include "options.h"
 #include "program.h"
@@ -21,8 +22,9 @@ void logIntoFolder(const std::filesystem::path& folder) {
     std::filesystem::permissions(folder, std::filesystem::perms(0755),
                                  std::filesystem::perm_options::replace, error);
     try {
-        nemrixlib::CommonLogSetOutput(
-            std::make_shared<nemrixlib::RotatingLogFile>(folder / "service.log"));
+        // Requests never wait for the disk: a thread of the log writes the file.
+        nemrixlib::CommonLogSetOutput(std::make_shared<nemrixlib::QueuedLogOutput>(
+            std::make_shared<nemrixlib::RotatingLogFile>(folder / "service.log")));
     } catch (const std::exception& failure) {
         std::cerr << "logging to stderr: " << failure.what() << std::endl;
     }
