@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace agent {
 namespace {
@@ -54,6 +55,50 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+// Finished handles wait here for the next request. A handle keeps its connections to the servers
+// open (curl_easy_reset leaves them), so the next relay to the same server skips the connect and
+// the TLS handshake.
+class IdleHandles {
+public:
+    Easy take() {
+        std::lock_guard lock(mutex_);
+        if (idle_.empty()) {
+            return Easy(curl_easy_init(), &curl_easy_cleanup);
+        }
+        Easy easy = std::move(idle_.back());
+        idle_.pop_back();
+        return easy;
+    }
+
+    void giveBack(Easy easy) {
+        if (!easy) {
+            return;
+        }
+        // Drops the options, which point into the finished request.
+        curl_easy_reset(easy.get());
+        std::lock_guard lock(mutex_);
+        if (idle_.size() < kMaxIdle) {
+            idle_.push_back(std::move(easy));
+        }
+    }
+
+private:
+    static constexpr std::size_t kMaxIdle = 16;
+    std::mutex mutex_;
+    std::vector<Easy> idle_;
+};
+
+IdleHandles& idleHandles() {
+    static IdleHandles handles;
+    return handles;
+}
+
+// Hands the handle back however the relay ends.
+struct Borrowed {
+    Easy easy = idleHandles().take();
+    ~Borrowed() { idleHandles().giveBack(std::move(easy)); }
+};
+
 RelayOutcome failure(RelayOutcome::Stage stage, std::string error) {
     RelayOutcome outcome;
     outcome.stage = stage;
@@ -83,7 +128,8 @@ RelayOutcome relayPost(const std::string& url, std::string_view jsonBody,
     if (auto error = checkUrl(url)) {
         return failure(RelayOutcome::Stage::NewRequest, *error);
     }
-    Easy easy(curl_easy_init(), &curl_easy_cleanup);
+    Borrowed borrowed;
+    CURL* const easy = borrowed.easy.get();
     HeaderList headers(curl_slist_append(nullptr, "Content-Type: application/json; charset=UTF-8"),
                        &curl_slist_free_all);
     headers.reset(curl_slist_append(headers.release(), "Expect:"));
@@ -92,23 +138,22 @@ RelayOutcome relayPost(const std::string& url, std::string_view jsonBody,
     }
     Transfer transfer;
     char errorText[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy.get(), CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy.get(), CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
-    curl_easy_setopt(easy.get(), CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDS, jsonBody.data());
-    curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDSIZE_LARGE,
-                     static_cast<curl_off_t>(jsonBody.size()));
-    curl_easy_setopt(easy.get(), CURLOPT_HEADERFUNCTION, &onHeader);
-    curl_easy_setopt(easy.get(), CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &onBody);
-    curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(easy.get(), CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, jsonBody.data());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(jsonBody.size()));
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
 
-    const CURLcode code = curl_easy_perform(easy.get());
+    const CURLcode code = curl_easy_perform(easy);
     long status = 0;
-    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     const std::string error =
         std::string(curl_easy_strerror(code)) + (errorText[0] ? std::string(": ") + errorText : "");
     if (code != CURLE_OK && status == 0) {

@@ -109,7 +109,7 @@ protected:
         return readFile(record);
     }
 
-    std::string log() const { return readFile(agent_->logFile()); }
+    std::string log() const { return agent_->settledLog(); }
 
     TempDir folder_;
     std::filesystem::path install_;

@@ -169,4 +169,17 @@ std::filesystem::path AgentProcess::logFile() const {
     return programData_ / "nemrixServiceAgent" / "service.log";
 }
 
+std::string AgentProcess::settledLog() const {
+    std::string text = readFile(logFile());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::string now = readFile(logFile());
+        if (now == text) {
+            break;
+        }
+        text = std::move(now);
+    }
+    return text;
+}
+
 }  // namespace agenttest

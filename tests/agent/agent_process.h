@@ -46,6 +46,9 @@ public:
     int waitForExit();
     std::string stderrText() const;
     std::filesystem::path logFile() const;
+    // The log of a running agent once its log thread has caught up: read when it has stopped
+    // growing for a moment (about 5 s at most).
+    std::string settledLog() const;
 
 private:
     pid_t pid_ = -1;

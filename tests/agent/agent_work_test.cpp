@@ -91,7 +91,7 @@ protected:
         return {all.begin() + static_cast<long>(relayedBefore_), all.end()};
     }
 
-    static std::string log() { return readFile(agent_->logFile()); }
+    static std::string log() { return agent_->settledLog(); }
 
     static inline std::unique_ptr<TempDir> folder_;
     static inline std::unique_ptr<FakeProductServer> server_;
@@ -136,6 +136,22 @@ TEST_F(AgentWorkTest, InfoIsRelayedCheckedAndAnswered) {
     EXPECT_EQ(relayed[0].origin, kOrigin);
     EXPECT_NE(log().find("[INFO] Work : Request : Command : info\n"), std::string::npos);
     EXPECT_NE(log().find("[INFO] Work : Response : Command : info\n"), std::string::npos);
+}
+
+TEST_F(AgentWorkTest, RequestsOneAfterAnotherShareOneConnectionToTheServer) {
+    server_->script([](const Relayed& request) {
+        return Answer{200, FakeProductServer::signedAnswer(request, answerClaims("info"))};
+    });
+    const std::size_t before = server_->peerPorts().size();
+    for (int request = 0; request < 3; ++request) {
+        const Reply reply = post(callerBody(tokenClaims()).dump());
+        ASSERT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.body["Error"], "") << reply.raw;
+    }
+    const auto ports = server_->peerPorts();
+    ASSERT_EQ(ports.size(), before + 3);
+    EXPECT_EQ(ports[before + 1], ports[before]);
+    EXPECT_EQ(ports[before + 2], ports[before]);
 }
 
 TEST_F(AgentWorkTest, ServerAnswersThatFailReplyWithTheirStepError) {
@@ -352,7 +368,7 @@ TEST(AgentWithoutKeys, ServesButRefusesEveryWorkRequest) {
     const json reply = json::parse(result->body, nullptr, false);
     EXPECT_EQ(reply["Error"], "agent not configured");
     EXPECT_EQ(reply["Result"], (json{{"Extra", json::object()}}));
-    const std::string log = readFile(agent.logFile());
+    const std::string log = agent.settledLog();
     EXPECT_NE(log.find("KeyHead must hold 21 characters and KeyTail 2"), std::string::npos) << log;
     EXPECT_NE(log.find("[ERROR] Work : agent not configured\n"), std::string::npos) << log;
 }

@@ -8,6 +8,9 @@ FakeProductServer::FakeProductServer(std::string keyHead, std::string keyTail)
     : keyHead_(std::move(keyHead)),
       keyTail_(std::move(keyTail)),
       server_(std::make_unique<httplib::Server>()) {
+    // As a real server does: the relay keeps its connection, and an answer's body sent after its
+    // headers must not wait for the agent's delayed acknowledgement.
+    server_->set_tcp_nodelay(true);
     server_->Post("/relay", [this](const httplib::Request& request, httplib::Response& response) {
         Relayed relayed = agentrelay::understandRelayed(
             keyHead_, keyTail_, request.get_header_value("Content-Type"), request.body);
@@ -15,6 +18,7 @@ FakeProductServer::FakeProductServer(std::string keyHead, std::string keyTail)
         {
             std::lock_guard lock(mutex_);
             relayed_.push_back(relayed);
+            peerPorts_.push_back(request.remote_port);
             script = script_;
         }
         const Answer answer = script ? script(relayed) : Answer{404, "", {}};
@@ -43,6 +47,11 @@ void FakeProductServer::script(Script script) {
 std::vector<Relayed> FakeProductServer::relayed() const {
     std::lock_guard lock(mutex_);
     return relayed_;
+}
+
+std::vector<int> FakeProductServer::peerPorts() const {
+    std::lock_guard lock(mutex_);
+    return peerPorts_;
 }
 
 }  // namespace agenttest

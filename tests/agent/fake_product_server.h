@@ -41,6 +41,8 @@ public:
     std::string url() const;  // the relay address to name in tokens
     void script(Script script);
     std::vector<Relayed> relayed() const;
+    // The agent's port of each relayed request's connection, in the order they arrived.
+    std::vector<int> peerPorts() const;
 
     // The usual answer: Error empty, the given Result, Info = encrypt(sign(claims)).
     static std::string signedAnswer(const Relayed& request, const nlohmann::json& claims,
@@ -58,6 +60,7 @@ private:
     mutable std::mutex mutex_;
     Script script_;
     std::vector<Relayed> relayed_;
+    std::vector<int> peerPorts_;
 };
 
 using agentrelay::answerClaims;

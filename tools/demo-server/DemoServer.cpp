@@ -93,6 +93,9 @@ void DemoServer::route() {
     server_->set_payload_max_length(maxBodyBytes);
     // A browser keeps its connections open; the stop waits for them, so they end soon.
     server_->set_keep_alive_timeout(1);
+    // Headers and body leave at once: on a kept-alive connection (the agent's relay, the browser)
+    // the body would otherwise wait for the peer's delayed acknowledgement.
+    server_->set_tcp_nodelay(true);
     // One line a request on stderr: what a test's client asked for, for its failure output.
     server_->set_logger([](const httplib::Request& request, const httplib::Response& response) {
         std::cerr << "demo server: " << request.method << " " << request.path << " "
