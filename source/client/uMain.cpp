@@ -1,4 +1,5 @@
 #include "uMain.h"
+#include "uLocalKeyboardHook.h"
 #include "uTrayIcon.h"
 
 #include "Process.h"

@@ -20,6 +20,7 @@ class QWidget;
 class QWebEngineProfile;
 class TClientBridge;
 class TFrmNemrix;
+class TLocalKeyboardHook;
 class TLoginFlow;
 class TMainLoginPorts;
 enum class TLoginTimer;
@@ -137,6 +138,9 @@ private:
     void WatchSessionLock();
     void CreateMainBrowser();
     void CreateTrayIcon();
+    void InstallLocalKeyboardHook();
+    // Both closes, to the tray and to the end, keep where the user left the main window.
+    void SaveMainFormPosition();
     // Without a notification area the close button only minimises, so the window stays reachable.
     bool CanHideToTray() const;
     void ChangeEnabledAll(bool enabled);
@@ -159,6 +163,7 @@ private:
     std::deque<TQueuedBox> FBoxes;
     bool FBoxShowing = false;
     std::unique_ptr<platform::session::LockWatch> FLockWatch;
+    std::unique_ptr<TLocalKeyboardHook> FKeyboardHook;
     std::unique_ptr<TTrayIcon> FTrayIcon;
     std::unique_ptr<TTrayPresence> FTrayPresence;  // uses FTrayIcon
     std::unique_ptr<TMainLoginPorts> FLoginPorts;

@@ -9,6 +9,7 @@
 #include "uForwardedCalls.h"
 #include "uFrmFoo.h"
 #include "uGlobal.h"
+#include "uLocalKeyboardHook.h"
 #include "uMain.h"
 #include "uMainDM.h"
 #include "uMainFrm.h"
@@ -56,6 +57,7 @@ void TMain::OnFormCreate(TFrmNemrix* form) {
         TRegInfo::AfterUpdate();
     }
     CreateMainBrowser();
+    InstallLocalKeyboardHook();
     WriteInfoDat();
     LogEvent(QStringLiteral("OnFormCreate End"));
 }
@@ -72,6 +74,12 @@ void TMain::CreateMainBrowser() {
     FBridge->AttachMain(FMainPage.get(), FForm);
     FMainView = new WebView(FMainPage.get(), ChromiumInfo);
     FForm->SetMainBrowserView(FMainView);
+}
+
+void TMain::InstallLocalKeyboardHook() {
+    FKeyboardHook = std::make_unique<TLocalKeyboardHook>();
+    LogEvent(QStringLiteral("InstallLocalKeyboardHook : %1")
+                 .arg(reinterpret_cast<quintptr>(FKeyboardHook.get())));
 }
 
 void TMain::WriteInfoDat() {
@@ -113,6 +121,7 @@ void TMain::ForceDestroy() {
                  QString::fromStdString(error.what()));
     }
     FLockWatch.reset();
+    FKeyboardHook.reset();
     // The icon goes with the window, while the application still exists.
     FTrayPresence.reset();
     FTrayIcon.reset();
@@ -121,6 +130,7 @@ void TMain::ForceDestroy() {
 }
 
 bool TMain::OnFormClose() {
+    SaveMainFormPosition();
     const bool ending = FTerminating || MyInfo.TerminateOnCloseButton;
     if (ending && FMainPage) {
         FMainPage->load(QUrl(QStringLiteral("about:blank")));
@@ -140,6 +150,16 @@ bool TMain::OnFormClose() {
     // creation: the quit waits for it.
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     return true;
+}
+
+void TMain::SaveMainFormPosition() {
+    if (!FForm) {
+        return;
+    }
+    const WindowOptions& options = FForm->Options();
+    if (options.KeepPosition && FForm->isVisible() && !FForm->isMinimized()) {
+        TRegInfo::SetFormPosition(FForm, options.FormKeyName, options.DirectName);
+    }
 }
 
 void TMain::TerminateApp(const QString& reason) {

@@ -2,6 +2,7 @@
 #include "uMainDmHost.h"
 #include "uMainFrm.h"
 #include "uProductInfo.h"
+#include "uRegInfo.h"
 #include "uTrayPresence.h"
 
 #include "../common/settings_fixture.h"
@@ -35,7 +36,14 @@ protected:
 
 TEST_F(ControllerTest, TheCloseButtonHidesToTheTrayUnlessItIsSetToEndTheProgram) {
     FrmNemrix->show();
+    FrmNemrix->setGeometry(40, 50, 420, 700);
     EXPECT_FALSE(FrmNemrix->close());
+    // Where the user left the window is kept, though it only hid.
+    bool found = false;
+    int width = 0, height = 0;
+    TRegInfo::GetFormPositionOnlyReg("app-main", "app-main:0", found, width, height);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(QSize(width, height), QSize(420, 700));
     // Without a notification area the window only minimises, so it stays reachable.
     const bool trayThere = QSystemTrayIcon::isSystemTrayAvailable();
     EXPECT_EQ(FrmNemrix->isVisible(), !trayThere);

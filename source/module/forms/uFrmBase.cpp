@@ -380,6 +380,16 @@ void TFrmBase::keyPressEvent(QKeyEvent* event) {
     }
 }
 
+bool TFrmBase::focusNextPrevChild(bool next) {
+    // The page gives the focus up past its last (or first) field: while the Tab key is down it
+    // stays with the page, which starts over inside itself.
+    const QWidget* view = BrowserView();
+    if (FBrowserKeepsFocus && view != nullptr && view->isAncestorOf(focusWidget())) {
+        return true;
+    }
+    return TFrmSkin::focusNextPrevChild(next);
+}
+
 void TFrmBase::CloseButtonClick() {
     if (FHasOpener && FBrowser && FBrowser->View() != nullptr) {
         FBrowser->RequestClose();

@@ -110,6 +110,10 @@ public:
     static int AppLockAll();
     static int SetZoomAll();
     static int ChangeEnabledAll(bool Enabled, TFrmBase* MainWindow);
+    // The Tab key went down (On false) or up (On true): while it is down, the keyboard focus
+    // stays inside the page of the foreground web-view window (the main window is skipped).
+    // The result is the number of windows passed over before it.
+    static int ChangeFormChildStyle(bool On);
     static int ChangeAppFormColor(const QString& Scheme, TFrmBase* MainWindow);
     static bool IsMainDirectName(const QString& Name);
 
@@ -127,6 +131,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     static QList<TFrmBase*>& Registry();
@@ -159,6 +164,7 @@ private:
     bool FBeforeShowDone = false, FAfterShowDone = false, FMoved = false, FSized = false;
     bool FPositionRestored = false, FBrowserGotFocus = false, FNotifySoundDecided = false;
     bool FAppLockHidden = false;
+    bool FBrowserKeepsFocus = false;  // the Tab key is down over this window's page
 
     QTimer FTimerShow, FTimerFlash, FTimerShake, FTimerActiveWindow, FTimerDragGuard,
         FTimerSizeMove;

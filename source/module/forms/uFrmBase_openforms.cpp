@@ -261,6 +261,27 @@ int TFrmBase::ChangeEnabledAll(bool Enabled, TFrmBase* MainWindow) {
     return count;
 }
 
+int TFrmBase::ChangeFormChildStyle(bool On) {
+    int passed = 0;
+    try {
+        const QWidget* foreground = QApplication::activeWindow();
+        for (const auto& form : Snapshot(Registry(), QString())) {
+            if (!form || IsMainDirectName(form->DirectName())) {
+                continue;
+            }
+            if (form->BrowserView() == nullptr || form != foreground) {
+                ++passed;
+                continue;
+            }
+            form->FBrowserKeepsFocus = !On;
+            break;
+        }
+    } catch (const std::exception& error) {
+        LogFailure("ChangeFormChildStyle", error);
+    }
+    return passed;
+}
+
 int TFrmBase::ChangeAppFormColor(const QString& Scheme, TFrmBase* MainWindow) {
     if (!MyInfo.AppColorScheme) {
         return 0;
