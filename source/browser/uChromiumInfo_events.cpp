@@ -264,9 +264,10 @@ void TChromiumInfo::OnDragEnter(WebPage& page, const QStringList& files) {
 
 bool TChromiumInfo::OnSetFocus(WebPage& page, TFocusSource source) {
     const QWidget* view = ViewOf(page);
-    const auto* mainWindow = view ? qobject_cast<const TFrmBase*>(view->window()) : nullptr;
-    const TSetFocusDecision decision = DecideSetFocus(
-        page.role(), page.popupKind(), source, mainWindow != nullptr && mainWindow->Initialised());
+    // The main browser waits only for a client window still under construction around it.
+    const auto* window = view ? qobject_cast<const TFrmBase*>(view->window()) : nullptr;
+    const TSetFocusDecision decision = DecideSetFocus(page.role(), page.popupKind(), source,
+                                                      window == nullptr || window->Initialised());
     if (decision.NotifyWebViewWindow) {
         TFrmBase::BrowserSetFocusByBrowserHWnd(QString(), view);
     }
