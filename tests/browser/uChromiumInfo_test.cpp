@@ -1,4 +1,5 @@
 #include "uChromiumInfo.h"
+#include "BridgeTestPage.h"
 #include "BrowserHostCalls.h"
 #include "BrowserTestSupport.h"
 #include "EditMenu.h"
@@ -6,15 +7,18 @@
 #include "TestWebServer.h"
 #include "WebPage.h"
 #include "WebView.h"
+#include "uBridge.h"
 #include "uFrmBase.h"
 #include "uProductInfo.h"
 #include "uWebViewBrowser.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWebEngineProfile>
 
@@ -148,10 +152,29 @@ TEST_F(ChromiumInfoTest, AMissingFunctionAndADeadRendererLogOut) {
     LoadExpectingCalls("/nemrix/login", 1);
     EXPECT_THAT(calls.calls, ElementsAre("StopLoginAction 0 0"));
 
-    page->triggerAction(QWebEnginePage::NoWebAction);
-    ::kill(static_cast<pid_t>(page->renderProcessPid()), SIGKILL);
-    ASSERT_TRUE(WaitFor([&] { return calls.calls.size() == 2; }));
-    EXPECT_EQ(calls.calls[1], "StopLoginAction 0 0");
+    // A renderer that dies again after each reload logs out each time and nothing else (no
+    // root: the reloads themselves are not routed).
+    ProductUrlInfo.NemrixRoot.clear();
+    server.page("/again", "<html><body>again</body></html>");
+    for (int round = 1; round <= 3; ++round) {
+        if (round > 1) {
+            ASSERT_EQ(LoadAndWait(*page, server.url("/again")), true);
+        }
+        page->triggerAction(QWebEnginePage::NoWebAction);
+        ::kill(static_cast<pid_t>(page->renderProcessPid()), SIGKILL);
+        ASSERT_TRUE(WaitFor([&] { return calls.calls.size() >= 1 + round; })) << round;
+    }
+    EXPECT_THAT(calls.calls, ElementsAre("StopLoginAction 0 0", "StopLoginAction 0 0",
+                                         "StopLoginAction 0 0", "StopLoginAction 0 0"));
+}
+
+TEST_F(ChromiumInfoTest, APageThatFloodsTheConsoleStillReachesTheLogOutRule) {
+    MyInfo.LoginState = lsLoginCheck;
+    server.page("/nemrix/login",
+                "<html><body><script>for (var i = 0; i < 20000; ++i) console.log('line ' + i);"
+                "setTimeout(function () { pcFuncMissing(); }, 0);</script></body></html>");
+    LoadExpectingCalls("/nemrix/login", 1);
+    EXPECT_THAT(calls.calls, ElementsAre("StopLoginAction 0 0"));
 }
 
 TEST_F(ChromiumInfoTest, DialogsOfKnownBrowsersBecomeBoxesAndOthersShowNothing) {
@@ -310,6 +333,52 @@ TEST_F(ChromiumInfoTest, AFileDragOverTheMainBrowserKeepsItsFullPathsOncePerGuar
     QDragEnterEvent second(QPoint(6, 6), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&view, &second);
     EXPECT_EQ(MyInfo.DragFileNames, QStringList{"kept"});
+}
+
+TEST_F(ChromiumInfoTest, FilesDroppedOnARealPageReachItWithTheirFullPaths) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList files{dir.filePath("a b.txt"), dir.filePath("two.txt")};
+    for (const QString& path : files) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    MyInfo.LoginState = lsLoginCheck;
+    ProductUrlInfo.Homepage = server.url("/").toString();
+    server.page("/nemrix/login",
+                "<html><body style='margin:0'><div id=drop style='width:400px;height:300px'>"
+                "</div><script>var d = document.getElementById('drop');"
+                "d.addEventListener('dragover', function (e) { e.preventDefault(); });"
+                "d.addEventListener('drop', function (e) { e.preventDefault();"
+                " window.dropped = {names: [].map.call(e.dataTransfer.files,"
+                " function (f) { return f.name; }), paths: pcFuncGetDragFileNames()}; });"
+                "</script></body></html>");
+    TBridge bridge;
+    page->setPromptAnswerer(bridge.Attach(page.get()));
+    WebView view(page.get(), &host);
+    view.resize(400, 300);
+    view.show();
+    LoadExpectingCalls("/nemrix/login", 0);
+    ASSERT_TRUE(WaitFor([&] {
+        return page->url().path() == "/nemrix/login" &&
+               RunScript(*page, "typeof pcFuncGetDragFileNames").toString() == "function";
+    }));
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(files[0]), QUrl::fromLocalFile(files[1])});
+    const QPoint point(100, 100);
+    QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &enter);
+    QDragMoveEvent move(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &move);
+    QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &drop);
+
+    ASSERT_TRUE(WaitFor([&] { return RunScript(*page, "!!window.dropped").toBool(); }));
+    EXPECT_EQ(RunScript(*page, "window.dropped.names.join('|')").toString(), "a b.txt|two.txt");
+    // As the bridge hands path lists to the page: escaped line breaks between the paths.
+    EXPECT_EQ(RunScript(*page, "window.dropped.paths").toString(), files.join("\r\n"));
 }
 
 // A popup's page in a web-view window that lets Escape close it, as the popup host makes one.
