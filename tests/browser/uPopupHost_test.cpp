@@ -10,6 +10,7 @@
 #include "uProductInfo.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -118,6 +119,25 @@ TEST_F(PopupHost, ATalkOpensAsAWindowOfItsSizeAroundTheLoadedPage) {
     open("chat:5@0:i:0@384:562:250:300");
     ASSERT_TRUE(WaitFor([&] { return windows.size() == 2; }));
     EXPECT_TRUE(WaitFor([&] { return windows.last()->isMinimized(); }, 5000));
+}
+
+TEST_F(PopupHost, TheMainBottomPageLoadsInAViewOfItsHeightWithoutAWindow) {
+    open("mainbottom@0:0:0@0:120:0:0");
+    QPointer<WebView> view;
+    ASSERT_TRUE(WaitFor([&] {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            auto* candidate = qobject_cast<WebView*>(widget);
+            if (candidate && candidate->page()->title() == u"talk") {
+                view = candidate;
+                return true;
+            }
+        }
+        return false;
+    }));
+    EXPECT_EQ(view->height(), 120);
+    EXPECT_EQ(view->parentWidget(), nullptr);  // the main window's bottom panel takes it later
+    EXPECT_TRUE(windows.isEmpty());
+    delete view.data();
 }
 
 TEST_F(PopupHost, ANameThatIsNoPopupNameOpensOutside) {
