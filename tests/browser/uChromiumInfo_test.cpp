@@ -408,7 +408,7 @@ struct PopupWindow {
 
 TEST_F(ChromiumInfoTest, APopupShowsAtItsLoadEndHearsItsFocusAndClosesOnEscape) {
     MyInfo.LoginState = lsLoggedOn;
-    server.page("/talk", "<html><body><p>talk</p></body></html>");
+    server.page("/talk", "<html><body><input id=f><p>talk</p></body></html>");
     PopupWindow popup(profile, host, 10);
     ASSERT_NE(qobject_cast<WebView*>(popup.view), nullptr);
     EXPECT_FALSE(popup.window->isVisible());
@@ -421,6 +421,17 @@ TEST_F(ChromiumInfoTest, APopupShowsAtItsLoadEndHearsItsFocusAndClosesOnEscape) 
     popup.view->focusProxy()->setFocus(Qt::MouseFocusReason);
     EXPECT_TRUE(WaitFor([&] { return popup.window->BrowserGotFocus(); }));
 
+    // A field keeps its Escape; elsewhere Escape closes the window.
+    ASSERT_TRUE(WaitFor([&] {
+        return RunScript(*popup.page,
+                         "document.getElementById('f').focus(); "
+                         "document.activeElement.id")
+                   .toString() == "f";
+    }));
+    QTest::keyClick(popup.view->focusProxy(), Qt::Key_Escape);
+    WaitFor([] { return false; }, 500);
+    ASSERT_TRUE(popup.window && popup.window->isVisible());
+    RunScript(*popup.page, "document.activeElement.blur()");
     QTest::keyClick(popup.view->focusProxy(), Qt::Key_Escape);
     EXPECT_TRUE(WaitFor([&] { return !popup.window || !popup.window->isVisible(); }));
     EXPECT_TRUE(calls.calls.isEmpty()) << calls.calls.join(", ").toStdString();
