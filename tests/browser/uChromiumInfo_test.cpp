@@ -406,7 +406,7 @@ struct PopupWindow {
     QWebEngineView* view;
 };
 
-TEST_F(ChromiumInfoTest, APopupShowsAtItsLoadEndHearsItsFocusAndClosesOnEscape) {
+TEST_F(ChromiumInfoTest, APopupWindowFollowsItsPagesLoadEndFocusFileDragAndEscape) {
     MyInfo.LoginState = lsLoggedOn;
     server.page("/talk", "<html><body><input id=f><p>talk</p></body></html>");
     PopupWindow popup(profile, host, 10);
@@ -420,6 +420,17 @@ TEST_F(ChromiumInfoTest, APopupShowsAtItsLoadEndHearsItsFocusAndClosesOnEscape) 
     ASSERT_TRUE(WaitFor([&] { return popup.view->focusProxy() != nullptr; }));
     popup.view->focusProxy()->setFocus(Qt::MouseFocusReason);
     EXPECT_TRUE(WaitFor([&] { return popup.window->BrowserGotFocus(); }));
+
+    // A file drag: the window's own guard, one per 1.5 s.
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/tmp/one.txt")});
+    for (const QStringList& before : {QStringList{"stale"}, QStringList{"kept"}}) {
+        MyInfo.DragFileNames = before;
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(popup.view, &enter);
+    }
+    EXPECT_EQ(MyInfo.DragFileNames, QStringList{"kept"});
+    EXPECT_TRUE(popup.window->DragGuardTimer().isActive());
 
     // A field keeps its Escape; elsewhere Escape closes the window.
     ASSERT_TRUE(WaitFor([&] {
