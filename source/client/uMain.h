@@ -23,6 +23,7 @@ class TFrmNemrix;
 class TLocalKeyboardHook;
 class TLoginFlow;
 class TMainLoginPorts;
+class TFrmCheckUpdate;
 enum class TLoginTimer;
 class TTrayIcon;
 class TTrayPresence;
@@ -115,6 +116,10 @@ public:
     // Whether the logging-in view shows its optimizing note in state: on the first log-in
     // with an empty browser cache or after an update; a log-on ends both.
     bool TakeOptimizingNote(TLoginState state);
+    // The small window of the opening's update check: made on first use and brought to the
+    // front; the log-in steps close it unless it shows a found update.
+    void ShowCheckUpdateForm();
+    void CloseCheckUpdateForm();
     // The tray icon and the presence reports; none before the main window was created.
     TTrayPresence* TrayPresence() const { return FTrayPresence.get(); }
     // The main window's notice bar; showing it also shows the new-notice balloon.
@@ -166,6 +171,7 @@ private:
     std::unique_ptr<TLocalKeyboardHook> FKeyboardHook;
     std::unique_ptr<TTrayIcon> FTrayIcon;
     std::unique_ptr<TTrayPresence> FTrayPresence;  // uses FTrayIcon
+    QPointer<TFrmCheckUpdate> FCheckUpdateForm;
     std::unique_ptr<TMainLoginPorts> FLoginPorts;
     std::unique_ptr<TLoginFlow> FLogin;  // uses FLoginPorts
 };

@@ -61,12 +61,13 @@ void TMainDataModuleHost::StopLoginAction(bool keepAutoLogin, bool silent) {
 }
 
 void TMainDataModuleHost::ShowCheckUpdateForm() {
-    SetLoginState(lsLogin);
-    LogNotBuilt(QStringLiteral("ShowCheckUpdateForm"));
+    if (Main)
+        Main->ShowCheckUpdateForm();
 }
 
 void TMainDataModuleHost::CloseCheckUpdateForm() {
-    // No update-check window is ever opened in this build: nothing to close.
+    if (Main)
+        Main->CloseCheckUpdateForm();
 }
 
 void TMainDataModuleHost::DoUpdate() {

@@ -220,6 +220,7 @@ void TMainLoginPorts::ResetLoginView(bool keepSession) {
         QStringLiteral(", RealID : ") + MyInfo.UserID);
     if (!MyInfo.ReceivedFileFolder.isEmpty())
         QDir().mkpath(MyInfo.ReceivedFileFolder);
+    FMain.CloseCheckUpdateForm();
     if (!Form())
         return;
     // The page's bottom strip belongs to a session; the main browser keeps the whole height.

@@ -2,6 +2,7 @@
 // host, all handed to the log-in state machine.
 
 #include "WebPage.h"
+#include "uCheckUpdateFrm.h"
 #include "uGlobal.h"
 #include "uLoginFlow.h"
 #include "uMain.h"
@@ -38,6 +39,7 @@ void TMain::DoUpdateCheckAfter(bool goOn) {
     LogEvent(QStringLiteral("DoUpdateCheckAfter Start: ") + BoolText(goOn) + ", " +
              QString::number(MyInfo.LoginState) + ", " + ProductUrlInfo.NemrixRoot);
     if (!goOn) {
+        CloseCheckUpdateForm();
         SetLoginState(lsLoggedOut);
         FLoginPorts->ShowLoginState(lsLoggedOut, false);
         return;
@@ -47,6 +49,7 @@ void TMain::DoUpdateCheckAfter(bool goOn) {
         FLogin->DoRealLogin(QString(), false, true);
         return;
     }
+    CloseCheckUpdateForm();
     SetLoginState(lsLoggedOut);
     LogEvent(QStringLiteral("DoUpdateCheckAfter End: ") + ProductInstallInfo.Lang + ", " +
              QString::number(MyInfo.LoginState) + ", " +
@@ -57,6 +60,19 @@ void TMain::DoUpdateCheckAfter(bool goOn) {
             QUrl(ProductUrlInfo.NemrixRootUrl + QStringLiteral("loginpc?lang=") +
                  QString::fromLatin1(QUrl::toPercentEncoding(ProductInstallInfo.Lang))));
     }
+}
+
+void TMain::ShowCheckUpdateForm() {
+    // Set directly: the opening's check is no log-in state worth storing.
+    MyInfo.LoginState = lsLogin;
+    if (!FCheckUpdateForm)
+        FCheckUpdateForm = new TFrmCheckUpdate(FForm);
+    FCheckUpdateForm->ShowForm();
+    FCheckUpdateForm->raise();
+}
+
+void TMain::CloseCheckUpdateForm() {
+    TFrmCheckUpdate::CloseUnlessShowingUpdate(FCheckUpdateForm);
 }
 
 bool TMain::TakeOptimizingNote(TLoginState state) {
