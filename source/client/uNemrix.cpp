@@ -24,6 +24,7 @@
 #include <QSocketNotifier>
 
 #include <exception>
+#include <future>
 #include <memory>
 
 namespace {
@@ -65,7 +66,8 @@ void ClearCacheAfterUpdate() {
     }
 }
 
-std::unique_ptr<TCefRuntime> StartBrowserRuntime() {
+std::unique_ptr<TCefRuntime> StartBrowserRuntime(
+    std::future<std::optional<TIEProxyConfig>>& proxy) {
     ChromiumInfo = new TChromiumInfo();
     Main = new TMain();
     TCefRuntimeSettings settings;
@@ -74,8 +76,7 @@ std::unique_ptr<TCefRuntime> StartBrowserRuntime() {
     settings.UserAgent = QString::fromLatin1(NemrixUserAgent);
     settings.RemoteDebuggingPort = ReadRemoteDebuggingPort();
     auto runtime = std::make_unique<TCefRuntime>(
-        settings,
-        OnBeforeCommandLineProcessing(ProductInstallInfo.Lang, TCommonClass::GetIEProxyConfig()));
+        settings, OnBeforeCommandLineProcessing(ProductInstallInfo.Lang, proxy.get()));
     ChromiumInfo->RegisterSchemeHandlers(runtime->Profile());
     ChromiumInfo->RegisterDownloads(runtime->Profile());
     Main->SetBrowserProfile(runtime->Profile());
@@ -169,6 +170,8 @@ std::optional<int> ReadRemoteDebuggingPort() {
 }
 
 int NemrixMain(int argc, char** argv) {
+    // The desktop's proxy settings come from a helper program: ask while the rest starts.
+    auto proxyConfig = std::async(std::launch::async, &TCommonClass::GetIEProxyConfig);
     OnRegisterCustomSchemes();
     QApplication application(argc, argv);
     std::unique_ptr<TCefRuntime> runtime;  // shut down after everything else
@@ -179,7 +182,7 @@ int NemrixMain(int argc, char** argv) {
     ApplyDevelopmentLayout();
     ClearCacheAfterUpdate();
     try {
-        runtime = StartBrowserRuntime();
+        runtime = StartBrowserRuntime(proxyConfig);
     } catch (const std::exception& error) {
         LogEvent(QStringLiteral("Setting Error > ") + ErrorText(error));
     }

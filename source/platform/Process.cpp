@@ -317,11 +317,9 @@ std::vector<pid_t> findByExecutable(const fs::path& exe) {
     std::vector<pid_t> found;
     std::error_code failure;
     for (const auto& entry : fs::directory_iterator("/proc", failure)) {
+        // The link first: it rules out nearly every process without reading its status.
         const auto pid = pidOfEntry(entry);
-        if (!pid || !belongsToUs(*pid)) {
-            continue;
-        }
-        if (readExeLink(entry.path() / "exe") == wanted) {
+        if (pid && readExeLink(entry.path() / "exe") == wanted && belongsToUs(*pid)) {
             found.push_back(*pid);
         }
     }
