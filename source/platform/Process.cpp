@@ -109,7 +109,14 @@ bool waitForExit(int pidfd, pid_t pid, std::chrono::milliseconds wait) {
 }
 
 // What the helper processes of start() report through the close-on-exec pipe.
-enum class StartStage : int { Started, ForkFailed, UserFailed, WorkDirFailed, ExecFailed };
+enum class StartStage : int {
+    Started,
+    ForkFailed,
+    UserFailed,
+    WorkDirFailed,
+    StreamFailed,
+    ExecFailed
+};
 struct StartReport {
     StartStage stage;
     int value;  // the pid for Started, else errno
@@ -124,6 +131,7 @@ void report(int fd, StartStage stage, int value) {
 struct PreparedStart {
     std::string program;
     std::string workDir;
+    std::string stdinFile, stdoutFile, stderrFile;
     std::vector<std::string> argvTexts;
     std::vector<std::string> envTexts;
     std::vector<char*> argv;
@@ -145,6 +153,9 @@ PreparedStart prepare(const StartOptions& options) {
     std::error_code pathFailure;
     prepared.program = fs::absolute(options.program, pathFailure).string();
     prepared.workDir = options.workDir.string();
+    prepared.stdinFile = options.stdinFile.string();
+    prepared.stdoutFile = options.stdoutFile.string();
+    prepared.stderrFile = options.stderrFile.string();
     prepared.argvTexts.push_back(options.program.string());
     prepared.argvTexts.insert(prepared.argvTexts.end(), options.args.begin(), options.args.end());
     prepared.argv = pointersTo(prepared.argvTexts);
@@ -180,6 +191,23 @@ void stdinFromDevNull() {
     }
 }
 
+// Opens file as the standard stream fd; true when there is none to open.
+bool redirect(const std::string& file, int fd, int flags) {
+    if (file.empty()) {
+        return true;
+    }
+    const int opened = ::open(file.c_str(), flags, 0600);
+    if (opened < 0) {
+        return false;
+    }
+    if (opened == fd) {
+        return true;
+    }
+    const bool moved = ::dup2(opened, fd) >= 0;
+    ::close(opened);
+    return moved;
+}
+
 // Runs in the forked grandchild: only async-signal-safe calls from here on.
 [[noreturn]] void execDetached(int reportFd, const PreparedStart& prepared) {
     const StartOptions& options = *prepared.options;
@@ -197,6 +225,12 @@ void stdinFromDevNull() {
     }
     if (options.stdinFromDevNull) {
         stdinFromDevNull();
+    }
+    if (!redirect(prepared.stdinFile, STDIN_FILENO, O_RDONLY) ||
+        !redirect(prepared.stdoutFile, STDOUT_FILENO, O_WRONLY | O_CREAT | O_TRUNC) ||
+        !redirect(prepared.stderrFile, STDERR_FILENO, O_WRONLY | O_CREAT | O_TRUNC)) {
+        report(reportFd, StartStage::StreamFailed, errno);
+        ::_exit(127);
     }
     if (options.closeInheritedFds) {
         // Close-on-exec rather than closed: the report pipe must stay usable until exec.
@@ -264,6 +298,8 @@ std::string startFailure(const StartReport& report, const StartOptions& options)
                    ": " + cause;
         case StartStage::WorkDirFailed:
             return "cannot start " + program + " in " + options.workDir.string() + ": " + cause;
+        case StartStage::StreamFailed:
+            return "cannot open the standard streams of " + program + ": " + cause;
         case StartStage::ExecFailed:
             return "cannot run " + program + ": " + cause;
         default:
@@ -439,6 +475,87 @@ std::optional<RunResult> run(const StartOptions& options, std::chrono::milliseco
     }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+std::optional<Child> startChild(const StartOptions& options, std::string* error) {
+    const auto fail = [&](const std::string& text) -> std::optional<Child> {
+        if (error != nullptr) {
+            *error = text;
+        }
+        return std::nullopt;
+    };
+    const PreparedStart prepared = prepare(options);
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        return fail("cannot start " + options.program.string() + ": " + std::strerror(errno));
+    }
+    UniqueFd readEnd(ends[0]);
+    UniqueFd writeEnd(ends[1]);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        execDetached(writeEnd.get(), prepared);
+    }
+    const int forkErrno = errno;
+    writeEnd.reset();
+    if (child < 0) {
+        return fail("cannot start " + options.program.string() + ": " + std::strerror(forkErrno));
+    }
+    // The pipe ends at the exec (close-on-exec), or brings the failure first.
+    StartReport report{};
+    ssize_t got = 0;
+    while ((got = ::read(readEnd.get(), &report, sizeof report)) < 0 && errno == EINTR) {
+    }
+    if (got == static_cast<ssize_t>(sizeof report)) {
+        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return fail(startFailure(report, options));
+    }
+    return Child(child);
+}
+
+Child::Child(Child&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)), exitCode_(other.exitCode_) {}
+
+Child::~Child() {
+    if (pid_ > 0 && !exitCode_) {
+        ::kill(pid_, SIGKILL);
+        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+std::optional<int> Child::wait(std::chrono::milliseconds limit) {
+    if (exitCode_ || pid_ <= 0) {
+        return exitCode_;
+    }
+    if (limit.count() > 0) {
+        const UniqueFd pidfd(::pidfd_open(pid_, 0));
+        pollfd watch{pidfd.get(), POLLIN, 0};
+        while (pidfd && ::poll(&watch, 1, static_cast<int>(limit.count())) < 0 && errno == EINTR) {
+        }
+    }
+    int status = 0;
+    pid_t got = 0;
+    while ((got = ::waitpid(pid_, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (got == 0) {
+        return std::nullopt;
+    }
+    // Reaped elsewhere (got < 0) counts as ended without an exit code.
+    exitCode_ = got == pid_ && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exitCode_;
+}
+
+void Child::terminate() {
+    if (pid_ > 0 && !exitCode_) {
+        ::kill(pid_, SIGTERM);  // still our unreaped child: the pid cannot be someone else's
+    }
+}
+
+void Child::kill() {
+    if (pid_ > 0 && !exitCode_) {
+        ::kill(pid_, SIGKILL);
+    }
 }
 
 std::map<std::string, std::string> environmentOf(pid_t pid) {

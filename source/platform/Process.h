@@ -49,6 +49,9 @@ struct StartOptions {
     bool stdinFromDevNull = true;
     bool closeInheritedFds = true;    // every descriptor above stderr
     bool resetSignalHandlers = true;  // default dispositions and an empty signal mask
+    // Files for the standard streams, opened by the new process (output files created or
+    // emptied). Empty: stdin as stdinFromDevNull says, stdout and stderr the starter's.
+    std::filesystem::path stdinFile, stdoutFile, stderrFile;
 };
 
 // Starts the program detached in its own session (it is never our child), never through a
@@ -66,6 +69,32 @@ struct RunResult {
 // time (it is killed then).
 std::optional<RunResult> run(const StartOptions& options, std::chrono::milliseconds limit,
                              std::string* error = nullptr);
+
+// A program started as our own child, for a caller that follows it to its end and wants its
+// exit code (tests and their helpers). A program still running when the handle goes is killed;
+// either way it is reaped.
+class Child {
+public:
+    explicit Child(pid_t pid) : pid_(pid) {}
+    Child(Child&& other) noexcept;
+    Child& operator=(Child&&) = delete;
+    ~Child();
+
+    pid_t pid() const { return pid_; }
+    bool running() { return !wait(std::chrono::milliseconds(0)); }
+    // Its exit code (-1 when a signal ended it) once it has ended, waiting up to limit;
+    // std::nullopt while it still runs.
+    std::optional<int> wait(std::chrono::milliseconds limit);
+    void terminate();  // SIGTERM: the polite request to end
+    void kill();
+
+private:
+    pid_t pid_;
+    std::optional<int> exitCode_;
+};
+
+// Starts the program as start() does, but as our child (see Child).
+std::optional<Child> startChild(const StartOptions& options, std::string* error = nullptr);
 
 // The environment of a process of ours (any process for root), NAME to value; empty when it
 // cannot be read.

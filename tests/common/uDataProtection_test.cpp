@@ -3,9 +3,11 @@
 #include <Registry.h>
 
 #include <QFile>
-#include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
+#include "PrivateBusDaemon.h"
+#include "Process.h"
 #include "settings_fixture.h"
 #include "uLogClock.h"
 #include "uRegInfo.h"
@@ -68,32 +70,31 @@ protected:
         const QString data = home_.filePath(QStringLiteral("data"));
         setenv("XDG_DATA_HOME", data.toUtf8(), 1);
 
-        bus_.start(QStringLiteral("dbus-daemon"),
-                   {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                    QStringLiteral("--print-address=1"),
-                    QStringLiteral("--address=unix:path=") + runtime + QStringLiteral("/bus")});
-        if (!bus_.waitForStarted(10000)) {
-            return QStringLiteral("dbus-daemon did not start");
+        bus_.emplace("unix:path=" + runtime.toStdString() + "/bus");
+        if (bus_->address().empty()) {
+            return QString::fromStdString(bus_->error());
         }
-        // The address line may arrive in pieces.
-        for (int wait = 0; wait < 100 && !bus_.canReadLine(); ++wait) {
-            bus_.waitForReadyRead(100);
-        }
-        if (!bus_.canReadLine()) {
-            return QStringLiteral("dbus-daemon printed no address");
-        }
-        const QByteArray address = bus_.readLine().trimmed();
-        setenv("DBUS_SESSION_BUS_ADDRESS", address.constData(), 1);
+        setenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().c_str(), 1);
 
-        keyring_.start(QStringLiteral("gnome-keyring-daemon"),
-                       {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
-                        QStringLiteral("--components=secrets")});
-        if (!keyring_.waitForStarted(10000)) {
-            return QStringLiteral("gnome-keyring-daemon did not start");
+        // --unlock reads the new login keyring's password from stdin.
+        const QString password = home_.filePath(QStringLiteral("password"));
+        QFile passwordFile(password);
+        if (!passwordFile.open(QIODevice::WriteOnly) ||
+            passwordFile.write("test keyring password") < 0) {
+            return QStringLiteral("cannot write ") + password;
         }
-        keyring_.write("test keyring password");
-        keyring_.waitForBytesWritten(10000);
-        keyring_.closeWriteChannel();
+        passwordFile.close();
+        platform::process::StartOptions options(
+            QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).toStdString(),
+            {"--foreground", "--unlock", "--components=secrets"});
+        options.stdinFile = password.toStdString();
+        options.stderrFile = home_.filePath(QStringLiteral("keyring.err")).toStdString();
+        std::string error;
+        auto keyring = platform::process::startChild(options, &error);
+        if (!keyring) {
+            return QString::fromStdString(error);
+        }
+        keyring_.emplace(std::move(*keyring));
         // Asked before its login keyring exists, the daemon wants to prompt for a new default
         // keyring and the call hangs: wait for the keyring file first.
         const QString login = data + QStringLiteral("/keyrings/login.keyring");
@@ -101,8 +102,10 @@ protected:
             QThread::msleep(100);
         }
         if (!QFile::exists(login)) {
+            QFile errors(home_.filePath(QStringLiteral("keyring.err")));
+            errors.open(QIODevice::ReadOnly);
             return QStringLiteral("the keyring daemon made no login keyring: ") +
-                   QString::fromUtf8(keyring_.readAllStandardError());
+                   QString::fromUtf8(errors.readAll());
         }
         QString whyNot;
         for (int attempt = 0; attempt < 100; ++attempt) {
@@ -114,13 +117,12 @@ protected:
         return QStringLiteral("the keyring does not answer: ") + whyNot;
     }
     static void TearDownTestSuite() {
-        for (QProcess* process : {&keyring_, &bus_}) {
-            process->terminate();
-            if (!process->waitForFinished(5000)) {
-                process->kill();
-                process->waitForFinished(5000);
-            }
+        if (keyring_) {
+            keyring_->terminate();
+            keyring_->wait(std::chrono::seconds(5));
         }
+        keyring_.reset();  // a daemon still running is killed
+        bus_.reset();
     }
     void SetUp() override {
         ASSERT_TRUE(failure_.isEmpty()) << failure_.toStdString();
@@ -133,12 +135,10 @@ protected:
 
     static inline QString failure_;
     static QTemporaryDir home_;
-    static QProcess bus_;
-    static QProcess keyring_;
+    static inline std::optional<testsupport::PrivateBusDaemon> bus_;
+    static inline std::optional<platform::process::Child> keyring_;
 };
 QTemporaryDir KeyringTest::home_;
-QProcess KeyringTest::bus_;
-QProcess KeyringTest::keyring_;
 
 TEST_F(KeyringTest, SealedBytesOpenOnlyUnchanged) {
     QString whyNot;

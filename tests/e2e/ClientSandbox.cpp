@@ -5,10 +5,10 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QThread>
 
 #include <cstdlib>
+#include <stdexcept>
 
 namespace {
 
@@ -47,6 +47,14 @@ private:
 
 }  // namespace
 
+std::vector<std::string> EnvironmentEntries(const QProcessEnvironment& environment) {
+    std::vector<std::string> entries;
+    for (const QString& entry : environment.toStringList()) {
+        entries.push_back(entry.toStdString());
+    }
+    return entries;
+}
+
 ClientSandbox::ClientSandbox()
     : program_(QStringLiteral(NEMRIX_PROGRAM)),
       environment_(QProcessEnvironment::systemEnvironment()) {
@@ -82,14 +90,7 @@ QStringList ClientSandbox::launcherStarts() const {
     return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
-ClientSandbox::~ClientSandbox() {
-    for (auto& process : processes_) {
-        if (process->state() != QProcess::NotRunning) {
-            process->kill();
-            process->waitForFinished(10000);
-        }
-    }
-}
+ClientSandbox::~ClientSandbox() = default;
 
 void ClientSandbox::useRuntimeFolder(const QString& relative) {
     QDir(root_.path()).mkpath(relative);
@@ -97,36 +98,55 @@ void ClientSandbox::useRuntimeFolder(const QString& relative) {
     environment_.insert("XDG_RUNTIME_DIR", path(relative));
 }
 
-QProcess& ClientSandbox::start(const QStringList& arguments) {
-    auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(environment_);
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(path(QStringLiteral("client-%1.err").arg(processes_.size())));
-    process->start(program_, arguments);
-    process->waitForStarted(10000);
-    processes_.push_back(std::move(process));
+namespace {
+
+platform::process::StartOptions OptionsFor(const QString& program, const QStringList& arguments,
+                                           const QProcessEnvironment& environment) {
+    platform::process::StartOptions options(program.toStdString());
+    for (const QString& argument : arguments) {
+        options.args.push_back(argument.toStdString());
+    }
+    options.environment = EnvironmentEntries(environment);
+    return options;
+}
+
+}  // namespace
+
+ClientProcess& ClientSandbox::start(const QStringList& arguments) {
+    platform::process::StartOptions options = OptionsFor(program_, arguments, environment_);
+    options.stdoutFile = "/dev/null";
+    options.stderrFile = path(QStringLiteral("client-%1.err").arg(processes_.size())).toStdString();
+    std::string error;
+    auto started = platform::process::startChild(options, &error);
+    if (!started) {
+        throw std::runtime_error(error);
+    }
+    processes_.push_back(std::make_unique<ClientProcess>(std::move(*started)));
     return *processes_.back();
 }
 
 int ClientSandbox::run(const QStringList& arguments, std::chrono::seconds limit) {
-    QProcess& process = start(arguments);
-    if (!process.waitForFinished(static_cast<int>(limit.count() * 1000))) {
-        return -1;
-    }
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    ClientProcess& process = start(arguments);
+    return process.wait(limit).value_or(-1);
 }
 
-bool ClientSandbox::stop(QProcess& process) {
+bool ClientSandbox::stop(ClientProcess& process) {
     process.terminate();
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit;
+    const auto exitCode = process.wait(std::chrono::seconds(30));
+    return exitCode && *exitCode != -1;
+}
+
+int ClientSandbox::runTool(const QString& program, const QStringList& arguments,
+                           std::chrono::seconds limit) const {
+    // Followed as a child, not through run(): a client it starts keeps its standard output open.
+    platform::process::StartOptions options = OptionsFor(program, arguments, environment_);
+    options.stdoutFile = "/dev/null";
+    auto tool = platform::process::startChild(options);
+    return tool ? tool->wait(limit).value_or(-1) : -1;
 }
 
 bool ClientSandbox::reg(const QStringList& arguments) {
-    QProcess tool;
-    tool.setProcessEnvironment(environment_);
-    tool.start(QStringLiteral(NEMRIX_REG_PROGRAM), arguments);
-    return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit &&
-           tool.exitCode() == 0;
+    return runTool(QStringLiteral(NEMRIX_REG_PROGRAM), arguments, std::chrono::seconds(10)) == 0;
 }
 
 QStringList ClientSandbox::eventLog() const {
@@ -147,15 +167,14 @@ bool ClientSandbox::waitForLog(const QString& text, std::chrono::seconds limit,
     });
 }
 
-bool ClientSandbox::waitForMainWindow(const QProcess& client, std::chrono::seconds limit) const {
+bool ClientSandbox::waitForMainWindow(ClientProcess& client, std::chrono::seconds limit) const {
     const ScopedEnvironment runtime("XDG_RUNTIME_DIR", environment_.value("XDG_RUNTIME_DIR"));
     // Kind 0 is no command line: the window answers it and does nothing.
     const auto answers = [] {
         return platform::handover::send("TFrmNemrix.UnicodeClass", {0, {}}, std::chrono::seconds(5))
             .has_value();
     };
-    return PollUntil(limit, [&] { return answers() || client.state() == QProcess::NotRunning; }) &&
-           answers();
+    return PollUntil(limit, [&] { return answers() || !client.running(); }) && answers();
 }
 
 std::string ClientSandbox::clientErrors() const {
@@ -163,10 +182,10 @@ std::string ClientSandbox::clientErrors() const {
     for (std::size_t i = 0; i < processes_.size(); ++i) {
         QFile file(path(QStringLiteral("client-%1.err").arg(i)));
         if (file.open(QIODevice::ReadOnly)) {
-            errors += "--- client " + std::to_string(i) + " (state " +
-                      std::to_string(processes_[i]->state()) + ", exit " +
-                      std::to_string(processes_[i]->exitCode()) + ")\n" +
-                      file.readAll().right(3000).toStdString();
+            const auto exitCode = processes_[i]->wait(std::chrono::milliseconds(0));
+            errors += "--- client " + std::to_string(i) + " (" +
+                      (exitCode ? "exit " + std::to_string(*exitCode) : std::string("running")) +
+                      ")\n" + file.readAll().right(3000).toStdString();
         }
     }
     return errors + "--- event log\n" + eventLog().join('\n').toStdString();

@@ -2,6 +2,8 @@
 // A private world for one run of the client: its own HOME, XDG folders, runtime folder and
 // registry hives, and helpers to start the real program in it and read what it logged.
 
+#include "Process.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -9,8 +11,14 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
 
-class QProcess;
+// A client started in a sandbox, followed to its end.
+using ClientProcess = platform::process::Child;
+
+// The platform starter's form of an environment: NAME=value entries.
+std::vector<std::string> EnvironmentEntries(const QProcessEnvironment& environment);
 
 class ClientSandbox {
 public:
@@ -27,13 +35,18 @@ public:
     // The recorded launcher starts, one line of arguments each.
     QStringList launcherStarts() const;
 
-    // Starts the client with arguments; the process is stopped when the sandbox ends.
-    QProcess& start(const QStringList& arguments = {});
+    // Starts the client with arguments; the process is killed when the sandbox ends. Throws
+    // std::runtime_error when it cannot be started.
+    ClientProcess& start(const QStringList& arguments = {});
     // Runs the client to its end and returns its exit code (-1 when it did not end in time).
     int run(const QStringList& arguments, std::chrono::seconds limit = std::chrono::seconds(60));
     // Polite stop (SIGTERM) and wait; true when the process ended by itself.
-    bool stop(QProcess& process);
+    bool stop(ClientProcess& process);
 
+    // Runs program (a path) with arguments in this sandbox's environment; its exit code, -1 when
+    // it could not run or did not end within limit (it is killed then).
+    int runTool(const QString& program, const QStringList& arguments,
+                std::chrono::seconds limit = std::chrono::seconds(60)) const;
     // Runs the hive tool with arguments in this sandbox; true on exit code 0.
     bool reg(const QStringList& arguments);
 
@@ -45,7 +58,7 @@ public:
                     qsizetype fromLine = 0) const;
     // Waits until the running instance's main window answers on the hand-over channel; gives up
     // early when client ends first.
-    bool waitForMainWindow(const QProcess& client,
+    bool waitForMainWindow(ClientProcess& client,
                            std::chrono::seconds limit = std::chrono::seconds(60)) const;
     // What the clients wrote to their standard error, and the event log, for failure messages.
     std::string clientErrors() const;
@@ -54,5 +67,5 @@ private:
     QTemporaryDir root_;
     QString program_;
     QProcessEnvironment environment_;
-    std::vector<std::unique_ptr<QProcess>> processes_;
+    std::vector<std::unique_ptr<ClientProcess>> processes_;
 };

@@ -13,11 +13,10 @@ public slots:
 };
 
 PrivateSystemBus::PrivateSystemBus() : manager_(std::make_unique<FakeLoginManager>()) {
-    daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
-    if (!daemon_.waitForReadyRead(10000)) {
+    if (daemon_.address().empty()) {
         return;
     }
-    const QString address = QString::fromUtf8(daemon_.readLine()).trimmed();
+    const QString address = QString::fromStdString(daemon_.address());
     connection_ = std::make_unique<QDBusConnection>(
         QDBusConnection::connectToBus(address, QStringLiteral("test-login-manager")));
     if (!connection_->isConnected() ||
@@ -34,8 +33,6 @@ PrivateSystemBus::~PrivateSystemBus() {
         connection_.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("test-login-manager"));
     }
-    daemon_.terminate();
-    daemon_.waitForFinished(5000);
 }
 
 bool PrivateSystemBus::sendSessionSignal(const QString& name) {

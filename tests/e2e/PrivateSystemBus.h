@@ -2,9 +2,10 @@
 // A private message bus for one test, standing in for the system bus, with a login manager on
 // it that knows one session (for every process) and can send that session's Lock and Unlock.
 
+#include "PrivateBusDaemon.h"
+
 #include <QDBusConnection>
 #include <QObject>
-#include <QProcess>
 #include <QString>
 
 #include <memory>
@@ -24,7 +25,7 @@ public:
     bool sendSessionSignal(const QString& name);
 
 private:
-    QProcess daemon_;
+    testsupport::PrivateBusDaemon daemon_;
     QString address_;
     std::unique_ptr<QDBusConnection> connection_;
     std::unique_ptr<FakeLoginManager> manager_;

@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -39,7 +38,7 @@ TEST(ClientController, AnInstallSwitchEndsTheClientAtOnceAndTheLauncherStopsIt) 
 TEST(ClientController, TheEndOfTheSessionStartsNoLauncherAndRemovesTheWindowFile) {
     ClientSandbox sandbox;
     sandbox.useInstalledCopy();
-    QProcess& client = sandbox.start();
+    ClientProcess& client = sandbox.start();
     ASSERT_TRUE(sandbox.waitForMainWindow(client)) << sandbox.clientErrors();
     const QString infoDat = sandbox.path("data/Zephlor/udata/info.dat");
     ASSERT_TRUE(sandbox.waitForLog("OnFormCreate End"));
@@ -59,7 +58,7 @@ TEST(ClientController, TheEndOfTheSessionStartsNoLauncherAndRemovesTheWindowFile
 TEST(ClientController, HandedOverSwitchesActInTheRunningClient) {
     ClientSandbox sandbox;
     sandbox.useInstalledCopy();
-    QProcess& client = sandbox.start();
+    ClientProcess& client = sandbox.start();
     ASSERT_TRUE(sandbox.waitForMainWindow(client)) << sandbox.clientErrors();
 
     // A log-in request for another user; its values never reach the log.
@@ -68,10 +67,10 @@ TEST(ClientController, HandedOverSwitchesActInTheRunningClient) {
     // Seven lines are more than a command line has: refused.
     EXPECT_EQ(sandbox.run({"/nemrix_show", "1", "2", "3", "4", "5"}), 0);
     ASSERT_TRUE(sandbox.waitForLog("WM_COPYDATA refused : 7 lines"));
-    EXPECT_EQ(client.state(), QProcess::Running);
+    EXPECT_TRUE(client.running());
 
     EXPECT_EQ(sandbox.run({"/nemrix_stopapp"}), 0);
-    ASSERT_TRUE(client.waitForFinished(30000)) << sandbox.clientErrors();
+    ASSERT_TRUE(client.wait(std::chrono::seconds(30))) << sandbox.clientErrors();
     EXPECT_EQ(WaitForLauncherStarts(sandbox, 1), QStringList{"/kill"});
     const QStringList log = sandbox.eventLog();
     EXPECT_TRUE(HasLine(log, "TerminateApp : WndProc ParamWork IsTerminateByParamWork"));
@@ -84,7 +83,7 @@ TEST(ClientController, TheSessionsLockAndUnlockReachTheController) {
     ASSERT_FALSE(bus.address().isEmpty());
     ClientSandbox sandbox;
     sandbox.environment().insert("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
-    QProcess& client = sandbox.start();
+    ClientProcess& client = sandbox.start();
     ASSERT_TRUE(sandbox.waitForMainWindow(client)) << sandbox.clientErrors();
     ASSERT_TRUE(sandbox.waitForLog("OnFormCreate End"));
     // The client asks for its session after its window exists; give the answer time to arrive.
@@ -101,7 +100,7 @@ TEST(ClientController, TheSessionsLockAndUnlockReachTheController) {
 
 TEST(ClientController, WithoutALoginManagerTheClientRunsAndSaysWhy) {
     ClientSandbox sandbox;
-    QProcess& client = sandbox.start();
+    ClientProcess& client = sandbox.start();
     ASSERT_TRUE(sandbox.waitForMainWindow(client)) << sandbox.clientErrors();
     ASSERT_TRUE(sandbox.waitForLog("WTSRegisterSessionNotification Error: no system bus"))
         << sandbox.clientErrors();

@@ -5,7 +5,6 @@
 #include "DemoServerProcess.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +17,7 @@ TEST(ClientDataModule, TheOpeningReadsTheServiceInformationFromTheServer) {
     ClientSandbox sandbox;
     sandbox.environment().insert("NEMRIX_SERVER_HOST",
                                  QStringLiteral("127.0.0.1:%1").arg(server.port()));
-    QProcess& client = sandbox.start();
+    ClientProcess& client = sandbox.start();
     ASSERT_TRUE(sandbox.waitForLog("ServiceJson DocEnd GetJsonInfo: 0", std::chrono::seconds(30)))
         << sandbox.clientErrors();
     // The service information goes on to the update decision.
@@ -35,7 +34,7 @@ TEST(ClientDataModule, WithoutAServerTheOpeningAsksAgainEveryTwoSeconds) {
     server.stop();
     ClientSandbox sandbox;
     sandbox.environment().insert("NEMRIX_SERVER_HOST", QStringLiteral("127.0.0.1:%1").arg(port));
-    QProcess& client = sandbox.start();
+    ClientProcess& client = sandbox.start();
     ASSERT_TRUE(sandbox.waitForLog("UpdateCheck: 0 : 2 : ", std::chrono::seconds(30)))
         << sandbox.clientErrors();
     const QStringList log = sandbox.eventLog();

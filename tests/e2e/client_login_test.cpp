@@ -19,7 +19,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -98,9 +98,9 @@ protected:
 
     // Starts the client and waits for its log-in page; with show, its window comes up as from
     // the tray and gets the keyboard (the focus is on the id edit).
-    QProcess& StartClient(bool show = true) {
+    ClientProcess& StartClient(bool show = true) {
         const qsizetype mark = sandbox_.eventLog().size();
-        QProcess& client = sandbox_.start();
+        ClientProcess& client = sandbox_.start();
         EXPECT_TRUE(sandbox_.waitForLog("LoadEnd MAIN lsLogin : 200", 60s, mark))
             << sandbox_.clientErrors();
         if (show) {
@@ -110,21 +110,23 @@ protected:
         return client;
     }
 
-    bool Activate(const QProcess& client) {
-        return XDo({"search", "--sync", "--onlyvisible", "--pid",
-                    QString::number(client.processId()), "windowactivate", "windowfocus",
-                    "--sync"});
+    bool Activate(const ClientProcess& client) {
+        return XDo({"search", "--sync", "--onlyvisible", "--pid", QString::number(client.pid()),
+                    "windowactivate", "windowfocus", "--sync"});
     }
 
     // Runs xdotool on the test's display; true on exit code 0.
     bool XDo(const QStringList& arguments) {
-        QProcess tool;
+        platform::process::StartOptions options(
+            QStandardPaths::findExecutable("xdotool").toStdString());
+        for (const QString& argument : arguments) {
+            options.args.push_back(argument.toStdString());
+        }
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DISPLAY", QString::fromStdString(display_->display()));
-        tool.setProcessEnvironment(environment);
-        tool.start("xdotool", arguments);
-        return tool.waitForFinished(20000) && tool.exitStatus() == QProcess::NormalExit &&
-               tool.exitCode() == 0;
+        options.environment = EnvironmentEntries(environment);
+        const auto done = platform::process::run(options, 20s);
+        return done && done->exitCode == 0;
     }
 
     // From the id edit: every field replaced by the given text, then Enter.
@@ -184,7 +186,7 @@ protected:
 
 TEST_F(ClientLogin, TypedLogInReachesTheMainPageAndLogOutReturnsToTheLogInView) {
     StartServer();
-    QProcess& client = StartClient();
+    ClientProcess& client = StartClient();
     SavePicture("login-view");
     TypeLogIn("DEMO", "demo", demoservertest::demoPassword);
 
@@ -243,7 +245,7 @@ TEST_F(ClientLogin, RefusalsAndBrokenAnswersEndInTheirBox) {
          "로그인 비밀번호가 일치하지 않습니다. 1회 실패\r\n5회 이상 실패시 계정이 잠깁니다."},
     };
     StartServer();
-    QProcess& client = StartClient();
+    ClientProcess& client = StartClient();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box.toStdString());
         StartServer(c.server);
@@ -256,7 +258,7 @@ TEST_F(ClientLogin, RefusalsAndBrokenAnswersEndInTheirBox) {
         EXPECT_TRUE(WaitForBox(c.box)) << Boxes().toStdString() << sandbox_.clientErrors();
         EXPECT_TRUE(sandbox_.waitForLog("TMain StopLoginAction: False, False, False", 5s, mark));
         EXPECT_EQ(server_->loginPosts(), 1) << server_->errorOutput();
-        ASSERT_EQ(client.state(), QProcess::Running);
+        ASSERT_TRUE(client.running());
     }
     EXPECT_FALSE(Boxes().contains(BoxNoPassword));
     EXPECT_FALSE(sandbox_.eventLog().join('\n').contains("not-granted"));
@@ -276,7 +278,7 @@ TEST_F(ClientLogin, CancelAgainstASlowServerPostsNothingMore) {
         {{"--login-answer", "silent"}, "DoRealLogin Request", 1, 500ms},
     };
     StartServer();
-    QProcess& client = StartClient();
+    ClientProcess& client = StartClient();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.waitingAt);
         StartServer(c.server);
@@ -297,14 +299,14 @@ TEST_F(ClientLogin, CancelAgainstASlowServerPostsNothingMore) {
 
 TEST_F(ClientLogin, TickedAutoLogInLogsInByItselfOnTheNextStart) {
     StartServer();
-    QProcess& first = StartClient();
+    ClientProcess& first = StartClient();
     TypeLogIn("DEMO", "demo", demoservertest::demoPassword, true);
     ASSERT_TRUE(sandbox_.waitForLog("Logon : Success", 60s)) << sandbox_.clientErrors();
     ASSERT_TRUE(sandbox_.stop(first));
 
     const qsizetype mark = LogMark();
     const int posts = server_->loginPosts();
-    QProcess& second = sandbox_.start();
+    ClientProcess& second = sandbox_.start();
     EXPECT_TRUE(sandbox_.waitForLog("Auto Login : True", 60s, mark)) << sandbox_.clientErrors();
     EXPECT_TRUE(sandbox_.waitForLog("Logon : Success", 60s, mark)) << sandbox_.clientErrors();
     EXPECT_EQ(server_->loginPosts(), posts + 1);

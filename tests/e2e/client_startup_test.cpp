@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -32,10 +31,10 @@ void WriteMarker(const QString& path) {
 
 TEST(ClientStartup, FirstInstanceRunsItsLoopAndEndsThroughItsExitPath) {
     ClientSandbox sandbox;
-    QProcess& client = sandbox.start();
+    ClientProcess& client = sandbox.start();
     ASSERT_TRUE(sandbox.waitForMainWindow(client)) << sandbox.clientErrors();
     ASSERT_TRUE(sandbox.stop(client));
-    EXPECT_EQ(client.exitCode(), 0);
+    EXPECT_EQ(client.wait(std::chrono::seconds(0)), 0);
 
     const QStringList log = sandbox.eventLog();
     const int init = IndexOfLine(log, "###INIT###");
@@ -56,7 +55,7 @@ TEST(ClientStartup, FirstInstanceRunsItsLoopAndEndsThroughItsExitPath) {
 
 TEST(ClientStartup, SecondStartHandsItsCommandLineToTheRunningInstanceAndEnds) {
     ClientSandbox sandbox;
-    QProcess& first = sandbox.start();
+    ClientProcess& first = sandbox.start();
     ASSERT_TRUE(sandbox.waitForMainWindow(first)) << sandbox.clientErrors();
 
     EXPECT_EQ(sandbox.run({"/nemrix_show"}), 0) << sandbox.clientErrors();
@@ -66,7 +65,7 @@ TEST(ClientStartup, SecondStartHandsItsCommandLineToTheRunningInstanceAndEnds) {
     // Exactly two lines: the program path and the switch.
     EXPECT_TRUE(received.endsWith("WM_COPYDATA > " + Program + " | /nemrix_show"))
         << received.toStdString();
-    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_TRUE(first.running());
     EXPECT_TRUE(sandbox.stop(first));
 }
 
@@ -90,14 +89,14 @@ TEST(ClientStartup, OnlyTheFirstStartAfterAnUpdateClearsTheBrowserCache) {
     ASSERT_TRUE(sandbox.reg({"add", "HKCU\\Software\\Zephlor\\Update", "/v", "Update", "/t",
                              "REG_SZ", "/d", "1", "/f"}));
 
-    QProcess& afterUpdate = sandbox.start();
+    ClientProcess& afterUpdate = sandbox.start();
     ASSERT_TRUE(sandbox.waitForMainWindow(afterUpdate)) << sandbox.clientErrors();
     ASSERT_TRUE(sandbox.stop(afterUpdate));
     EXPECT_FALSE(QFile::exists(marker));
     EXPECT_FALSE(sandbox.reg({"query", "HKCU\\Software\\Zephlor\\Update", "/v", "Update"}));
 
     WriteMarker(marker);
-    QProcess& later = sandbox.start();
+    ClientProcess& later = sandbox.start();
     ASSERT_TRUE(sandbox.waitForMainWindow(later)) << sandbox.clientErrors();
     ASSERT_TRUE(sandbox.stop(later));
     EXPECT_TRUE(QFile::exists(marker));
@@ -106,7 +105,7 @@ TEST(ClientStartup, OnlyTheFirstStartAfterAnUpdateClearsTheBrowserCache) {
 TEST(ClientStartup, BrowserRuntimeFailureIsLoggedAndStartUpGoesOn) {
     ClientSandbox sandbox;
     sandbox.environment().insert("QTWEBENGINE_PROCESS_PATH", "/nonexistent/QtWebEngineProcess");
-    QProcess& client = sandbox.start();
+    ClientProcess& client = sandbox.start();
     ASSERT_TRUE(sandbox.waitForMainWindow(client)) << sandbox.clientErrors();
     const QStringList log = sandbox.eventLog();
     const int settingError = IndexOfLine(log, "Setting Error > ");
@@ -120,14 +119,14 @@ TEST(ClientStartup, FirstInstanceEndsAnotherProcessOfTheSameProgram) {
     ClientSandbox sandbox;
     // A stray process of the same program that holds no lock where the new one looks.
     sandbox.useRuntimeFolder("runtime-stray");
-    QProcess& stray = sandbox.start();
+    ClientProcess& stray = sandbox.start();
     ASSERT_TRUE(sandbox.waitForMainWindow(stray)) << sandbox.clientErrors();
 
     sandbox.useRuntimeFolder("runtime");
-    QProcess& client = sandbox.start();
+    ClientProcess& client = sandbox.start();
     ASSERT_TRUE(sandbox.waitForMainWindow(client)) << sandbox.clientErrors();
-    EXPECT_TRUE(stray.waitForFinished(30000));
-    EXPECT_EQ(client.state(), QProcess::Running);
+    EXPECT_TRUE(stray.wait(std::chrono::seconds(30)));
+    EXPECT_TRUE(client.running());
     EXPECT_TRUE(sandbox.stop(client));
 }
 

@@ -1,7 +1,6 @@
 // The launcher's "/restart" and "/kill" against the real client, as the client's own exit path
 // and the installer use them.
 #include <QCoreApplication>
-#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -36,14 +35,7 @@ protected:
         }
     }
     int Launcher(const QStringList& arguments) {
-        QProcess launcher;
-        launcher.setProcessEnvironment(sandbox_.environment());
-        launcher.start(sandbox_.path("install/launcher"), arguments);
-        if (!launcher.waitForFinished(60000)) {
-            launcher.kill();
-            return -1;
-        }
-        return launcher.exitCode();
+        return sandbox_.runTool(sandbox_.path("install/launcher"), arguments, 60s);
     }
     QStringList LauncherLog() const {
         QFile file(sandbox_.path("home/Documents/Zephlor/log/launcher/EVENT") +
@@ -64,7 +56,7 @@ protected:
 };
 
 TEST_F(LauncherWithClient, RestartEndsTheRunningClientAndStartsItAgainThenKillEndsIt) {
-    QProcess& client = sandbox_.start();
+    ClientProcess& client = sandbox_.start();
     ASSERT_TRUE(sandbox_.waitForMainWindow(client)) << sandbox_.clientErrors();
     const auto first = RunningClients(sandbox_);
     ASSERT_EQ(first.size(), 1u);

@@ -20,11 +20,15 @@ const fs::path SourceRoot = NEMRIX_SOURCE_ROOT;
 // Folders of the programs and libraries; the platform layer, tests and benchmarks are outside.
 const std::vector<fs::path> ScannedFolders{"source", "nemrix-lib", "nemrix-serviceAgent",
                                            "nemrix-serviceAgentServer", "tools"};
+// Tests and benchmarks may call the system for their fixtures, but start programs through the
+// platform's starter like everyone else.
+const std::vector<fs::path> StarterOnlyFolders{"tests", "bench"};
 const fs::path PlatformFolder = "source/platform";
 
 struct Rule {
     const char* what;
     std::regex pattern;
+    bool starterOnly = false;  // the rule that holds in tests and benchmarks too
 };
 
 const std::vector<Rule>& Rules() {
@@ -37,7 +41,7 @@ const std::vector<Rule>& Rules() {
                     R"(execle|posix_spawnp?|setuid|setgid|setgroups)\s*\()")},
         // Its command-line splitter is only text work.
         {"a program started past the platform's starter",
-         std::regex(R"(\bQProcess\b(?!::splitCommand|>))")},
+         std::regex(R"(\bQProcess\b(?!::splitCommand|>))"), true},
     };
     return rules;
 }
@@ -48,7 +52,9 @@ struct Allowed {
 };
 
 // Files that may cross the fence, and why.
-const std::vector<Allowed> AllowList{};
+const std::vector<Allowed> AllowList{
+    {"tests/fence/fence_check_test.cpp", "holds the rules' own cases as text"},
+};
 
 bool IsAllowed(const fs::path& relative) {
     for (const Allowed& entry : AllowList) {
@@ -64,13 +70,14 @@ bool IsSource(const fs::path& file) {
     return extension == ".cpp" || extension == ".h" || extension == ".hpp" || extension == ".c";
 }
 
-// What the line (its code, not its comment) breaks; empty when it breaks no rule.
-std::vector<const char*> BrokenRules(const std::string& line) {
+// What the line (its code, not its comment) breaks; empty when it breaks no rule. starterOnly:
+// only the rules that hold in tests and benchmarks.
+std::vector<const char*> BrokenRules(const std::string& line, bool starterOnly = false) {
     const auto comment = line.find("//");
     const std::string code = comment == std::string::npos ? line : line.substr(0, comment);
     std::vector<const char*> broken;
     for (const Rule& rule : Rules()) {
-        if (std::regex_search(code, rule.pattern)) {
+        if ((rule.starterOnly || !starterOnly) && std::regex_search(code, rule.pattern)) {
             broken.push_back(rule.what);
         }
     }
@@ -78,12 +85,13 @@ std::vector<const char*> BrokenRules(const std::string& line) {
 }
 
 // "file:line: what: text" for every line of file that breaks a rule.
-std::vector<std::string> Offences(const fs::path& file, const fs::path& relative) {
+std::vector<std::string> Offences(const fs::path& file, const fs::path& relative,
+                                  bool starterOnly) {
     std::vector<std::string> found;
     std::ifstream in(file);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
-        for (const char* what : BrokenRules(line)) {
+        for (const char* what : BrokenRules(line, starterOnly)) {
             std::ostringstream text;
             text << relative.string() << ":" << number << ": " << what << ": " << line;
             found.push_back(text.str());
@@ -92,18 +100,25 @@ std::vector<std::string> Offences(const fs::path& file, const fs::path& relative
     return found;
 }
 
+void ScanFolder(const fs::path& folder, bool starterOnly, std::vector<std::string>& found) {
+    for (const auto& entry : fs::recursive_directory_iterator(SourceRoot / folder)) {
+        const fs::path relative = fs::relative(entry.path(), SourceRoot);
+        if (!entry.is_regular_file() || !IsSource(entry.path()) || IsAllowed(relative) ||
+            relative.string().starts_with(PlatformFolder.string() + "/")) {
+            continue;
+        }
+        const auto offences = Offences(entry.path(), relative, starterOnly);
+        found.insert(found.end(), offences.begin(), offences.end());
+    }
+}
+
 std::vector<std::string> ScanTree() {
     std::vector<std::string> found;
     for (const fs::path& folder : ScannedFolders) {
-        for (const auto& entry : fs::recursive_directory_iterator(SourceRoot / folder)) {
-            const fs::path relative = fs::relative(entry.path(), SourceRoot);
-            if (!entry.is_regular_file() || !IsSource(entry.path()) || IsAllowed(relative) ||
-                relative.string().starts_with(PlatformFolder.string() + "/")) {
-                continue;
-            }
-            const auto offences = Offences(entry.path(), relative);
-            found.insert(found.end(), offences.begin(), offences.end());
-        }
+        ScanFolder(folder, false, found);
+    }
+    for (const fs::path& folder : StarterOnlyFolders) {
+        ScanFolder(folder, true, found);
     }
     return found;
 }
@@ -130,32 +145,35 @@ TEST(Fence, RulesTellCallsFromLookAlikes) {
     struct Case {
         const char* line;
         bool offends;
+        bool offendsInTests;  // tests and benchmarks: only starting programs
     };
     const Case cases[] = {
-        {"#include <sys/socket.h>", true},
-        {"#  include <unistd.h>", true},
-        {"#include <X11/Xlib.h>", true},
-        {"#include <xcb/xcb.h>", true},
-        {"#include <poll.h>", true},
-        {"#include <ifaddrs.h>", true},
-        {"#include <libudev.h>", true},
-        {"    const pid_t child = ::fork();", true},
-        {"    execve(program, argv, envp);", true},
-        {"if (setuid(uid) != 0) {", true},
-        {"    QProcess process;", true},
-        {"    process.start(QProcess::nullDevice());", true},
-        {"#include <system_error>", false},
-        {"#include <QProcess>", false},
-        {"    QProcess::splitCommand(parameters)", false},
-        {"#include \"Process.h\"", false},
-        {"    platform::process::start(options);", false},
-        {"    job.execute(request);", false},
-        {"    const auto forked = reforked(3);", false},
-        {"    options.runAs->setuidLike();", false},
-        {"    // fork() is the platform's business", false},
+        {"#include <sys/socket.h>", true, false},
+        {"#  include <unistd.h>", true, false},
+        {"#include <X11/Xlib.h>", true, false},
+        {"#include <xcb/xcb.h>", true, false},
+        {"#include <poll.h>", true, false},
+        {"#include <ifaddrs.h>", true, false},
+        {"#include <libudev.h>", true, false},
+        {"    const pid_t child = ::fork();", true, false},
+        {"    execve(program, argv, envp);", true, false},
+        {"if (setuid(uid) != 0) {", true, false},
+        {"    QProcess process;", true, true},
+        {"    process.start(QProcess::nullDevice());", true, true},
+        {"#include <system_error>", false, false},
+        {"#include <QProcess>", false, false},
+        {"    QProcess::splitCommand(parameters)", false, false},
+        {"#include \"Process.h\"", false, false},
+        {"    platform::process::start(options);", false, false},
+        {"    job.execute(request);", false, false},
+        {"    const auto forked = reforked(3);", false, false},
+        {"    options.runAs->setuidLike();", false, false},
+        {"    // fork() is the platform's business", false, false},
+        {"    QProcessEnvironment environment;", false, false},
     };
     for (const Case& current : cases) {
         EXPECT_EQ(BrokenRules(current.line).empty(), !current.offends) << current.line;
+        EXPECT_EQ(BrokenRules(current.line, true).empty(), !current.offendsInTests) << current.line;
     }
 }
 

@@ -250,6 +250,45 @@ std::vector<std::string> linesOf(const fs::path& file) {
     return lines;
 }
 
+TEST_F(ProcessTest, StartChildFollowsItsProgramToTheEndWithItsStreamsInFiles) {
+    std::string error;
+    const fs::path in = folders_.root() / "in", out = folders_.root() / "out",
+                   err = folders_.root() / "err";
+    std::ofstream(in) << "typed";
+    StartOptions echo{"/bin/sh", {"-c", "cat; echo oops >&2; exit 5"}};
+    echo.stdinFile = in;
+    echo.stdoutFile = out;
+    echo.stderrFile = err;
+    auto finished = startChild(echo, &error);
+    ASSERT_TRUE(finished) << error;
+    EXPECT_EQ(finished->wait(10s), 5);
+    EXPECT_FALSE(finished->running());
+    EXPECT_EQ(linesOf(out), std::vector<std::string>{"typed"});
+    EXPECT_EQ(linesOf(err), std::vector<std::string>{"oops"});
+
+    auto sleeper = startChild({sleeper_, {"60"}}, &error);
+    ASSERT_TRUE(sleeper) << error;
+    EXPECT_TRUE(sleeper->running());
+    EXPECT_EQ(sleeper->wait(100ms), std::nullopt);
+    sleeper->terminate();
+    EXPECT_EQ(sleeper->wait(10s), -1);
+    {
+        auto forgotten = startChild({sleeper_, {"60"}}, &error);
+        ASSERT_TRUE(forgotten) << error;
+    }
+    EXPECT_TRUE(findByExecutable(sleeper_).empty()) << "a dropped handle left its program running";
+
+    StartOptions noInput{sleeper_, {"60"}};
+    noInput.stdinFile = folders_.root() / "missing";
+    EXPECT_FALSE(startChild(noInput, &error));
+    EXPECT_NE(error.find("standard streams of " + sleeper_.string()), std::string::npos) << error;
+    EXPECT_FALSE(startChild({folders_.root() / "missing"}, &error));
+    EXPECT_NE(error.find(std::strerror(ENOENT)), std::string::npos) << error;
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD) << "startChild() left an unreaped child behind";
+}
+
 // Holds a leaked descriptor, an ignored SIGUSR1, a blocked SIGUSR2 and a pipe as stdin while a
 // program is started, as a careless starter would pass them on.
 class StarterSurroundings {
