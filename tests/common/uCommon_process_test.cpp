@@ -1,15 +1,15 @@
 #include "uCommon_process.h"
 #include "uCommon_files.h"
 
+#include "Process.h"
+
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
-#include <sys/wait.h>
-#include <unistd.h>
+#include <optional>
 
 namespace {
 
@@ -22,35 +22,33 @@ protected:
         ASSERT_TRUE(QFile::setPermissions(program_, QFile::ReadOwner | QFile::ExeOwner));
     }
 
-    void TearDown() override {
-        if (child_ > 0 && waitpid(child_, nullptr, WNOHANG) == 0) {
-            kill(child_, SIGKILL);
-            waitpid(child_, nullptr, 0);
-        }
-    }
+    void TearDown() override { child_.reset(); }
 
-    // Starts the copy; with ignoreTerm it does not end on a polite request.
+    // Starts the copy; with ignoreTerm it does not end on a polite request (the shell's ignored
+    // SIGTERM is kept across its exec).
     pid_t Start(bool ignoreTerm) {
-        const QByteArray path = QFile::encodeName(program_);
-        child_ = fork();
-        if (child_ == 0) {
-            signal(SIGTERM, ignoreTerm ? SIG_IGN : SIG_DFL);  // kept across exec
-            execl(path.constData(), "napper", "60", static_cast<char*>(nullptr));
-            _exit(127);
+        const std::string script =
+            std::string(ignoreTerm ? "trap '' TERM; " : "") + "exec \"$0\" 60";
+        auto started = platform::process::startChild(
+            {"/bin/sh", {"-c", script, QFile::encodeName(program_).toStdString()}});
+        if (!started) {
+            ADD_FAILURE() << "cannot start " << program_.toStdString();
+            return -1;
         }
+        child_.emplace(std::move(*started));
         // The program path shows in /proc once exec is done; a child that died gives up.
-        while (QFile::symLinkTarget(QString("/proc/%1/exe").arg(child_)) != program_ &&
-               waitpid(child_, nullptr, WNOHANG) == 0) {
-            usleep(1000);
+        while (QFile::symLinkTarget(QString("/proc/%1/exe").arg(child_->pid())) != program_ &&
+               child_->running()) {
+            QThread::usleep(1000);
         }
-        return child_;
+        return child_->pid();
     }
 
-    bool Reaped() { return waitpid(child_, nullptr, WNOHANG) == child_ || kill(child_, 0) != 0; }
+    bool Reaped() { return !child_->running(); }
 
     QTemporaryDir dir_;
     QString program_;
-    pid_t child_ = -1;
+    std::optional<platform::process::Child> child_;
 };
 
 TEST_F(ChildProcess, NoProcessRunningTheProgram) {
