@@ -46,6 +46,10 @@ TEST_F(PluginLangTest, EveryEncodingGivesTheSameTexts) {
         {"utf16be", encoded(QStringConverter::Utf16BE, "\xFE\xFF")},
         {"utf8", encoded(QStringConverter::Utf8, "\xEF\xBB\xBF")},
         {"cp949", TEncryptClass::CodePageBytes(kContent)},
+        // A lone surrogate (an editor's broken save) spoils its own line only.
+        {"utf16le with a lone surrogate",
+         QByteArray("\xFF\xFE#\0\x00\xD8\r\0\n\0", 10) +
+             QStringEncoder(QStringConverter::Utf16LE).encode(kContent)},
     };
     int code = 2000;
     for (const auto& c : cases) {

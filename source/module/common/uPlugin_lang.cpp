@@ -30,9 +30,11 @@ QString decodeLanguageFile(const QByteArray& bytes) {
     return TEncryptClass::FromCodePageBytes(bytes);
 }
 
-void loadTable(const QString& text) {
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
-    for (const QString& line : text.split(lineBreak)) {
+// Lines end in CR LF, LF or CR. Split without a regular expression: one matches nothing in a
+// text with a lone surrogate, which a UTF-16 file may hold, and the whole file became one line.
+void loadTable(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    for (const QString& line : text.split(u'\n')) {
         const qsizetype equals = line.indexOf(u'=');
         if (equals < 0)
             continue;
