@@ -109,10 +109,7 @@ LauncherWorld::LauncherWorld() {
 }
 
 LauncherWorld::~LauncherWorld() {
-    for (const pid_t pid : launchers_) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
+    launchers_.clear();
     stopInstalledPrograms();
 }
 
@@ -179,42 +176,38 @@ pid_t LauncherWorld::startClient(const QStringList& arguments) {
 }
 
 pid_t LauncherWorld::startLauncher(const QStringList& arguments) {
-    std::vector<std::string> texts{install("launcher").toStdString()};
+    platform::process::StartOptions options(install("launcher").toStdString());
     for (const QString& argument : arguments) {
-        texts.push_back(argument.toStdString());
+        options.args.push_back(argument.toStdString());
     }
-    std::vector<char*> argv;
-    for (auto& text : texts) {
-        argv.push_back(text.data());
+    std::string error;
+    auto launcher = platform::process::startChild(options, &error);
+    if (!launcher) {
+        throw std::runtime_error(error);
     }
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    launchers_.push_back(pid);
+    const pid_t pid = launcher->pid();
+    launchers_.emplace(pid, std::move(*launcher));
     return pid;
 }
 
 bool LauncherWorld::waitForLauncher(pid_t pid, std::chrono::seconds limit) {
-    const bool ended = Eventually([pid] { return ::waitpid(pid, nullptr, WNOHANG) == pid; }, limit);
-    if (ended) {
-        std::erase(launchers_, pid);
+    return waitForExitCode(pid, limit).has_value();
+}
+
+std::optional<int> LauncherWorld::waitForExitCode(pid_t pid, std::chrono::seconds limit) {
+    const auto launcher = launchers_.find(pid);
+    if (launcher == launchers_.end()) {
+        return std::nullopt;
     }
-    return ended;
+    const auto exitCode = launcher->second.wait(limit);
+    if (exitCode) {
+        launchers_.erase(launcher);
+    }
+    return exitCode;
 }
 
 int LauncherWorld::runLauncher(const QStringList& arguments, std::chrono::seconds limit) {
-    const pid_t pid = startLauncher(arguments);
-    int status = -1;
-    const bool ended =
-        Eventually([pid, &status] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limit);
-    if (!ended) {
-        return -1;
-    }
-    std::erase(launchers_, pid);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return waitForExitCode(startLauncher(arguments), limit).value_or(-1);
 }
 
 QStringList LauncherWorld::clientRuns() const {

@@ -14,12 +14,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "DemoServerProcess.h"
+#include "Process.h"
 
 struct UpdateArchive {
     QString name;                                            // ZipName
@@ -76,9 +78,12 @@ public:
     void stopInstalledPrograms() const;
 
 private:
+    // The launcher's exit code once it has ended within limit (it is then forgotten).
+    std::optional<int> waitForExitCode(pid_t pid, std::chrono::seconds limit);
+
     QTemporaryDir root_;
     std::unique_ptr<demoservertest::DemoServerProcess> server_;
-    std::vector<pid_t> launchers_;
+    std::map<pid_t, platform::process::Child> launchers_;  // killed when the world ends
 };
 
 // The standard arguments of a part or full run against the world's server.
