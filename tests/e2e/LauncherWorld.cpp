@@ -5,9 +5,7 @@
 #include <QFileInfo>
 #include <QThread>
 
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <openssl/evp.h>
