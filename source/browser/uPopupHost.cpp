@@ -11,6 +11,7 @@
 #include "uRegInfo.h"
 #include "uSoundInfo.h"
 #include "uWebViewBrowser.h"
+#include "uWebViewForms.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -59,17 +60,17 @@ WindowOptions OptionsOf(const TPopupChromiumInfo& info, const TPopupDecision& de
     return options;
 }
 
-// The web-view window of an accepted popup: a skinned window of the client around the page,
+// The web-view window of an accepted popup: the window of its kind's class around the page,
 // shown once the page has loaded; it frees itself when closed.
 QWidget* CreateWebViewWindow(const TPopupChromiumInfo& info, const TPopupDecision& decision,
                              WebPage* page, QWidget* owner) {
-    auto* window = new TFrmBase(OptionsOf(info, decision), owner);
-    window->setAttribute(Qt::WA_DeleteOnClose);
+    TFrmWebView* window = CreateWebViewForm(info.FormClass, OptionsOf(info, decision), owner);
     QWebEngineView* view = CreatePopupBrowserView(page);
     HostWebView(window, view, true);
     if (info.Kind == pkContextMenu) {
-        window->move(ContextMenuPosition(decision.Cursor, window->size(),
-                                         owner ? owner->frameGeometry() : QRect()));
+        const QSize size(window->Options().Width, window->Options().Height);
+        window->move(
+            ContextMenuPosition(decision.Cursor, size, owner ? owner->frameGeometry() : QRect()));
     }
     QObject::connect(page, &QWebEnginePage::windowCloseRequested, window, &QWidget::close);
     QObject::connect(page, &QWebEnginePage::loadFinished, window,

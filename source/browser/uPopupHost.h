@@ -38,7 +38,7 @@ public:
     // Plays the notification sound.
     std::function<void()> PlayNotifySound;
     // Makes the native window of an accepted popup around its page and shows it; by default the
-    // client's skinned web-view window of the decided size.
+    // window of the kind's class at the decided size.
     std::function<QWidget*(const TPopupChromiumInfo& info, const TPopupDecision& decision,
                            WebPage* page, QWidget* owner)>
         CreatePopupWindow;

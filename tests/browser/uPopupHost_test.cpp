@@ -100,6 +100,7 @@ TEST_F(PopupHost, ATalkOpensAsAWindowOfItsSizeAroundTheLoadedPage) {
     auto* view = qobject_cast<WebView*>(window->BrowserView());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(window->DirectName(), "chat:1234");
+    EXPECT_EQ(window->FormClassName(), "TFrmChat");
     EXPECT_FALSE(window->Options().Activate);
     ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
     EXPECT_EQ(window->size(), QSize(384, 562));

@@ -260,8 +260,7 @@ void TFrmBase::Cascade() {
     for (auto it = forms.crbegin(); it != forms.crend(); ++it) {
         TFrmBase* other = *it;
         TCascadeCandidate c;
-        c.SameClass = QString::fromLatin1(other->metaObject()->className()) ==
-                      QString::fromLatin1(metaObject()->className());
+        c.SameClass = other->FormClassName() == FormClassName();
         c.IsSelf = other == this;
         c.Maximized = other->isMaximized();
         c.MovedOrRestored = other->FMoved || other->FPositionRestored;

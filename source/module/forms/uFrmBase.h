@@ -44,6 +44,9 @@ public:
     // Windows that lay out PanelBase themselves set this.
     void SetOwnPanelLayout(bool own) { FOwnPanelLayout = own; }
     int WindowKind() const { return Options().WindowKind; }
+    // The class the registry and the cascade know the window by; windows whose class comes
+    // from a table answer the table's name.
+    virtual QString FormClassName() const { return QString::fromLatin1(metaObject()->className()); }
     QString TargetName() const { return Options().TargetName; }
     // The window has finished its construction.
     bool Initialised() const { return FInitialised; }

@@ -22,7 +22,7 @@ void LogFailure(const char* operation, const std::exception& error) {
 }
 
 bool ClassMatches(const TFrmBase* form, const QString& className) {
-    return className.isEmpty() || QString::fromLatin1(form->metaObject()->className()) == className;
+    return className.isEmpty() || form->FormClassName() == className;
 }
 
 // Newest first, as guarded pointers.

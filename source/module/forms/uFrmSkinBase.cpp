@@ -58,13 +58,13 @@ void DeleteAndClear(Controls*&... controls) {
     ((delete controls, controls = nullptr), ...);
 }
 
-bool CompositorPresent() {
+}  // namespace
+
+bool TFrmSkinBase::CompositorPresent() {
     static const bool present =
         QGuiApplication::platformName() == u"xcb" && platform::display::compositorRunning();
     return present;
 }
-
-}  // namespace
 
 QFont SkinFont() {
     QFont font(QString::fromUtf8("돋움"));

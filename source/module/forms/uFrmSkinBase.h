@@ -48,6 +48,8 @@ public:
     // The window class name a second start looks for: the class name and ".UnicodeClass".
     QString GetUnicodeClassName() const;
     static void NotifyShadowEnabled(TFrmSkinBase* Form, bool Enabled);
+    // Whether window translucency shows: a compositing manager runs on the X11 display.
+    static bool CompositorPresent();
     void NotifyShadowConstraints();
     QWidget* GetShadowOrSelf();
     void FreeSkinObjects();
