@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "TcpSocket.h"
 
@@ -78,6 +79,35 @@ void TP2PTcpStream::WriteAll(const void* buffer, std::size_t size) {
         }
         done += static_cast<std::size_t>(sent);
     }
+}
+
+std::size_t IP2PByteStream::WriteFileRange(int, std::int64_t, std::size_t) {
+    throw P2PStreamError("this connection does not send files");
+}
+
+std::size_t TP2PTcpStream::WriteFileRange(int fd, std::int64_t offset, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        if (FClosed.load()) {
+            throw P2PStreamError("connection to " + FPeer + " is closed");
+        }
+        const long sent = platform::tcp::sendFile(
+            FSocket.get(), fd, offset + static_cast<std::int64_t>(done), size - done);
+        if (sent == 0) {
+            break;  // the file ended
+        }
+        if (sent < 0) {
+            const int error = errno;
+            // A failing disk is the caller's to report, as a failed read of the file is.
+            if (error == EIO) {
+                throw std::system_error(error, std::generic_category(), "reading the file");
+            }
+            FClosed = true;
+            throw P2PStreamError("writing to " + FPeer + ": " + ErrorText(error));
+        }
+        done += static_cast<std::size_t>(sent);
+    }
+    return done;
 }
 
 void TP2PTcpStream::Close() {

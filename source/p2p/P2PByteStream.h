@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -30,6 +31,11 @@ public:
     virtual void Close() = 0;
     // The piece size for writing file data: the connection's send-buffer size.
     virtual std::size_t SendPieceSize() const = 0;
+    // True when WriteFileRange sends file data without copying it through the caller.
+    virtual bool SendsFiles() const { return false; }
+    // Writes size bytes of the open file fd from offset as WriteAll would; fewer only when the
+    // file ends first. Only where SendsFiles(); throws as WriteAll does.
+    virtual std::size_t WriteFileRange(int fd, std::int64_t offset, std::size_t size);
 };
 
 class TP2PTcpStream final : public IP2PByteStream {
@@ -42,6 +48,8 @@ public:
     bool IsConnected() const override { return !FClosed.load(); }
     void Close() override;
     std::size_t SendPieceSize() const override { return FSendPieceSize; }
+    bool SendsFiles() const override { return true; }
+    std::size_t WriteFileRange(int fd, std::int64_t offset, std::size_t size) override;
     const std::string& Peer() const { return FPeer; }
 
 private:

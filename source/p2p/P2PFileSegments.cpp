@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr std::size_t ReadPiece = 256 * 1024;
+// Reads take what has come, up to this much, straight into the file.
+constexpr std::size_t ReadPiece = 1024 * 1024;
 
 void WriteLength(IP2PByteStream& connection, std::int64_t length) {
     const auto value = static_cast<std::uint32_t>(length);
@@ -46,12 +47,28 @@ void WriteFileAll(int fd, const char* buffer, std::size_t size) {
     }
 }
 
+void WritePiece(IP2PByteStream& connection, int fd, std::vector<char>& piece, std::size_t size,
+                std::int64_t offset) {
+    if (!connection.SendsFiles()) {
+        ReadFileExact(fd, piece.data(), size, offset);
+        connection.WriteAll(piece.data(), size);
+        return;
+    }
+    const std::size_t sent = connection.WriteFileRange(fd, offset, size);
+    if (sent < size) {
+        throw std::runtime_error("the file got shorter while being sent, at byte " +
+                                 std::to_string(offset + static_cast<std::int64_t>(sent)));
+    }
+}
+
 }  // namespace
 
 void P2PWriteSegments(IP2PByteStream& connection, int fd, std::int64_t start, std::int64_t count,
                       std::int64_t maxSegment, TP2PChunkPacing pacing,
                       const TP2PSegmentProgress& progress) {
-    std::vector<char> piece(connection.SendPieceSize());
+    const std::size_t pieceSize = connection.SendPieceSize();
+    // A connection that sends from the file needs no copy of it here.
+    std::vector<char> piece(connection.SendsFiles() ? 0 : pieceSize);
     std::int64_t position = start;
     const std::int64_t end = start + count;
     std::int64_t sinceLastPause = 0;
@@ -61,10 +78,9 @@ void P2PWriteSegments(IP2PByteStream& connection, int fd, std::int64_t start, st
         progress.Begin(length);
         std::int64_t segmentDone = 0;
         while (segmentDone < length) {
-            const auto size = static_cast<std::size_t>(std::min<std::int64_t>(
-                length - segmentDone, static_cast<std::int64_t>(piece.size())));
-            ReadFileExact(fd, piece.data(), size, position + segmentDone);
-            connection.WriteAll(piece.data(), size);
+            const auto size = static_cast<std::size_t>(
+                std::min<std::int64_t>(length - segmentDone, static_cast<std::int64_t>(pieceSize)));
+            WritePiece(connection, fd, piece, size, position + segmentDone);
             segmentDone += static_cast<std::int64_t>(size);
             sinceLastPause += static_cast<std::int64_t>(size);
             if (sinceLastPause > pacing.ChunkSize) {

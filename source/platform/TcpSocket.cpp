@@ -11,6 +11,9 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 
 namespace platform::tcp {
@@ -186,6 +189,29 @@ long sendSome(int fd, const void* buffer, std::size_t size) {
     do {
         sent = ::send(fd, buffer, size, MSG_NOSIGNAL);
     } while (sent < 0 && errno == EINTR);
+    return sent;
+}
+
+long sendFile(int socket, int file, std::int64_t offset, std::size_t size) {
+    // sendfile has no MSG_NOSIGNAL: SIGPIPE is held back for this thread and a pending one taken.
+    sigset_t pipeSignal;
+    sigset_t before;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    off_t position = static_cast<off_t>(offset);
+    long sent = 0;
+    do {
+        sent = static_cast<long>(::sendfile(socket, file, &position, size));
+    } while (sent < 0 && errno == EINTR);
+    const int error = errno;
+    if (sent < 0 && error == EPIPE) {
+        const timespec noWait{};
+        while (::sigtimedwait(&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
     return sent;
 }
 

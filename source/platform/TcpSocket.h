@@ -3,6 +3,7 @@
 // time-out, wait for data, read and write, shut down from another thread.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -48,6 +49,10 @@ WaitResult waitReadable(int fd, int timeoutMs);
 long receive(int fd, void* buffer, std::size_t size);
 // One send without SIGPIPE (interrupted calls are repeated): the byte count or -1 with errno set.
 long sendSome(int fd, const void* buffer, std::size_t size);
+
+// One sendfile of up to size bytes of the open file from offset to the socket, without SIGPIPE
+// (interrupted calls are repeated): the byte count, 0 at the file's end, -1 with errno set.
+long sendFile(int socket, int file, std::int64_t offset, std::size_t size);
 
 // Ends both directions; a thread blocked in receive or send on fd returns at once.
 void shutdown(int fd);
