@@ -31,7 +31,8 @@ TTrayIcon::TTrayIcon(QMenu* menu, std::function<void(const QString&)> log, QObje
     FIcon->setContextMenu(menu);
     connect(FIcon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::DoubleClick) {
+                // Desktops with status-notifier hosts report only a single activation.
+                if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) {
                     emit OpenRequested();
                 }
             });

@@ -28,7 +28,7 @@ public:
     static QIcon StatusIcon(int index);
 
 signals:
-    // A double click on the icon or a click on a balloon: open the main window.
+    // A click or double click on the icon, or a click on a balloon: open the main window.
     void OpenRequested();
 
 private:

@@ -10,6 +10,7 @@
 #include "uChromiumInfo.h"
 #include "uMButtonImage.h"
 #include "uMain.h"
+#include "uMainFormHost.h"
 #include "uMainFrm.h"
 #include "uProductInfo.h"
 #include "uTrayPresence.h"
@@ -38,6 +39,7 @@ protected:
         Main = new TMain();
         Main->SetBrowserProfile(QWebEngineProfile::defaultProfile());
         FrmNemrix = new TFrmNemrix();
+        FrmNemrix->SetController(&formHost);
         ASSERT_NE(Main->MainPage(), nullptr);
         ProductUrlInfo = TProductUrlInfo{};
         ProductUrlInfo.Homepage = server.url("/").toString();
@@ -74,6 +76,7 @@ protected:
     TTrayPresence& Tray() { return *Main->TrayPresence(); }
 
     TestWebServer server;
+    TMainFormHost formHost;
 };
 
 TEST_F(ForwardedCalls, TheOwnPcStatusChangesTheTrayIconAndOtherClientsOnlyTheStoredStatus) {
@@ -114,12 +117,13 @@ TEST_F(ForwardedCalls, TheSocketsConnectReportsTheMobileStateToThePageOnlyWhileC
     })) << PageCalls().toStdString();
 }
 
-TEST_F(ForwardedCalls, TheNoticeBarsCloseButtonHidesItAndANewNoticeShowsItAgain) {
+TEST_F(ForwardedCalls, ANewNoticeShowsTheNoticeBarAndItsCloseButtonHidesIt) {
     QWidget* bar = FrmNemrix->PnlMainInfoNotice;
-    emit FrmNemrix->BtnCloseMainInfoNotice->Clicked();
     EXPECT_TRUE(bar->isHidden());
     Call("pcFuncNewNotice()");
-    EXPECT_TRUE(WaitFor([&] { return !bar->isHidden(); }));
+    ASSERT_TRUE(WaitFor([&] { return !bar->isHidden(); }));
+    emit FrmNemrix->BtnCloseMainInfoNotice->Clicked();
+    EXPECT_TRUE(bar->isHidden());
 }
 
 TEST_F(ForwardedCalls, OnlyFunctionsWithAHandlerAreCarriedOut) {
