@@ -360,8 +360,9 @@ TEST_F(TrayOnTheBus, TheItemShowsTheStatusIconTipAndMenuAndFollowsTheStatus) {
 TEST_F(TrayOnTheBus, AnActivationFromTheDesktopOpensTheHiddenMainWindow) {
     FrmNemrix->show();
     ASSERT_TRUE(WaitFor([&] { return FrmNemrix->isVisible(); }));
-    EXPECT_FALSE(FrmNemrix->close());  // hides to the tray, which is there now
-    ASSERT_FALSE(FrmNemrix->isVisible());
+    // Hidden as the close button hides it to the tray (without its minimising first, which the
+    // window manager may carry out late, after the window was opened again).
+    FrmNemrix->hide();
 
     Call(QDBusMessage::createMethodCall(item, QStringLiteral("/StatusNotifierItem"),
                                         QString::fromLatin1(ItemInterface),
