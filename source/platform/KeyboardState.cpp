@@ -1,18 +1,17 @@
 #include "KeyboardState.h"
 
-#include <memory>
-
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 namespace platform::keyboard {
 namespace {
 
-// One connection for the life of the process, opened at the first question.
+// One connection for the life of the process, opened at the first question. It is never closed:
+// at exit the display server may be gone already, and closing would then end the process with
+// Xlib's fatal I/O error instead of its own exit code.
 Display* sessionDisplay() {
-    static const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr),
-                                                                     XCloseDisplay);
-    return display.get();
+    static Display* const display = XOpenDisplay(nullptr);
+    return display;
 }
 
 }  // namespace
