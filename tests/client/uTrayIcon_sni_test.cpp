@@ -5,7 +5,7 @@
 #include "uTrayIcon.h"
 
 #include "EventLoopWait.h"
-#include "Process.h"
+#include "PrivateBusDaemon.h"
 #include "WindowTestSupport.h"
 #include "uMain.h"
 #include "uMainFormHost.h"
@@ -21,19 +21,14 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
-#include <QDir>
 #include <QMutex>
 #include <QSystemTrayIcon>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
 #include <memory>
-#include <thread>
 
 namespace {
 
@@ -42,46 +37,7 @@ constexpr char ItemInterface[] = "org.kde.StatusNotifierItem";
 constexpr char NotificationsService[] = "org.freedesktop.Notifications";
 constexpr char DesktopConnection[] = "test-desktop";
 
-// A session bus daemon of this test, on a socket in a private folder.
-class PrivateSessionBus {
-public:
-    bool Start(std::string* error) {
-        if (!FDir.isValid()) {
-            *error = "no temporary folder";
-            return false;
-        }
-        const std::string socket = FDir.filePath(QStringLiteral("bus")).toStdString();
-        const auto pid = platform::process::start(
-            {"/usr/bin/dbus-daemon", {"--session", "--nofork", "--address=unix:path=" + socket}},
-            error);
-        if (!pid) {
-            return false;
-        }
-        FPid = *pid;
-        for (int wait = 0; wait < 100 && !std::filesystem::exists(socket); ++wait) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        if (!std::filesystem::exists(socket)) {
-            *error = "dbus-daemon made no socket " + socket;
-            return false;
-        }
-        FAddress = "unix:path=" + socket;
-        return true;
-    }
-    ~PrivateSessionBus() {
-        if (FPid > 0) {
-            platform::process::stop(FPid, std::chrono::seconds(2));
-        }
-    }
-    const std::string& Address() const { return FAddress; }
-
-private:
-    QTemporaryDir FDir;
-    pid_t FPid = -1;
-    std::string FAddress;
-};
-
-PrivateSessionBus* SessionBus = nullptr;
+testsupport::PrivateBusDaemon* SessionBus = nullptr;
 
 // The desktop's side of the notification area: items register here, and a host is said to be
 // there, so Qt chooses the status-notifier item over the old embedding protocol.
@@ -199,7 +155,7 @@ public:
     }
 
     static QDBusConnection Bus() {
-        return QDBusConnection::connectToBus(QString::fromStdString(SessionBus->Address()),
+        return QDBusConnection::connectToBus(QString::fromStdString(SessionBus->address()),
                                              QString::fromLatin1(DesktopConnection));
     }
 
@@ -392,14 +348,13 @@ TEST_F(TrayOnTheBus, ANewNoticeBalloonReachesTheDesktopAndItsClickOpensTheMainWi
 int main(int argc, char** argv) {
     return testsupport::XvfbTestMain(argc, argv, [] {
         windowtest::UsePrivateSettings();
-        static PrivateSessionBus bus;
-        std::string error;
-        if (!bus.Start(&error)) {
-            std::fprintf(stderr, "cannot start the session bus: %s\n", error.c_str());
+        static testsupport::PrivateBusDaemon bus;
+        if (bus.address().empty()) {
+            std::fprintf(stderr, "cannot start the session bus: %s\n", bus.error().c_str());
             std::exit(1);
         }
         SessionBus = &bus;
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().c_str(), 1);
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
     });
 }
 
