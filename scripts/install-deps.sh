@@ -12,8 +12,8 @@ packages=(
     libzip-dev zlib1g-dev libjpeg62-turbo-dev libsecret-1-dev
     # libzip's CMake package checks that its tools are installed
     zipcmp zipmerge ziptool
-    # idle time from the X server
-    libx11-dev libxss-dev
+    # the X server: idle time, the window list of screen sharing
+    libx11-dev libxss-dev libxcb1-dev
     # the fuzz harnesses: clang with libFuzzer and the sanitizer runtimes
     clang libclang-rt-14-dev
     # tests and benchmarks
