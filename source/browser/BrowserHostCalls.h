@@ -26,6 +26,8 @@ public:
 
     // A box that is queued and not waited for.
     virtual void ThreadMessageBox(const QString& caption, const QString& text) = 0;
+    // Logs out, then shows a box; queued, not waited for.
+    virtual void ThreadMessageBoxLogout(const QString& caption, const QString& text) = 0;
     // A topmost OK/Cancel box, waited for; true on OK.
     virtual bool ConfirmBox(const QString& caption, const QString& text) = 0;
 

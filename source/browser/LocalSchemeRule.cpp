@@ -51,6 +51,20 @@ std::optional<QString> FileUnderRoots(const QString& path, const QStringList& ro
     return std::nullopt;
 }
 
+std::optional<QString> ChosenFile(const QString& path, const QStringList& files) {
+    const QFileInfo file(path);
+    if (!file.isFile()) {
+        return std::nullopt;
+    }
+    const QString canonical = file.canonicalFilePath();
+    for (const QString& chosen : files) {
+        if (QFileInfo(chosen).canonicalFilePath() == canonical) {
+            return canonical;
+        }
+    }
+    return std::nullopt;
+}
+
 QString LocalFileMimeType(const QString& path) {
     static const QList<std::pair<QString, QString>> fixed{
         {QStringLiteral("png"), QStringLiteral("image/png")},

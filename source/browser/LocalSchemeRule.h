@@ -21,6 +21,10 @@ bool IsAppOrigin(const QUrl& initiator, const QUrl& appRoot);
 // way, so "..", "." and symbolic links cannot lead out); nothing otherwise.
 std::optional<QString> FileUnderRoots(const QString& path, const QStringList& roots);
 
+// The canonical path of an existing file that is one of files (each resolved the same way);
+// nothing otherwise.
+std::optional<QString> ChosenFile(const QString& path, const QStringList& files);
+
 // The MIME type a local file is served as: the fixed image/style/script types first, then the
 // system's database by extension, "application/octet-stream" when unknown. Types a browser would
 // run as a document (HTML, SVG, XML) are served as "text/plain".

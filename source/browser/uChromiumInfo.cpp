@@ -16,17 +16,26 @@ TChromiumInfo* ChromiumInfo = nullptr;
 
 namespace {
 
-// Pages of the web application may show received files, the shipped and cached resources and
-// the client's own temporary files; "localres" only the resource folders.
-TLocalSchemeAccess LocalFileAccess() {
+// Pages of the web application may show received files, the shipped and cached resources, the
+// client's own temporary files and the files the user chose; "localres" only the resource
+// folders.
+TLocalSchemeAccess LocalFileAccess(const QStringList& chosenFiles) {
     return {QUrl(ProductUrlInfo.NemrixRootUrl),
             {MyInfo.ReceivedFileFolder, AppInfo.ResourcesPath, AppInfo.ResourcesImgPath,
-             AppInfo.LocalResourcesPath, AppInfo.LocalAppDataPath + QStringLiteral("tmp")}};
+             AppInfo.LocalResourcesPath, AppInfo.LocalAppDataPath + QStringLiteral("tmp")},
+            chosenFiles};
 }
 
 TLocalSchemeAccess LocalResourceAccess() {
     return {QUrl(ProductUrlInfo.NemrixRootUrl),
             {AppInfo.ResourcesPath, AppInfo.ResourcesImgPath, AppInfo.LocalResourcesPath}};
+}
+
+TRequestContext RequestContext() {
+    return {UseHttps,
+            LocalCopyRoots(ProductUrlInfo.FileRoot, ProductUrlInfo.ResourceRoot,
+                           AppInfo.ResourcesPath, AppInfo.ResourcesImgPath),
+            ProductUrlInfo.NemrixRootUrl, MyInfo.LoginState};
 }
 
 // The save dialog of a download that is not saved directly, with the overwrite question.
@@ -41,10 +50,12 @@ QString AskDownloadSavePath(const QString& proposed) {
 
 TChromiumInfo::TChromiumInfo(QObject* parent)
     : QObject(parent),
-      FFileScheme(new TFileScheme(LocalFileAccess, this)),
+      FFileScheme(new TFileScheme([this] { return LocalFileAccess(FChosenFiles); }, this)),
       FFileResourceScheme(new TFileResourceScheme(LocalResourceAccess, this)),
-      FDesktopMediaScheme(new TNotFoundSchemeHandler(this)),
-      FDesktopMediaInterceptor(new TDesktopMediaInterceptor(this)),
+      FDesktopMediaScheme(
+          new TDesktopMediaScheme([] { return QUrl(ProductUrlInfo.NemrixRootUrl); }, this)),
+      FRequestInterceptor(new TRequestInterceptor(
+          RequestContext, [this] { OnSilentLogout(); }, this)),
       FDownloads(new TDownloadHost(
           [this](const QString& script) {
               if (FHost) {
@@ -59,8 +70,16 @@ TChromiumInfo::~TChromiumInfo() = default;
 void TChromiumInfo::RegisterSchemeHandlers(QWebEngineProfile* profile) {
     profile->installUrlSchemeHandler("local", FFileScheme);
     profile->installUrlSchemeHandler("localres", FFileResourceScheme);
-    profile->setUrlRequestInterceptor(FDesktopMediaInterceptor);
+    profile->setUrlRequestInterceptor(FRequestInterceptor);
     profile->installUrlSchemeHandler(DesktopMediaScheme, FDesktopMediaScheme);
+}
+
+void TChromiumInfo::AllowChosenFiles(const QStringList& files) {
+    for (const QString& file : files) {
+        if (!FChosenFiles.contains(file)) {
+            FChosenFiles << file;
+        }
+    }
 }
 
 void TChromiumInfo::RegisterDownloads(QWebEngineProfile* profile) {

@@ -18,8 +18,8 @@
 class QWebEngineProfile;
 class TBrowserHostCalls;
 class TEditMenu;
-class TNotFoundSchemeHandler;
-class TDesktopMediaInterceptor;
+class TDesktopMediaScheme;
+class TRequestInterceptor;
 class TFileScheme;
 class TFileResourceScheme;
 class TDownloadHost;
@@ -30,8 +30,11 @@ public:
     explicit TChromiumInfo(QObject* parent = nullptr);
     ~TChromiumInfo() override;
 
-    // Registers the handlers of "local", "localres" and the "desktop-media" host on profile.
+    // Registers the handlers of "local", "localres" and the "desktop-media" host on profile, and
+    // the interceptor of its requests (local copies of server images, the silent log-out watch).
     void RegisterSchemeHandlers(QWebEngineProfile* profile);
+    // Files the user chose in this run (file dialog, dragged in): "local" serves them too.
+    void AllowChosenFiles(const QStringList& files);
     // Takes the downloads of profile's pages.
     void RegisterDownloads(QWebEngineProfile* profile);
     TDownloadHost* Downloads() const { return FDownloads; }
@@ -79,13 +82,16 @@ private:
     void RouteMainLoadEndOf(WebPage& page, const QUrl& url, int httpStatus);
     void StopLoginWithBox(const QString& text);
     void PopupLoadEnd(WebPage& page);
+    // The server logged the user out: log out, then the box saying so.
+    void OnSilentLogout();
 
     TFileScheme* FFileScheme = nullptr;
     TFileResourceScheme* FFileResourceScheme = nullptr;
-    TNotFoundSchemeHandler* FDesktopMediaScheme = nullptr;
-    TDesktopMediaInterceptor* FDesktopMediaInterceptor = nullptr;
+    TDesktopMediaScheme* FDesktopMediaScheme = nullptr;
+    TRequestInterceptor* FRequestInterceptor = nullptr;
     TDownloadHost* FDownloads = nullptr;
     TBrowserHostCalls* FHost = nullptr;
+    QStringList FChosenFiles;
     TDragGuard FMainDragGuard;
     std::unique_ptr<TEditMenu> FEditMenu;
 };

@@ -120,6 +120,14 @@ void TChromiumInfo::RouteMainLoadEndOf(WebPage& page, const QUrl& url, int httpS
     }
 }
 
+void TChromiumInfo::OnSilentLogout() {
+    if (FHost) {
+        FHost->ThreadMessageBoxLogout(
+            ProductCaption(),
+            GetPluginLangStr(QStringLiteral("1314"), QStringLiteral("로그아웃되었습니다.")));
+    }
+}
+
 void TChromiumInfo::StopLoginWithBox(const QString& text) {
     FHost->StopLoginAction(false, false);
     FHost->ThreadMessageBox(ProductCaption(), text);
@@ -258,6 +266,7 @@ void TChromiumInfo::OnDragEnter(WebPage& page, const QStringList& files) {
     if (begins) {
         // The view already sees the files' full paths, which the page asks for at its drop.
         MyInfo.DragFileNames = files;
+        AllowChosenFiles(files);
         LogEvent(QStringLiteral("OnDragEnter : %1").arg(files.size()));
     }
 }

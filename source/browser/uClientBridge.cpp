@@ -1,15 +1,13 @@
 #include "uClientBridge.h"
 
 #include "WebPage.h"
-
-#include <QGuiApplication>
-#include <QScreen>
+#include "uScreenShareUtil.h"
 
 TClientBridge::TClientBridge(QWebEngineProfile* profile, TBrowserEvents* events, QObject* parent)
     : QObject(parent), FEvents(events), FPopups(&FBridge, profile) {
     TBridgeHost host;
     host.FindWindow = [this](const QString& name) { return FPopups.FindWindow(name); };
-    host.ScreenSources = ScreenSourcesOfDisplays;
+    host.ScreenSources = [] { return ScreenShareUtil().Sources(); };
     FBridge.SetHost(host);
     FPopups.SetPopupEvents(this);
 }
@@ -74,14 +72,4 @@ bool TClientBridge::OnJsDialog(WebPage& page, TJsDialogKind kind, const QString&
 
 std::optional<bool> TClientBridge::OnBeforeUnloadDialog(WebPage& page, const QString& message) {
     return FEvents ? FEvents->OnBeforeUnloadDialog(page, message) : std::nullopt;
-}
-
-QList<TScreenSource> ScreenSourcesOfDisplays() {
-    QList<TScreenSource> sources;
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    for (qsizetype i = 0; i < screens.size(); ++i) {
-        sources << QStringList{QStringLiteral("screen:%1").arg(i), screens[i]->name(),
-                               screens[i]->manufacturer(), screens[i]->model()};
-    }
-    return sources;
 }

@@ -48,7 +48,3 @@ private:
     TPopupHost FPopups;
     TPageCallbacks FCallbacks;
 };
-
-// The displays as screen-share sources: "screen:" and the index, the display's name, its maker
-// and its model.
-QList<TScreenSource> ScreenSourcesOfDisplays();

@@ -2,6 +2,7 @@
 
 #include "LocalSchemeRule.h"
 #include "uGlobal.h"
+#include "uScreenShareUtil.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -22,7 +23,13 @@ std::optional<QString> PermittedFile(QWebEngineUrlRequestJob* job, const QString
         return std::nullopt;
     }
     const std::optional<QString> path = LocalUrlToPath(url, scheme);
-    return path ? FileUnderRoots(*path, access.Roots) : std::nullopt;
+    if (!path) {
+        return std::nullopt;
+    }
+    if (std::optional<QString> file = FileUnderRoots(*path, access.Roots)) {
+        return file;
+    }
+    return ChosenFile(*path, access.Files);
 }
 
 void ReplyWithBytes(QWebEngineUrlRequestJob* job, const QString& path, const QByteArray& bytes) {
@@ -33,31 +40,87 @@ void ReplyWithBytes(QWebEngineUrlRequestJob* job, const QString& path, const QBy
 }
 
 // Streams the file; a file that cannot be opened (no rights) is refused, not thrown at the engine.
-void ReplyWithFile(QWebEngineUrlRequestJob* job, const QString& path) {
+void ReplyWithFile(QWebEngineUrlRequestJob* job, const QString& path, const QByteArray& mimeType) {
     auto* file = new QFile(path, job);
     if (!file->open(QIODevice::ReadOnly)) {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
         return;
     }
-    job->reply(LocalFileMimeType(path).toUtf8(), file);
+    job->reply(mimeType, file);
+}
+
+void ReplyWithFile(QWebEngineUrlRequestJob* job, const QString& path) {
+    ReplyWithFile(job, path, LocalFileMimeType(path).toUtf8());
+}
+
+TRequestKind KindOf(QWebEngineUrlRequestInfo::ResourceType type) {
+    switch (type) {
+        case QWebEngineUrlRequestInfo::ResourceTypeImage:
+            return TRequestKind::Image;
+        case QWebEngineUrlRequestInfo::ResourceTypeXhr:
+            return TRequestKind::Xhr;
+        case QWebEngineUrlRequestInfo::ResourceTypeFontResource:
+            return TRequestKind::Font;
+        default:
+            return TRequestKind::Other;
+    }
 }
 
 }  // namespace
 
-void TNotFoundSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
-    job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-}
+TRequestInterceptor::TRequestInterceptor(std::function<TRequestContext()> context,
+                                         std::function<void()> loggedOut, QObject* parent)
+    : QWebEngineUrlRequestInterceptor(parent),
+      FContext(std::move(context)),
+      FLoggedOut(std::move(loggedOut)) {}
 
-void TDesktopMediaInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
+void TRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
     const QUrl url = info.requestUrl();
-    if (url.scheme() != QLatin1String("http") || url.host() != QLatin1String("desktop-media")) {
+    if (url.scheme() == QLatin1String("http") && url.host() == QLatin1String("desktop-media")) {
+        QUrl target;
+        target.setScheme(QString::fromLatin1(DesktopMediaScheme));
+        target.setPath(url.path());
+        target.setQuery(url.query());
+        info.redirect(target);
         return;
     }
-    QUrl target;
-    target.setScheme(QString::fromLatin1(DesktopMediaScheme));
-    target.setPath(url.path());
-    target.setQuery(url.query());
-    info.redirect(target);
+    const TRequestContext context = FContext();
+    const QString address = QString::fromUtf8(url.toEncoded());
+    if (const std::optional<QUrl> local = LocalResourceRewrite(
+            address, KindOf(info.resourceType()), context.UseHttps, context.LocalCopies)) {
+        info.redirect(*local);
+        return;
+    }
+    const std::optional<TLogoutWatch> watch =
+        WatchSilentLogout(address, context.RootUrl, context.LoginState,
+                          QString::fromUtf8(info.firstPartyUrl().toEncoded()));
+    if (watch) {
+        LogThread->Log(QStringLiteral("EVENT"), watch->LogLine);
+        if (watch->LoggedOut && FLoggedOut) {
+            FLoggedOut();
+        }
+    }
+}
+
+TDesktopMediaScheme::TDesktopMediaScheme(std::function<QUrl()> appRoot, QObject* parent)
+    : QWebEngineUrlSchemeHandler(parent), FAppRoot(std::move(appRoot)) {}
+
+void TDesktopMediaScheme::requestStarted(QWebEngineUrlRequestJob* job) {
+    const QString url = QString::fromUtf8(job->requestUrl().toEncoded());
+    if (!IsAppOrigin(job->initiator(), FAppRoot())) {
+        LogThread->Log(QStringLiteral("EVENT"),
+                       QStringLiteral("Scheme desktop-media refused for origin \"%1\": %2")
+                           .arg(job->initiator().toString(), url));
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    const TDesktopMediaRequest request = ParseDesktopMediaUrl(url);
+    const QString path = TScreenShareUtil::PreviewPath(request.Kind, request.Id);
+    if (!ScreenShareUtil().GetPreview(request.Kind, request.Id) || !QFileInfo::exists(path)) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    ReplyWithFile(job, path, QByteArrayLiteral("application/octet-stream"));
 }
 
 TFileScheme::TFileScheme(TLocalSchemeAccessSource access, QObject* parent)
@@ -106,7 +169,10 @@ TFileResourceScheme::TFileResourceScheme(TLocalSchemeAccessSource access, QObjec
 
 void TFileResourceScheme::requestStarted(QWebEngineUrlRequestJob* job) {
     // The existence test comes first: a cached file deleted since answers "not found".
-    const std::optional<QString> path = PermittedFile(job, QStringLiteral("localres"), FAccess());
+    // Never a single chosen file: "localres" stays inside the resource folders.
+    TLocalSchemeAccess access = FAccess();
+    access.Files.clear();
+    const std::optional<QString> path = PermittedFile(job, QStringLiteral("localres"), access);
     if (!path) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;

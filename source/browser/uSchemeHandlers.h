@@ -1,6 +1,8 @@
 #pragma once
-// Handlers of the custom schemes and the redirection of the "desktop-media" host under "http",
-// which Qt WebEngine does not let a handler own directly.
+// Handlers of the custom schemes, and the request interceptor: it redirects the "desktop-media"
+// host under "http" (which Qt WebEngine does not let a handler own directly) and server images.
+
+#include "ResourceRequestRule.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -16,26 +18,47 @@
 // The private scheme that "http://desktop-media/..." is redirected to.
 inline constexpr char DesktopMediaScheme[] = "nemrix-desktop-media";
 
-// Answers every request with "not found".
-class TNotFoundSchemeHandler : public QWebEngineUrlSchemeHandler {
-    Q_OBJECT
-public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
-    void requestStarted(QWebEngineUrlRequestJob* job) override;
+// What the request interceptor reads for every request (set during start and log-in).
+struct TRequestContext {
+    bool UseHttps = false;
+    QList<TLocalCopyRoot> LocalCopies;
+    QString RootUrl;  // the web application's address, for the silent log-out watch
+    int LoginState = 0;
 };
 
-class TDesktopMediaInterceptor : public QWebEngineUrlRequestInterceptor {
+// Every request of every page before it is sent (on the UI thread): "http://desktop-media/..."
+// to the private scheme, server images to their local copies, and the silent log-out watch.
+class TRequestInterceptor : public QWebEngineUrlRequestInterceptor {
     Q_OBJECT
 public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    // loggedOut: the server logged the user out (asked on the UI thread, the request goes on).
+    TRequestInterceptor(std::function<TRequestContext()> context, std::function<void()> loggedOut,
+                        QObject* parent = nullptr);
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+
+private:
+    std::function<TRequestContext()> FContext;
+    std::function<void()> FLoggedOut;
+};
+
+// "desktop-media": previews of the sources the last screen-share list named, for pages of the
+// web application only (appRoot read for every request).
+class TDesktopMediaScheme : public QWebEngineUrlSchemeHandler {
+    Q_OBJECT
+public:
+    TDesktopMediaScheme(std::function<QUrl()> appRoot, QObject* parent = nullptr);
+    void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+private:
+    std::function<QUrl()> FAppRoot;
 };
 
 // Who may read local files and from where, read afresh for every request (the web application's
 // address and the received-file folder are known only after start).
 struct TLocalSchemeAccess {
-    QUrl AppRoot;       // only pages of this origin are answered
-    QStringList Roots;  // folders the files must lie in
+    QUrl AppRoot;            // only pages of this origin are answered
+    QStringList Roots;       // folders the files must lie in
+    QStringList Files = {};  // single files besides them (the ones the user chose)
 };
 using TLocalSchemeAccessSource = std::function<TLocalSchemeAccess()>;
 

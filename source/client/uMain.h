@@ -79,7 +79,7 @@ public:
     // Callable from any thread: the box is queued to the main thread; boxes show one at a time.
     void ThreadMessageBox(const QString& caption, const QString& text) override;
     void ThreadMessageBoxTerminate(const QString& caption, const QString& text);
-    void ThreadMessageBoxLogout(const QString& caption, const QString& text);
+    void ThreadMessageBoxLogout(const QString& caption, const QString& text) override;
 
     // The browser profile the main browser is made in; none when the runtime did not start.
     void SetBrowserProfile(QWebEngineProfile* profile) { FProfile = profile; }

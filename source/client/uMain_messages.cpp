@@ -1,6 +1,7 @@
 // TMain: boxes asked for by any thread, the session's lock and unlock, and the modal lock of
 // code running in this process.
 
+#include "uChromiumInfo.h"
 #include "uCommon_window.h"
 #include "uFrmBase.h"
 #include "uGlobal.h"
@@ -127,5 +128,8 @@ void TMain::ModalUnlock(const std::optional<QString>& fileNames) {
     if (fileNames && (tag == 0 || tag == 1)) {
         MyInfo.OpenFileDialogFileNames =
             fileNames->split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        if (ChromiumInfo) {
+            ChromiumInfo->AllowChosenFiles(*MyInfo.OpenFileDialogFileNames);
+        }
     }
 }

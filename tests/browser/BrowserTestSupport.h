@@ -2,6 +2,7 @@
 // Helpers of the browser tests: wait on the event loop, run a script and wait for its value.
 
 #include "EventLoopWait.h"
+#include "JsString.h"
 
 #include <QVariant>
 #include <QWebEnginePage>
@@ -13,4 +14,20 @@ inline QVariant RunScript(QWebEnginePage& page, const QString& script) {
     page.runJavaScript(script, [&](const QVariant& value) { result = value; });
     WaitFor([&] { return result.has_value(); });
     return result.value_or(QVariant(QStringLiteral("<no answer>")));
+}
+
+// The natural size of the image at src as the page sees it, or "error".
+inline QString ImageSize(QWebEnginePage& page, const QString& src) {
+    RunScript(page, QStringLiteral("{ window.seen = undefined; const i = new Image();"
+                                   "i.onload = () => window.seen = i.naturalWidth + 'x' +"
+                                   " i.naturalHeight; i.onerror = () => window.seen = 'error';"
+                                   "i.src = %1; }")
+                        .arg(JsString(src)));
+    // Polled from here, never from inside another wait's loop.
+    QString seen;
+    for (int i = 0; i < 200 && (seen.isEmpty() || seen == QLatin1String("undefined")); ++i) {
+        WaitFor([] { return false; }, 50);
+        seen = RunScript(page, QStringLiteral("String(window.seen)")).toString();
+    }
+    return seen;
 }

@@ -52,6 +52,9 @@ public:
     void ThreadMessageBox(const QString& caption, const QString& text) override {
         calls << "Box " + caption + " | " + text;
     }
+    void ThreadMessageBoxLogout(const QString& caption, const QString& text) override {
+        calls << "LogoutBox " + caption + " | " + text;
+    }
     bool ConfirmBox(const QString& caption, const QString& text) override {
         calls << "Confirm " + caption + " | " + text;
         return confirmAnswer;

@@ -3,6 +3,7 @@
 #include "JsString.h"
 #include "TestWebServer.h"
 #include "uDCEF3.h"
+#include "uProductInfo.h"
 
 #include <QApplication>
 #include <QDir>
@@ -68,22 +69,6 @@ protected:
         ASSERT_TRUE(loaded.value_or(false));
     }
 
-    // The natural size of the image at src as the page sees it, or "error".
-    static QString ImageSize(QWebEnginePage& page, const QString& src) {
-        RunScript(page, QStringLiteral("{ window.seen = undefined; const i = new Image();"
-                                       "i.onload = () => window.seen = i.naturalWidth + 'x' +"
-                                       " i.naturalHeight; i.onerror = () => window.seen = 'error';"
-                                       "i.src = %1; }")
-                            .arg(JsString(src)));
-        // Polled from here, never from inside another wait's loop.
-        QString seen;
-        for (int i = 0; i < 200 && (seen.isEmpty() || seen == QLatin1String("undefined")); ++i) {
-            WaitFor([] { return false; }, 50);
-            seen = RunScript(page, QStringLiteral("String(window.seen)")).toString();
-        }
-        return seen;
-    }
-
     QString Url(const char* scheme, const QString& path) const {
         return QString::fromLatin1(scheme) + QStringLiteral("://") +
                QString::fromUtf8(QUrl::toPercentEncoding(path, "/"));
@@ -122,6 +107,17 @@ TEST_F(LocalSchemes, OtherOriginsAndPathsOutsideTheRootsGetNothing) {
     }
 }
 
+TEST_F(LocalSchemes, AFileTheUserChoseIsShownThroughLocalOnly) {
+    const QString chosen = files.path() + "/outside.png";
+    access = [this, chosen] {
+        return TLocalSchemeAccess{server.url("/nemrix/"), {root}, {chosen}};
+    };
+    QWebEnginePage page(profile());
+    Open(page);
+    EXPECT_EQ(ImageSize(page, Url("local", chosen)), "9x9");
+    EXPECT_EQ(ImageSize(page, Url("localres", chosen)), "error");
+}
+
 TEST_F(LocalSchemes, LocalReadsAfreshWhileLocalresKeepsItsFirstCopyUntilTheFileGoes) {
     QWebEnginePage page(profile());
     Open(page);
@@ -132,6 +128,37 @@ TEST_F(LocalSchemes, LocalReadsAfreshWhileLocalresKeepsItsFirstCopyUntilTheFileG
     EXPECT_EQ(ImageSize(page, Url("localres", path) + "?n=3"), "7x5");
     ASSERT_TRUE(QFile::remove(path));
     EXPECT_EQ(ImageSize(page, Url("localres", path) + "?n=4"), "error");
+}
+
+TEST_F(LocalSchemes, ServerImagesComeFromTheirLocalCopyAndTheLogInPageWhileLoggedOnLogsOut) {
+    ASSERT_TRUE(QDir().mkpath(root + "/img/images/new_emoticon"));
+    WritePng(root + "/img/images/new_emoticon/smile.png", 6, 4);
+    int loginState = lsLoggedOn;
+    int loggedOut = 0;
+    TRequestInterceptor interceptor(
+        [&] {
+            return TRequestContext{
+                false, LocalCopyRoots("", server.url("/res").toString(), root, root + "/img"),
+                server.url("/nemrix/").toString(), loginState};
+        },
+        [&] { ++loggedOut; });
+    profile()->setUrlRequestInterceptor(&interceptor);
+    QWebEnginePage page(profile());
+    Open(page);
+    // The server has no such images: only the local copy can show.
+    EXPECT_EQ(ImageSize(page, server.url("/res/images/new_emoticon/smile.png").toString()), "6x4");
+    EXPECT_EQ(ImageSize(page, server.url("/res/images/new_emoticon/frown.png").toString()),
+              "error");
+
+    const QString fetchLogin = QStringLiteral("fetch(%1).then(() => 0, () => 0)")
+                                   .arg(JsString(server.url("/nemrix/login").toString()));
+    RunScript(page, fetchLogin);
+    EXPECT_TRUE(WaitFor([&] { return loggedOut == 1; }));
+    loginState = lsLoginCheck;
+    RunScript(page, fetchLogin);
+    WaitFor([] { return false; }, 500);
+    EXPECT_EQ(loggedOut, 1) << "only logged during the log-in check";
+    profile()->setUrlRequestInterceptor(nullptr);
 }
 
 TEST(FileResourceCache, KeepsSmallImagesAndDropsTheLeastRecentlyUsed) {
