@@ -34,13 +34,6 @@ QString DownloadWindowName(QWebEngineDownloadRequest* download) {
     return {};
 }
 
-// Inline downloads are recognised by the address marker only: the engine hands us no
-// Content-Disposition header.
-bool IsInlineDownload(const QString& url) {
-    return !url.startsWith(ProductUrlInfo.FileRoot) &&
-           url.contains(QStringLiteral("&ContentDisposition=inline"));
-}
-
 QString BoolText(bool value) {
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
@@ -50,41 +43,68 @@ QString BoolText(bool value) {
 TDownloadHost::TDownloadHost(TRunScript runScript, TAskSavePath askSavePath, QObject* parent)
     : QObject(parent), FRunScript(std::move(runScript)), FAskSavePath(std::move(askSavePath)) {}
 
+void TDownloadHost::SetMultiDownloadFolder(const QString& windowName, const QString& folder) {
+    if (folder.isEmpty()) {
+        FMultiDownloadFolders.remove(windowName);
+    } else {
+        FMultiDownloadFolders.insert(windowName, folder);
+    }
+}
+
+QString TDownloadHost::DirectFolder(const QString& windowName, bool multi) const {
+    if (multi && !MyInfo.IsDirectFileDownload) {
+        const QString folder = FMultiDownloadFolders.value(windowName);
+        if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
+            return folder;
+        }
+    }
+    return MyInfo.ReceivedFileFolder;
+}
+
 void TDownloadHost::Attach(QWebEngineProfile* profile) {
+    FHeaderProbe.Attach(profile);
     connect(profile, &QWebEngineProfile::downloadRequested, this,
             &TDownloadHost::OnDownloadRequested);
 }
 
 void TDownloadHost::OnDownloadRequested(QWebEngineDownloadRequest* download) {
     const QString url = download->url().toString();
-    const bool isInline = IsInlineDownload(url);
+    // Only the product's file server marks its downloads; it alone is asked for the header.
+    const TDownloadMarkers markers =
+        DownloadMarkers(url, ProductUrlInfo.FileRoot,
+                        IsFileServerAddress(url, ProductUrlInfo.FileRoot)
+                            ? FHeaderProbe.ContentDisposition(download->url())
+                            : QString());
     const QString name = SafeDownloadName(download->suggestedFileName());
-    const QString fileId = DownloadFileId(url, ProductUrlInfo.FileRoot, isInline);
+    const QString fileId =
+        DownloadFileId(url, ProductUrlInfo.FileRoot, markers.Inline || markers.Multi);
     TCommonClass::ForceDirectoriesSafe(MyInfo.ReceivedFileFolder);
-    LogThread->Log(
-        QStringLiteral("EVENT"),
-        QStringLiteral("BeforeDownload: %1 - %2 - %3 - %4 - %5 - False")
-            .arg(download->id())
-            .arg(BoolText(MyInfo.IsDirectFileDownload), fileId, name, BoolText(isInline)));
+    LogThread->Log(QStringLiteral("EVENT"),
+                   QStringLiteral("BeforeDownload: %1 - %2 - %3 - %4 - %5 - %6")
+                       .arg(download->id())
+                       .arg(BoolText(MyInfo.IsDirectFileDownload), fileId, name,
+                            BoolText(markers.Inline), BoolText(markers.Multi)));
     const QString windowName = DownloadWindowName(download);
     if (windowName.isEmpty()) {
         download->cancel();
         return;
     }
-    const bool direct = isInline || MyInfo.IsDirectFileDownload;
-    const QString folder =
-        direct || !QFileInfo(FLastSaveFolder).isDir() ? MyInfo.ReceivedFileFolder : FLastSaveFolder;
+    const bool direct = markers.Inline || markers.Multi || MyInfo.IsDirectFileDownload;
+    const QString folder = direct ? DirectFolder(windowName, markers.Multi)
+                           : QFileInfo(FLastSaveFolder).isDir() ? FLastSaveFolder
+                                                                : MyInfo.ReceivedFileFolder;
     const std::optional<QString> path = DownloadPathIn(folder, name);
     if (!path) {
         download->cancel();
         return;
     }
     QString target = TCommonClass::GetUniqueFileName(*path);
-    if (!direct || (!isInline && QFileInfo::exists(*path))) {
+    if (!direct || (!markers.Inline && QFileInfo::exists(*path))) {
         target = FAskSavePath ? FAskSavePath(target).trimmed() : QString();
     }
     if (target.isEmpty()) {
-        TDownloadReport cancelled{windowName, download->id(), fileId, {}, isInline};
+        TDownloadReport cancelled{windowName, download->id(), fileId,
+                                  {},         markers.Inline, markers.Multi};
         FRunScript(DownloadUpdatedScript(cancelled));
         download->cancel();
         return;
@@ -95,8 +115,8 @@ void TDownloadHost::OnDownloadRequested(QWebEngineDownloadRequest* download) {
     download->setDownloadFileName(targetInfo.fileName());
     auto started = std::make_shared<QElapsedTimer>();
     started->start();
-    const auto update = [this, download, windowName, started] {
-        OnDownloadUpdated(download, windowName, started->elapsed());
+    const auto update = [this, download, windowName, markers, started] {
+        OnDownloadUpdated(download, windowName, markers, started->elapsed());
     };
     connect(download, &QWebEngineDownloadRequest::receivedBytesChanged, this, update);
     connect(download, &QWebEngineDownloadRequest::stateChanged, this, update);
@@ -105,14 +125,16 @@ void TDownloadHost::OnDownloadRequested(QWebEngineDownloadRequest* download) {
 }
 
 void TDownloadHost::OnDownloadUpdated(QWebEngineDownloadRequest* download,
-                                      const QString& windowName, qint64 elapsedMs) {
+                                      const QString& windowName, TDownloadMarkers markers,
+                                      qint64 elapsedMs) {
     using State = QWebEngineDownloadRequest::DownloadState;
     const QString url = download->url().toString();
     TDownloadReport report;
     report.WindowName = windowName;
     report.Id = download->id();
-    report.Inline = IsInlineDownload(url);
-    report.FileId = DownloadFileId(url, ProductUrlInfo.FileRoot, report.Inline);
+    report.Inline = markers.Inline;
+    report.Multi = markers.Multi;
+    report.FileId = DownloadFileId(url, ProductUrlInfo.FileRoot, markers.Inline || markers.Multi);
     report.FullPath = QFileInfo(QDir(download->downloadDirectory()), download->downloadFileName())
                           .absoluteFilePath();
     report.Complete = download->state() == State::DownloadCompleted;
@@ -127,11 +149,11 @@ void TDownloadHost::OnDownloadUpdated(QWebEngineDownloadRequest* download,
                          : -1;
     report.Speed = elapsedMs > 0 ? report.ReceivedBytes * 1000 / elapsedMs : -1;
     const QString logLine =
-        QStringLiteral("%1 - %2 - %3 - %4 - %5 - %6 - %7 - %8 - False")
+        QStringLiteral("%1 - %2 - %3 - %4 - %5 - %6 - %7 - %8 - %9")
             .arg(report.Id)
             .arg(report.Percent)
             .arg(BoolText(report.InProgress), BoolText(report.Complete), BoolText(report.Cancelled),
-                 report.FileId, report.FullPath, BoolText(report.Inline));
+                 report.FileId, report.FullPath, BoolText(report.Inline), BoolText(report.Multi));
     if (report.Complete || report.Cancelled) {
         if (FItems.CheckAndDeleteDownloadItemCallback(report.Id) == -2) {
             return;

@@ -2,9 +2,11 @@
 // Browser downloads: where each goes (directly into the received-file folder or through the
 // save dialog), progress to the page through its onDownloadUpdated call, cancel from the page.
 
+#include "DownloadHeaderProbe.h"
 #include "DownloadItemList.h"
 #include "DownloadRule.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -27,12 +29,20 @@ public:
     void OnDownloadRequested(QWebEngineDownloadRequest* download);
     TDownloadItemList& Items() { return FItems; }
 
+    // The folder of the last download or save target; empty at the start.
+    const QString& LastSaveFolder() const { return FLastSaveFolder; }
+    // The target folder of the multi-file download the page of windowName runs; empty ends it.
+    void SetMultiDownloadFolder(const QString& windowName, const QString& folder);
+
 private:
     void OnDownloadUpdated(QWebEngineDownloadRequest* download, const QString& windowName,
-                           qint64 elapsedMs);
+                           TDownloadMarkers markers, qint64 elapsedMs);
+    QString DirectFolder(const QString& windowName, bool multi) const;
 
     TRunScript FRunScript;
     TAskSavePath FAskSavePath;
     TDownloadItemList FItems;
     QString FLastSaveFolder;
+    QHash<QString, QString> FMultiDownloadFolders;  // by window name
+    TDownloadHeaderProbe FHeaderProbe;
 };

@@ -39,8 +39,22 @@ std::optional<QString> DownloadPathIn(const QString& folder, const QString& name
     return QDir::cleanPath(path);
 }
 
+bool IsFileServerAddress(const QString& url, const QString& fileRoot) {
+    return !fileRoot.isEmpty() && url.startsWith(fileRoot);
+}
+
+TDownloadMarkers DownloadMarkers(const QString& url, const QString& fileRoot,
+                                 const QString& contentDisposition) {
+    TDownloadMarkers markers;
+    markers.Inline = contentDisposition.contains(QLatin1String("inline;")) ||
+                     (!IsFileServerAddress(url, fileRoot) &&
+                      url.contains(QLatin1String("&ContentDisposition=inline")));
+    markers.Multi = contentDisposition.contains(QLatin1String("multi;"));
+    return markers;
+}
+
 QString DownloadFileId(const QString& url, const QString& fileRoot, bool inlineOrMulti) {
-    if (!fileRoot.isEmpty() && url.startsWith(fileRoot)) {
+    if (IsFileServerAddress(url, fileRoot)) {
         const QStringList fields = url.split(QLatin1Char('/'));
         if (fields.size() < 3) {
             return {};

@@ -15,6 +15,17 @@ QString SafeDownloadName(const QString& suggested);
 // folder + "/" + name when that path lies directly in folder (an existing folder); nothing else.
 std::optional<QString> DownloadPathIn(const QString& folder, const QString& name);
 
+// How the server marked a download: "inline;" (open after download, saved without asking) or
+// "multi;" (one file of a multi-file download) in its Content-Disposition. An address outside
+// the file server also counts as inline with "&ContentDisposition=inline".
+struct TDownloadMarkers {
+    bool Inline = false;
+    bool Multi = false;
+};
+TDownloadMarkers DownloadMarkers(const QString& url, const QString& fileRoot,
+                                 const QString& contentDisposition);
+bool IsFileServerAddress(const QString& url, const QString& fileRoot);
+
 // The page's id of the downloaded file: below fileRoot the second field from the end of the
 // address split at "/" (the third for an inline or multi download), empty with fewer than three
 // fields; any other address gives its text after the last "&", "/", "=" or "\".

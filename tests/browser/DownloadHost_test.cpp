@@ -36,6 +36,19 @@ public:
                                 "attachment; filename=\"..%2F..%2Fsay%22hi%22%0A.txt\"");
             response.set_content("hello", "application/octet-stream");
         });
+        // The file server marks its downloads in the header it sends a logged-on user only.
+        const auto marked = [](const char* marker, const char* name) {
+            return [=](const httplib::Request& request, httplib::Response& response) {
+                const bool loggedOn =
+                    request.get_header_value("Cookie").find("session=1") != std::string::npos;
+                response.set_header(
+                    "Content-Disposition",
+                    std::string(loggedOn ? marker : "attachment;") + " filename=\"" + name + "\"");
+                response.set_content("marked", "application/octet-stream");
+            };
+        };
+        server_.Get("/files/D1/a/inline", marked("inline;", "a.txt"));
+        server_.Get("/files/M2/b/multi", marked("multi;", "b.txt"));
         server_.Get("/slow", [this](const httplib::Request&, httplib::Response& response) {
             response.set_header("Content-Disposition", "attachment; filename=\"slow.bin\"");
             response.set_chunked_content_provider(
@@ -127,8 +140,12 @@ protected:
     DownloadServer server;
     QTemporaryDir received;
     WebPage page{runtime->Profile()};
+    int asked = 0;
     TDownloadHost host{[this](const QString& script) { page.runJavaScript(script); },
-                       [](const QString&) { return QString(); }};
+                       [this](const QString&) {
+                           ++asked;
+                           return QString();
+                       }};
 };
 
 TEST_F(Downloads, HostileNameLandsInTheFolderAndThePageHearsTheEndOnce) {
@@ -153,6 +170,46 @@ TEST_F(Downloads, HostileNameLandsInTheFolderAndThePageHearsTheEndOnce) {
     EXPECT_EQ(last.value(13).toLongLong(), 5);
     WaitFor([] { return false; }, 300);
     EXPECT_EQ(Ends(), 1);
+}
+
+TEST_F(Downloads, TheFileServersInlineAndMultiMarkersAreReadWithThePagesCookies) {
+    MyInfo.IsDirectFileDownload = false;
+    QFile existing(QDir(received.path()).filePath("a.txt"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+
+    // Without the session cookie the server marks nothing: the user is asked (and cancels, which
+    // the page hears as a call with no path).
+    Download(server.url("/files/D1/a/inline"));
+    ASSERT_TRUE(PollPage([&] { return Calls().size() == 1; }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Calls().first().toList().value(3).toString(), "");
+
+    RunScript(page, "document.cookie = 'session=1; path=/'");
+    Download(server.url("/files/D1/a/inline"));
+    ASSERT_TRUE(PollPage([&] { return Ends() == 1; }));
+    EXPECT_EQ(asked, 1) << "an inline download is saved beside the existing file";
+    EXPECT_TRUE(QFileInfo::exists(QDir(received.path()).filePath("a(1).txt")));
+    QVariantList last = Calls().last().toList();
+    EXPECT_EQ(last.value(2).toString(), "D1");
+    EXPECT_TRUE(last.value(4).toBool());
+    EXPECT_FALSE(last.value(5).toBool());
+
+    QTemporaryDir multiFolder;
+    host.SetMultiDownloadFolder("app-main:0", multiFolder.path());
+    Download(server.url("/files/M2/b/multi"));
+    ASSERT_TRUE(PollPage([&] { return Ends() == 2; }));
+    EXPECT_TRUE(QFileInfo::exists(QDir(multiFolder.path()).filePath("b.txt")));
+    last = Calls().last().toList();
+    EXPECT_EQ(last.value(2).toString(), "M2");
+    EXPECT_TRUE(last.value(5).toBool());
+
+    // The multi-file download ended: its files go to the received-file folder again.
+    host.SetMultiDownloadFolder("app-main:0", {});
+    Download(server.url("/files/M2/b/multi"));
+    ASSERT_TRUE(PollPage([&] { return Ends() == 3; }));
+    EXPECT_TRUE(QFileInfo::exists(QDir(received.path()).filePath("b.txt")));
+    EXPECT_EQ(asked, 1);
 }
 
 TEST_F(Downloads, CancelFromThePageEndsTheDownloadOnce) {
