@@ -1,10 +1,18 @@
 #include "uForwardedCalls.h"
 
+#include "DownloadHost.h"
 #include "uBridge.h"
+#include "uChromiumInfo.h"
+#include "uCommon.h"
+#include "uFrmBase.h"
 #include "uGlobal.h"
 #include "uMain.h"
+#include "uMainFrm.h"
+#include "uPageCallbacks.h"
 #include "uPlugin_lang.h"
 #include "uProductInfo.h"
+
+#include <QFileInfo>
 
 #include <exception>
 #include <iterator>
@@ -107,6 +115,57 @@ void UserStatus(const TBridgeMessage& message) {
     }
 }
 
+// Downloads of the page.
+
+void CancelFileDownload(const TBridgeMessage& message) {
+    bool number = false;
+    const qint64 id = TextArg(message, 0).trimmed().toLongLong(&number);
+    if (number && id != -1 && ChromiumInfo) {
+        ChromiumInfo->Downloads()->Items().CancelDownloadItem(static_cast<quint32>(id));
+    }
+}
+
+// The window a page names: the main window for "app-main:0", else an open web-view window.
+QWidget* WindowNamed(const QString& name) {
+    if (name == u"app-main:0") {
+        return Main->Form();
+    }
+    bool isMain = false;
+    return TFrmBase::FindFormByDirectName(name, isMain);
+}
+
+void StartMultiDownloadFile(const TBridgeMessage& message) {
+    const QString name = TextArg(message, 0);
+    QWidget* window = WindowNamed(name);
+    if (!window || !ChromiumInfo) {
+        return;
+    }
+    TDownloadHost* downloads = ChromiumInfo->Downloads();
+    const QString start = QFileInfo(downloads->LastSaveFolder()).isDir()
+                              ? downloads->LastSaveFolder()
+                              : MyInfo.ReceivedFileFolder;
+    QString folder = start;
+    if (!MyInfo.IsDirectFileDownload) {
+        const std::optional<QString> chosen = TCommonClass::BrowseForFolder(
+            window,
+            GetPluginLangStr(QStringLiteral("5005"), QStringLiteral("저장할 폴더를 선택하세요.")),
+            start);
+        folder = chosen && QFileInfo(*chosen).isDir() ? *chosen : QString();
+        downloads->SetMultiDownloadFolder(name, folder);
+    }
+    LogThread->Log(QStringLiteral("EVENT"),
+                   QStringLiteral("StartMultiDownloadFile : ") + name + QStringLiteral(" - ") +
+                       QString(folder).replace(u'\\', QStringLiteral("\\\\")));
+    Main->RunMainFrameScript(BuildPageCallback(QStringLiteral("onStartMultiDownloadFile"),
+                                               {TJsArg(name), TJsArg(folder)}));
+}
+
+void EndMultiDownloadFile(const TBridgeMessage& message) {
+    if (ChromiumInfo) {
+        ChromiumInfo->Downloads()->SetMultiDownloadFolder(TextArg(message, 0), {});
+    }
+}
+
 struct TForwardedEntry {
     const char* Name;
     TForwardedHandler Handler;
@@ -129,6 +188,9 @@ constexpr TForwardedEntry ForwardedCalls[] = {
     {"pcFuncSocketIOTryReconnectEnd", SocketReconnectEnd},
     {"pcFuncOnlineMembers", OnlineMembers},
     {"pcFuncUserStatus", UserStatus},
+    {"pcFuncCancelFileDownload", CancelFileDownload},
+    {"pcFuncStartMultiDownloadFile", StartMultiDownloadFile},
+    {"pcFuncEndMultiDownloadFile", EndMultiDownloadFile},
 };
 
 }  // namespace

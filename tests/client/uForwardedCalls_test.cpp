@@ -6,6 +6,7 @@
 #include "../browser/BrowserTestSupport.h"
 #include "../browser/TestWebServer.h"
 #include "../common/settings_fixture.h"
+#include "DownloadHost.h"
 #include "WebPage.h"
 #include "uChromiumInfo.h"
 #include "uMButtonImage.h"
@@ -17,6 +18,7 @@
 #include "uTrayStatus.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QWebEngineProfile>
 
 #include <gtest/gtest.h>
@@ -28,6 +30,7 @@ constexpr char PageHtml[] = R"(<html><body><script>
 window.calls = [];
 window.notifyMobile = function (v) { window.calls.push('notifyMobile:' + v); };
 window.requestSubStatusAutoAway = function (v) { window.calls.push('autoAway:' + v); };
+window.onStartMultiDownloadFile = function (w, f) { window.calls.push('multi:' + w + ':' + f); };
 </script>main</body></html>)";
 
 class ForwardedCalls : public SettingsTest {
@@ -124,6 +127,26 @@ TEST_F(ForwardedCalls, ANewNoticeShowsTheNoticeBarAndItsCloseButtonHidesIt) {
     ASSERT_TRUE(WaitFor([&] { return !bar->isHidden(); }));
     emit FrmNemrix->BtnCloseMainInfoNotice->Clicked();
     EXPECT_TRUE(bar->isHidden());
+}
+
+TEST_F(ForwardedCalls, ThePageCancelsItsDownloadsAndStartsAMultiFileDownload) {
+    QList<int> cancelled;
+    TDownloadItemList& items = ChromiumInfo->Downloads()->Items();
+    items.CheckAndAddDownloadItemCallback(7, [&] { cancelled << 7; });
+    items.CheckAndAddDownloadItemCallback(quint32(-1), [&] { cancelled << -1; });
+    Call(
+        "pcFuncCancelFileDownload(-1); pcFuncCancelFileDownload('x'); "
+        "pcFuncCancelFileDownload(7); pcFuncSetClientCode('after')");
+    ASSERT_TRUE(WaitFor([&] { return MyInfo.ClientCode == "after"; }));
+    EXPECT_EQ(cancelled, QList<int>{7});
+
+    // Saving without asking: the multi-file download goes to the received-file folder at once.
+    MyInfo.IsDirectFileDownload = true;
+    MyInfo.ReceivedFileFolder = QDir::tempPath();
+    Call("pcFuncStartMultiDownloadFile('app-main:0', 0); pcFuncStartMultiDownloadFile('gone', 0)");
+    ASSERT_TRUE(WaitFor([&] { return PageCalls().contains("multi:"); }));
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(PageCalls(), "multi:app-main:0:" + QDir::tempPath());
 }
 
 TEST_F(ForwardedCalls, OnlyFunctionsWithAHandlerAreCarriedOut) {
