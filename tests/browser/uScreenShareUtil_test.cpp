@@ -105,13 +105,25 @@ protected:
         }
         return std::nullopt;
     }
+    // Asks the page until done() holds (the page is asked from here, never from inside another
+    // wait's loop) or 15 s pass.
+    template <typename Done>
+    static bool Poll(Done done) {
+        for (int i = 0; i < 150; ++i) {
+            if (done()) {
+                return true;
+            }
+            WaitFor([] { return false; }, 100);
+        }
+        return done();
+    }
     // Shows a top-level window and waits until the window manager lists it.
     std::optional<QString> ShowListed(QWidget& window, const QString& title) {
         window.setWindowTitle(title);
         window.resize(300, 200);
         window.show();
         std::optional<QString> id;
-        WaitFor([&] { return (id = IdOf(List(), title)).has_value(); }, 5000);
+        Poll([&] { return (id = IdOf(List(), title)).has_value(); });
         return id;
     }
 
@@ -140,14 +152,13 @@ TEST_F(ScreenSources, ThePageListsTheScreenAndAWindowAndShowsTheirPreviews) {
 
 TEST_F(ScreenSources, MinimisedClosedAndUnlistedWindowsAndOtherOriginsGetNoPreview) {
     auto kept = std::make_unique<QWidget>();
-    QWidget minimised;
     const std::optional<QString> id = ShowListed(*kept, "Kept window");
     ASSERT_TRUE(id);
-    minimised.setWindowTitle("Minimised window");
+    // Offered while shown, gone once the window manager has iconified it.
+    QWidget minimised;
+    ASSERT_TRUE(ShowListed(minimised, "Minimised window"));
     minimised.showMinimized();
-    WaitFor([] { return false; }, 500);
-    const QJsonArray rows = List();
-    EXPECT_FALSE(IdOf(rows, "Minimised window")) << "a minimised window is not offered";
+    EXPECT_TRUE(Poll([&] { return !IdOf(List(), "Minimised window"); }));
 
     WebPage other(runtime->Profile());
     QUrl otherUrl = server.url("/nemrix/main.html");
@@ -162,8 +173,11 @@ TEST_F(ScreenSources, MinimisedClosedAndUnlistedWindowsAndOtherOriginsGetNoPrevi
         "error");
     EXPECT_EQ(ImageSize(page, "http://desktop-media/screen-0.bmp?t=1"), "error");
 
+    // A listed window closed since.
+    EXPECT_EQ(ImageSize(page, "http://desktop-media/window-" + *id + ".bmp"), "300x200");
     kept.reset();
-    EXPECT_EQ(ImageSize(page, "http://desktop-media/window-" + *id + ".bmp"), "error");
+    // (Another address of the same preview: the page's image cache does not answer it.)
+    EXPECT_EQ(ImageSize(page, "http://desktop-media/again/window-" + *id + ".bmp"), "error");
 }
 
 }  // namespace
