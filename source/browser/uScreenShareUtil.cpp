@@ -1,6 +1,6 @@
 #include "uScreenShareUtil.h"
 
-#include "uCommon.h"
+#include "uCommon_image.h"
 #include "uFrmBase.h"
 #include "uGlobal.h"
 

@@ -3,7 +3,7 @@
 #include "DownloadHost.h"
 #include "uBridge.h"
 #include "uChromiumInfo.h"
-#include "uCommon.h"
+#include "uCommon_shell.h"
 #include "uFrmBase.h"
 #include "uGlobal.h"
 #include "uMain.h"
