@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/prctl.h>
 // glibc 2.36 declares these without C linkage for C++.
 extern "C" {
 #include <sys/pidfd.h>
@@ -113,6 +114,7 @@ enum class StartStage : int {
     Started,
     ForkFailed,
     UserFailed,
+    TieFailed,
     WorkDirFailed,
     StreamFailed,
     ExecFailed
@@ -137,6 +139,7 @@ struct PreparedStart {
     std::vector<char*> argv;
     std::vector<char*> envp;  // empty: inherit
     const StartOptions* options;
+    int endSignal = 0;  // set only where the program is our own child
 };
 
 std::vector<char*> pointersTo(std::vector<std::string>& texts) {
@@ -208,12 +211,28 @@ bool redirect(const std::string& file, int fd, int flags) {
     return moved;
 }
 
+// Gives the program the starter's descriptor fd as the standard stream target.
+bool hand(int fd, int target) {
+    if (fd < 0) {
+        return true;
+    }
+    if (fd == target) {
+        return ::fcntl(fd, F_SETFD, 0) == 0;  // dup2 would leave close-on-exec set
+    }
+    return ::dup2(fd, target) >= 0;
+}
+
 // Runs in the forked grandchild: only async-signal-safe calls from here on.
 [[noreturn]] void execDetached(int reportFd, const PreparedStart& prepared) {
     const StartOptions& options = *prepared.options;
     ::setsid();
     if (options.runAs && !switchUser(*options.runAs)) {
         report(reportFd, StartStage::UserFailed, errno);
+        ::_exit(127);
+    }
+    // After the switch of user, which clears it.
+    if (prepared.endSignal != 0 && ::prctl(PR_SET_PDEATHSIG, prepared.endSignal) != 0) {
+        report(reportFd, StartStage::TieFailed, errno);
         ::_exit(127);
     }
     if (!prepared.workDir.empty() && ::chdir(prepared.workDir.c_str()) != 0) {
@@ -228,7 +247,8 @@ bool redirect(const std::string& file, int fd, int flags) {
     }
     if (!redirect(prepared.stdinFile, STDIN_FILENO, O_RDONLY) ||
         !redirect(prepared.stdoutFile, STDOUT_FILENO, O_WRONLY | O_CREAT | O_TRUNC) ||
-        !redirect(prepared.stderrFile, STDERR_FILENO, O_WRONLY | O_CREAT | O_TRUNC)) {
+        !redirect(prepared.stderrFile, STDERR_FILENO, O_WRONLY | O_CREAT | O_TRUNC) ||
+        !hand(options.stdinFd, STDIN_FILENO) || !hand(options.stdoutFd, STDOUT_FILENO)) {
         report(reportFd, StartStage::StreamFailed, errno);
         ::_exit(127);
     }
@@ -296,6 +316,8 @@ std::string startFailure(const StartReport& report, const StartOptions& options)
         case StartStage::UserFailed:
             return "cannot start " + program + " as uid " + std::to_string(options.runAs->uid) +
                    ": " + cause;
+        case StartStage::TieFailed:
+            return "cannot tie " + program + " to the thread that starts it: " + cause;
         case StartStage::WorkDirFailed:
             return "cannot start " + program + " in " + options.workDir.string() + ": " + cause;
         case StartStage::StreamFailed:
@@ -484,7 +506,8 @@ std::optional<Child> startChild(const StartOptions& options, std::string* error)
         }
         return std::nullopt;
     };
-    const PreparedStart prepared = prepare(options);
+    PreparedStart prepared = prepare(options);
+    prepared.endSignal = options.endSignal;
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         return fail("cannot start " + options.program.string() + ": " + std::strerror(errno));

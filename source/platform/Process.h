@@ -52,6 +52,12 @@ struct StartOptions {
     // Files for the standard streams, opened by the new process (output files created or
     // emptied). Empty: stdin as stdinFromDevNull says, stdout and stderr the starter's.
     std::filesystem::path stdinFile, stdoutFile, stderrFile;
+    // Descriptors of the starter (a pipe end, a terminal) the program gets as its stdin and
+    // stdout, in place of the files; -1: none. The starter keeps and closes its own.
+    int stdinFd = -1, stdoutFd = -1;
+    // startChild() only: the signal the program gets when the thread that started it ends, so
+    // that a starter that dies without cleaning up takes the program along; 0: none.
+    int endSignal = 0;
 };
 
 // Starts the program detached in its own session (it is never our child), never through a

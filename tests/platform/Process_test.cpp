@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -137,21 +138,15 @@ TEST_F(ProcessTest, OtherUsersProcessesAreNeitherListedNorStopped) {
     if (::getuid() != 0) {
         GTEST_SKIP() << "needs root to run a process as another user";
     }
-    const std::string sleeper = sleeper_.string();
-    ForkedChild foreign([&](const ForkedChild::Ready&) {
-        if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0) {
-            return 1;
-        }
-        ::execl(sleeper.c_str(), sleeper.c_str(), "60", nullptr);
-        return 2;
-    });
-    ASSERT_TRUE(eventually([&] {
-        return fs::read_symlink("/proc/" + std::to_string(foreign.pid()) + "/exe") == sleeper_;
-    }));
+    StartOptions foreignSleeper{sleeper_, {"60"}};
+    foreignSleeper.runAs = RunAsUser{Nobody, Nobody, {}};
+    std::string error;
+    auto foreign = startChild(foreignSleeper, &error);
+    ASSERT_TRUE(foreign) << error;
     const pid_t own = startSleeper();
     EXPECT_EQ(findByExecutable(sleeper_), std::vector<pid_t>{own});
-    EXPECT_EQ(stop(foreign.pid(), 100ms), StopResult::Failed);
-    EXPECT_TRUE(isAlive(foreign.pid()));
+    EXPECT_EQ(stop(foreign->pid(), 100ms), StopResult::Failed);
+    EXPECT_TRUE(isAlive(foreign->pid()));
 }
 
 TEST_F(ProcessTest, StartPassesArgumentsUnchangedInTheWorkFolder) {
@@ -287,6 +282,38 @@ TEST_F(ProcessTest, StartChildFollowsItsProgramToTheEndWithItsStreamsInFiles) {
     errno = 0;
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD) << "startChild() left an unreaped child behind";
+}
+
+TEST_F(ProcessTest, StartChildTakesPipesAsItsStreamsAndCanEndWithItsStarterThread) {
+    int in[2], out[2];
+    ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    StartOptions cat{"/bin/cat"};
+    cat.stdinFd = in[0];
+    cat.stdoutFd = out[1];
+    std::string error;
+    auto child = startChild(cat, &error);
+    ::close(in[0]);
+    ::close(out[1]);
+    ASSERT_TRUE(child) << error;
+    EXPECT_EQ(::write(in[1], "fed", 3), 3);
+    ::close(in[1]);  // its end of input
+    char echoed[8] = {};
+    EXPECT_EQ(::read(out[0], echoed, sizeof echoed), 3);
+    EXPECT_STREQ(echoed, "fed");
+    ::close(out[0]);
+    EXPECT_EQ(child->wait(10s), 0);
+
+    std::optional<Child> orphan;
+    std::thread([&] {
+        StartOptions tied{sleeper_, {"60"}};
+        tied.endSignal = SIGKILL;
+        if (auto started = startChild(tied, &error)) {
+            orphan.emplace(std::move(*started));
+        }
+    }).join();
+    ASSERT_TRUE(orphan) << error;
+    EXPECT_EQ(orphan->wait(10s), -1) << "the program outlived the thread that started it";
 }
 
 // Holds a leaked descriptor, an ignored SIGUSR1, a blocked SIGUSR2 and a pipe as stdin while a
