@@ -1,6 +1,7 @@
 // Extracts one archive of many small files with ExtractZipFile and with unzip, several rounds
 // each in the same run, and prints the median times and their ratio.
 
+#include "Process.h"
 #include "untUnzip.h"
 
 #include <QDir>
@@ -10,9 +11,6 @@
 
 #include <zip.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,8 +18,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -77,18 +73,10 @@ double MedianSeconds(const QString& work, const QString& name,
 }
 
 bool RunUnzip(const QString& unzip, const QString& archive, const QString& target) {
-    const std::string program = unzip.toStdString(), zipFile = archive.toStdString(),
-                      folder = target.toStdString();
-    std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("-qo"),
-                               const_cast<char*>(zipFile.c_str()), const_cast<char*>("-d"),
-                               const_cast<char*>(folder.c_str()),  nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-        return false;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const auto ran = platform::process::run(
+        {unzip.toStdString(), {"-qo", archive.toStdString(), "-d", target.toStdString()}},
+        std::chrono::minutes(10));
+    return ran && ran->exitCode == 0;
 }
 
 }  // namespace

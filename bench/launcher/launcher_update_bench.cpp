@@ -8,18 +8,14 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
 
 #include "LauncherWorld.h"
+#include "Process.h"
 #include "ZipFixture.h"
-
-extern char** environ;
 
 namespace {
 
@@ -53,18 +49,9 @@ void PrepareUpdate(LauncherWorld& world) {
 }
 
 bool Run(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        return false;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const auto ran = platform::process::run(
+        {arguments.front(), {arguments.begin() + 1, arguments.end()}}, std::chrono::minutes(10));
+    return ran && ran->exitCode == 0;
 }
 
 double Median(std::vector<double> seconds) {

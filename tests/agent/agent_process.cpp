@@ -1,11 +1,9 @@
 #include "agent_process.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -101,43 +99,25 @@ AgentProcess::AgentProcess(const std::filesystem::path& programData,
     environment.push_back("NEMRIX_HKLM_PATH=" + hklm.string());
     environment.push_back("NO_PROXY=*");
     environment.push_back("no_proxy=*");
-    std::vector<std::string> argvTexts{program.string()};
-    argvTexts.insert(argvTexts.end(), arguments.begin(), arguments.end());
-
-    std::vector<char*> argv;
-    std::vector<char*> envp;
-    for (auto& text : argvTexts) {
-        argv.push_back(text.data());
+    platform::process::StartOptions options{program, arguments};
+    options.environment = std::move(environment);
+    options.stderrFile = stderrFile_;
+    std::string error;
+    auto started = platform::process::startChild(options, &error);
+    if (!started) {
+        throw std::runtime_error(error);
     }
-    argv.push_back(nullptr);
-    for (auto& text : environment) {
-        envp.push_back(text.data());
-    }
-    envp.push_back(nullptr);
-    const int errorFd = ::open(stderrFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        ::dup2(errorFd, STDERR_FILENO);
-        ::execve(argv[0], argv.data(), envp.data());
-        _exit(127);
-    }
-    ::close(errorFd);
+    child_.emplace(std::move(*started));
 }
 
-AgentProcess::~AgentProcess() {
-    if (pid_ > 0 && !reaped_) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-}
+AgentProcess::~AgentProcess() = default;
 
 bool AgentProcess::waitUntilServing(int port) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
         if (canConnect(port)) {
             return true;
         }
-        if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-            reaped_ = true;
+        if (!child_->running()) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -146,19 +126,13 @@ bool AgentProcess::waitUntilServing(int port) {
 }
 
 void AgentProcess::sendSignal(int signal) {
-    ::kill(pid_, signal);
+    if (child_->running()) {
+        ::kill(child_->pid(), signal);  // still our unreaped child: the pid is its own
+    }
 }
 
 int AgentProcess::waitForExit() {
-    int status = 0;
-    for (int attempt = 0; attempt < 1500; ++attempt) {
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            reaped_ = true;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return -1;
+    return child_->wait(std::chrono::seconds(30)).value_or(-1);
 }
 
 std::string AgentProcess::stderrText() const {

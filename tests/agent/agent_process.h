@@ -2,11 +2,12 @@
 // Running the real agent binary for a test: its own ProgramData and hive, a free loopback port,
 // bounded waits for start and exit.
 
-#include <sys/types.h>
-
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "Process.h"
 
 namespace agenttest {
 
@@ -31,7 +32,8 @@ void writeFile(const std::filesystem::path& file, const std::string& text);
 class AgentProcess {
 public:
     // Environment: the test's own plus PROGRAMDATA and NEMRIX_HKLM_PATH. program: a copy of the
-    // agent, where a test needs a program file of its own.
+    // agent, where a test needs a program file of its own. Throws std::runtime_error when it
+    // cannot be started.
     AgentProcess(const std::filesystem::path& programData, const std::filesystem::path& hklm,
                  const std::vector<std::string>& arguments,
                  const std::filesystem::path& program = NEMRIX_AGENT_EXE);
@@ -51,10 +53,9 @@ public:
     std::string settledLog() const;
 
 private:
-    pid_t pid_ = -1;
-    bool reaped_ = false;
     std::filesystem::path programData_;
     std::filesystem::path stderrFile_;
+    std::optional<platform::process::Child> child_;  // killed and reaped when it goes
 };
 
 }  // namespace agenttest

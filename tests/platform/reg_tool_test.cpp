@@ -3,18 +3,16 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "Process.h"
 #include "Registry.h"
 #include "RegistryTestSupport.h"
-
-extern char** environ;
 
 namespace {
 
@@ -40,35 +38,18 @@ protected:
     RegRun reg(std::vector<std::string> arguments, int input = -1) {
         const auto out = hives_.folder() / "out.txt";
         const auto err = hives_.folder() / "err.txt";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (input >= 0) {
-            posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-        } else {
-            posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        }
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        arguments.insert(arguments.begin(), NEMRIX_REG_PROGRAM);
-        std::vector<char*> argv;
-        for (auto& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        const int started =
-            posix_spawn(&pid, NEMRIX_REG_PROGRAM, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        platform::process::StartOptions options{NEMRIX_REG_PROGRAM, std::move(arguments)};
+        options.stdinFd = input;
+        options.stdoutFile = out;
+        options.stderrFile = err;
+        std::string error;
+        auto child = platform::process::startChild(options, &error);
         RegRun run;
-        if (started != 0) {
-            ADD_FAILURE() << "cannot start " << NEMRIX_REG_PROGRAM;
+        if (!child) {
+            ADD_FAILURE() << error;
             return run;
         }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.exitCode = child->wait(std::chrono::seconds(30)).value_or(-1);
         run.out = contentOf(out);
         run.err = contentOf(err);
         return run;

@@ -4,21 +4,20 @@
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <set>
 
+#include "Process.h"
 #include "Registry.h"
 #include "RegistryTestSupport.h"
 
@@ -27,10 +26,12 @@ extern char** environ;
 namespace {
 
 using namespace platform::registry;
+using namespace platform::process;
 
 constexpr int writesPerProcess = 300;
 constexpr int sharedSubKeys = 10;
 constexpr int tornValues = 20;
+constexpr uid_t nobody = 65534;
 
 std::string writerValueName(int writer, int index) {
     return "p" + std::to_string(writer) + "-" + std::to_string(index);
@@ -170,43 +171,32 @@ std::vector<std::string> helperEnvironment(const std::string& helper) {
     return entries;
 }
 
-std::vector<char*> pointersTo(std::vector<std::string>& texts) {
-    std::vector<char*> pointers;
-    for (auto& text : texts) {
-        pointers.push_back(text.data());
+// How a helper runs: its standard input and output (-1: /dev/null and inherited), its program
+// file and its user.
+struct HelperStart {
+    int input = -1;
+    int output = -1;
+    std::filesystem::path program = ownExecutable();
+    std::optional<RunAsUser> runAs;
+};
+
+Child startHelper(const std::string& helper, const HelperStart& how = {}) {
+    StartOptions options{how.program};
+    options.environment = helperEnvironment(helper);
+    options.stdinFd = how.input;
+    options.stdoutFd = how.output;
+    options.runAs = how.runAs;
+    std::string error;
+    auto child = startChild(options, &error);
+    if (!child) {
+        throw std::runtime_error("starting helper " + helper + ": " + error);
     }
-    pointers.push_back(nullptr);
-    return pointers;
+    return std::move(*child);
 }
 
-// Starts this binary as helper with the given standard input and output (-1: inherited).
-pid_t spawnHelper(const std::string& helper, int input = -1, int output = -1) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (input >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-    }
-    if (output >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-    }
-    std::vector<std::string> arguments{"/proc/self/exe"};
-    auto environment = helperEnvironment(helper);
-    pid_t pid = -1;
-    const int result = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr,
-                                   pointersTo(arguments).data(), pointersTo(environment).data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (result != 0) {
-        throw std::runtime_error("starting helper " + helper + ": " + std::strerror(result));
-    }
-    return pid;
-}
-
-// The exit code, or -signal when the process was killed.
-int waitFor(pid_t pid) {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+// The exit code, or -1 when a signal ended it or it did not end within a minute.
+int waitFor(Child& child) {
+    return child.wait(std::chrono::minutes(1)).value_or(-1);
 }
 
 struct Pipe {
@@ -235,11 +225,11 @@ protected:
 
 TEST_F(RegistryProcessTest, TwoProcessesWriteTheSameKeysWithoutLosingWrites) {
     Pipe go;
-    const pid_t writers[] = {spawnHelper("writer0", go.ends[0]),
-                             spawnHelper("writer1", go.ends[0])};
+    Child writers[] = {startHelper("writer0", {.input = go.ends[0]}),
+                       startHelper("writer1", {.input = go.ends[0]})};
     go.closeEnd(1);  // both start at once, on a hive file that neither has created yet
-    for (const auto pid : writers) {
-        EXPECT_EQ(waitFor(pid), 0);
+    for (auto& writer : writers) {
+        EXPECT_EQ(waitFor(writer), 0);
     }
 
     const auto shared = Key::open(Root::CurrentUser, "Shared", false);
@@ -264,19 +254,20 @@ TEST_F(RegistryProcessTest, AWriterKilledMidWriteLeavesWholeValues) {
     for (int attempt = 0; attempt < 5; ++attempt) {
         SCOPED_TRACE("attempt " + std::to_string(attempt));
         Pipe started;
-        const pid_t writer = spawnHelper("endless-writer", -1, started.ends[1]);
+        auto writer = startHelper("endless-writer", {.output = started.ends[1]});
         started.closeEnd(1);
         char signal = 0;
         const bool writing = ::read(started.ends[0], &signal, 1) == 1;
         for (int i = 0; i < attempt; ++i) {
             key.readString("v0");
         }
-        ::kill(writer, SIGKILL);
-        ASSERT_EQ(waitFor(writer), -SIGKILL);
+        writer.kill();
+        ASSERT_EQ(waitFor(writer), -1);
         ASSERT_TRUE(writing) << "the writer ended before it was killed";
         EXPECT_EQ(checkTornKey(), "");
     }
-    EXPECT_EQ(waitFor(spawnHelper("torn-checker")), 0);
+    auto checker = startHelper("torn-checker");
+    EXPECT_EQ(waitFor(checker), 0);
     EXPECT_EQ(key.readString("after"), "written");
 }
 
@@ -293,20 +284,9 @@ TEST_F(RegistryProcessTest, AProcessWithoutWriteRightsReadsTheMachineHiveAndCann
                                                       std::filesystem::perms::group_exec |
                                                       std::filesystem::perms::others_read |
                                                       std::filesystem::perms::others_exec);
-    std::vector<std::string> arguments{program.string()};
-    auto environment = helperEnvironment("unprivileged");
-    auto argv = pointersTo(arguments);
-    auto envp = pointersTo(environment);
-    const uid_t nobody = 65534;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0) {
-            ::execve(argv[0], argv.data(), envp.data());
-        }
-        ::_exit(3);
-    }
-    ASSERT_GT(child, 0);
-    EXPECT_EQ(waitFor(child), 0);
+    auto helper =
+        startHelper("unprivileged", {.program = program, .runAs = RunAsUser{nobody, nobody, {}}});
+    EXPECT_EQ(waitFor(helper), 0);
     EXPECT_EQ(Key::open(Root::LocalMachine, "Software\\Machine", false)->readString("v"),
               "machine");
 }

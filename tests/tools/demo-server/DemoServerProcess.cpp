@@ -1,19 +1,13 @@
 #include "DemoServerProcess.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <regex>
 #include <stdexcept>
-#include <thread>
 
 namespace demoservertest {
 namespace {
@@ -34,19 +28,6 @@ std::filesystem::path makeTempFolder() {
     return pattern;
 }
 
-// Waits up to `limit` for the child to end; its exit code, -1 for a signal, nullopt when running.
-std::optional<int> waitForExit(pid_t pid, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    do {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        std::this_thread::sleep_for(10ms);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::filesystem::path DemoServerProcess::program() {
@@ -60,38 +41,21 @@ std::filesystem::path DemoServerProcess::defaultDataFolder() {
 DemoServerProcess::DemoServerProcess(const std::vector<std::string>& arguments)
     : folder_(makeTempFolder()) {
     // The update key is made inside the helper's folder, so nothing outlives the test.
-    std::vector<std::string> texts{program().string(), "--port", "0", "--update-key-folder",
+    std::vector<std::string> texts{"--port", "0", "--update-key-folder",
                                    (folder_ / "update-key").string()};
     texts.insert(texts.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& text : texts) {
-        argv.push_back(text.data());
+    platform::process::StartOptions options{program(), std::move(texts), folder_};
+    options.stdoutFile = folder_ / "stdout";
+    options.stderrFile = folder_ / "stderr";
+    // A test that dies without its destructors takes the server with it.
+    options.endSignal = SIGTERM;
+    std::string error;
+    auto started = platform::process::startChild(options, &error);
+    if (!started) {
+        std::filesystem::remove_all(folder_);
+        throw std::runtime_error("demo server did not start: " + error);
     }
-    argv.push_back(nullptr);
-    const int out =
-        ::open((folder_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int err =
-        ::open((folder_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const pid_t parent = ::getpid();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-        // A test that dies without its destructors takes the server with it.
-        if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != parent) {
-            _exit(126);
-        }
-        ::dup2(nothing, STDIN_FILENO);
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(err, STDERR_FILENO);
-        if (::chdir(folder_.c_str()) != 0) {
-            _exit(126);
-        }
-        ::execv(argv[0], argv.data());
-        _exit(127);
-    }
-    ::close(out);
-    ::close(err);
-    ::close(nothing);
+    child_.emplace(std::move(*started));
 
     static const std::regex announced(R"(listening on 127\.0\.0\.1:(\d+))");
     const auto deadline = std::chrono::steady_clock::now() + 20s;
@@ -102,8 +66,7 @@ DemoServerProcess::DemoServerProcess(const std::vector<std::string>& arguments)
             port_ = std::stoi(match[1]);
             return;
         }
-        if (pid_ < 0 || waitForExit(pid_, 20ms)) {
-            pid_ = -1;
+        if (child_->wait(20ms)) {
             break;
         }
     }
@@ -120,18 +83,17 @@ DemoServerProcess::~DemoServerProcess() {
 }
 
 int DemoServerProcess::stop() {
-    if (pid_ <= 0) {
+    if (!child_) {
         return -1;
     }
-    ::kill(pid_, SIGTERM);
-    auto code = waitForExit(pid_, 5s);
+    child_->terminate();
+    auto code = child_->wait(5s);
     if (!code) {
-        ::kill(pid_, SIGKILL);
-        code = waitForExit(pid_, 5s);
-        code = -1;
+        child_->kill();
+        child_->wait(5s);
     }
-    pid_ = -1;
-    return *code;
+    child_.reset();
+    return code.value_or(-1);
 }
 
 std::string DemoServerProcess::baseUrl() const {

@@ -3,11 +3,12 @@
 // product's server: started in the constructor (it waits until the server announces its port),
 // stopped in the destructor.
 
-#include <sys/types.h>
-
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "Process.h"
 
 namespace demoservertest {
 
@@ -46,7 +47,7 @@ public:
 
 private:
     std::filesystem::path folder_;
-    pid_t pid_ = -1;
+    std::optional<platform::process::Child> child_;
     int port_ = 0;
 };
 
