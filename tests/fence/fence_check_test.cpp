@@ -38,7 +38,9 @@ const std::vector<Rule>& Rules() {
                     R"(xcb/[^>]+|libudev\.h)>)")},
         {"a process start of its own",
          std::regex(R"((^|[^\w.>:])(::)?(fork|vfork|execv|execve|execvp|execvpe|execl|execlp|)"
-                    R"(execle|posix_spawnp?|setuid|setgid|setgroups)\s*\()")},
+                    R"(execle|posix_spawnp?)\s*\()"),
+         true},
+        {"a change of user", std::regex(R"((^|[^\w.>:])(::)?(setuid|setgid|setgroups)\s*\()")},
         // Its command-line splitter is only text work.
         {"a program started past the platform's starter",
          std::regex(R"(\bQProcess\b(?!::splitCommand|>))"), true},
@@ -54,6 +56,10 @@ struct Allowed {
 // Files that may cross the fence, and why.
 const std::vector<Allowed> AllowList{
     {"tests/fence/fence_check_test.cpp", "holds the rules' own cases as text"},
+    {"tests/platform/ForkedChild.h", "forks a copy of the test that runs a body and execs nothing"},
+    {"tests/common/uCommon_network_test.cpp",
+     "forks a copy of the test into a network namespace of its own (no starter can), where its "
+     "setup commands run"},
 };
 
 bool IsAllowed(const fs::path& relative) {
@@ -155,8 +161,10 @@ TEST(Fence, RulesTellCallsFromLookAlikes) {
         {"#include <poll.h>", true, false},
         {"#include <ifaddrs.h>", true, false},
         {"#include <libudev.h>", true, false},
-        {"    const pid_t child = ::fork();", true, false},
-        {"    execve(program, argv, envp);", true, false},
+        {"    const pid_t child = ::fork();", true, true},
+        {"    execve(program, argv, envp);", true, true},
+        {"    ::execl(sleeper.c_str(), sleeper.c_str(), \"60\", nullptr);", true, true},
+        {"    posix_spawn(&pid, program, &actions, nullptr, argv, environ);", true, true},
         {"if (setuid(uid) != 0) {", true, false},
         {"    QProcess process;", true, true},
         {"    process.start(QProcess::nullDevice());", true, true},

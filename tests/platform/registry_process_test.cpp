@@ -177,7 +177,7 @@ struct HelperStart {
     int input = -1;
     int output = -1;
     std::filesystem::path program = ownExecutable();
-    std::optional<RunAsUser> runAs;
+    std::optional<RunAsUser> runAs = std::nullopt;
 };
 
 Child startHelper(const std::string& helper, const HelperStart& how = {}) {
