@@ -279,6 +279,13 @@ TEST_F(ChromiumInfoTest, TheEditMenuOpensOverFieldsOnlyAndActsOnThePage) {
         }
     };
     trigger("전체 선택");
+    // The engine applies each command later; deleting before the selection stands would
+    // delete nothing.
+    ASSERT_TRUE(WaitFor([&] {
+        return RunScript(*page, "(f => f.selectionStart == 0 && f.selectionEnd == f.value.length)"
+                                "(document.getElementById('f'))")
+            .toBool();
+    }));
     trigger("삭제");
     EXPECT_TRUE(WaitFor([&] {
         return RunScript(*page, "document.getElementById('f').value").toString().isEmpty();
