@@ -282,8 +282,9 @@ TEST_F(ChromiumInfoTest, TheEditMenuOpensOverFieldsOnlyAndActsOnThePage) {
     // The engine applies each command later; deleting before the selection stands would
     // delete nothing.
     ASSERT_TRUE(WaitFor([&] {
-        return RunScript(*page, "(f => f.selectionStart == 0 && f.selectionEnd == f.value.length)"
-                                "(document.getElementById('f'))")
+        return RunScript(*page,
+                         "(f => f.selectionStart == 0 && f.selectionEnd == f.value.length)"
+                         "(document.getElementById('f'))")
             .toBool();
     }));
     trigger("삭제");
