@@ -35,13 +35,24 @@ sanitizer_run() {
     cmake --build "$dir" --parallel "$jobs" --target $targets
     ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600 -R "$tests" -LE slow
 }
+# The client's, the browser's and the windows' rules and readers, which start no browser.
+window_logic_tests="client_uLoginForm_test client_uLoginReply_test client_uLoginRules_test \
+    client_uLoginFlow_test client_uCredentialFile_test client_uTrayStatus_test \
+    client_uTrayLimits_test client_uTrayMenuRules_test client_uTrayPresence_test \
+    client_uParamWork_test webforms_uContextMenuRules_test webforms_uToastAnimation_test \
+    webforms_uWebViewFormTable_test forms_uShadowGeometry_test forms_uSkinGeometry_test \
+    forms_uSkinScheme_test forms_uWindowRules_test browser_ConsoleRule_test \
+    browser_DownloadRule_test browser_DragGuard_test browser_EscapeRule_test \
+    browser_FocusRule_test browser_LoadEndRouter_test browser_LoadErrorRouter_test \
+    browser_LocalSchemeRule_test browser_ResourceRequestRule_test browser_uBridgeCall_test \
+    browser_uBridgeTable_test browser_uPopupChromiumInfo_test"
 if [ "${NEMRIX_SKIP_SANITIZERS:-0}" != 1 ]; then
     # Every suite that starts no browser.
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
         sanitizer_run address "tests_platform tests_lib tests_common tests_agent tests_p2p \
             tests_launcher demoserver_DemoServer_test demoserver_LoginRoad_test \
-            demoserver_AgentSide_test demoserver_DataFolder_test" \
-            "^(platform|lib|common|agent|p2p)_|^demoserver_(DemoServer|LoginRoad|AgentSide|DataFolder)_|^launcher_u(LauncherCommandLine|UpdateJsonInfo|UpdateProgress|UpdateIntegrity|UpdateInstall|Service_NemrixServiceAgent)_"
+            demoserver_AgentSide_test demoserver_DataFolder_test $window_logic_tests" \
+            "^(platform|lib|common|agent|p2p)_|^demoserver_(DemoServer|LoginRoad|AgentSide|DataFolder)_|^launcher_u(LauncherCommandLine|UpdateJsonInfo|UpdateProgress|UpdateIntegrity|UpdateInstall|Service_NemrixServiceAgent)_|^($(echo $window_logic_tests | tr ' ' '|'))\\."
     TSAN_OPTIONS=halt_on_error=1 \
         sanitizer_run thread "tests_p2p common_uLogThread_test" "^(p2p_|common_uLogThread)"
 fi
