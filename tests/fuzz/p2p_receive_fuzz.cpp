@@ -9,7 +9,7 @@
 #include <memory>
 #include <string_view>
 
-#include "FuzzByteStream.h"
+#include "FuzzJobRun.h"
 #include "FuzzSupport.h"
 #include "uGlobal.h"
 #include "uLogThread.h"
@@ -75,19 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     job->SetTargetFolder(target);
 
     const std::string_view input = all.substr(lineEnd + 1);
-    auto peer = std::make_shared<fuzzsupport::TMemoryByteStream>(input);
-    if (!job->BindListenerConnection(peer)) {
-        __builtin_trap();
-    }
-    // Every step takes at least a header from the sender, or ends the transfer.
-    const std::size_t mostSteps = input.size() / P2PFileHeaderSize + 1;
-    std::size_t steps = 0;
-    while (job->DoWork(nullptr)) {
-        if (++steps > mostSteps) {
-            __builtin_trap();
-        }
-    }
-    job->Destroy();
+    const auto peer = fuzzsupport::RunJobOver(*job, input);
 
     for (const auto& entry : fs::directory_iterator(scratch.Path())) {
         if (entry.path() != target) {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "FuzzByteStream.h"
+#include "FuzzJobRun.h"
 #include "FuzzSupport.h"
 #include "uGlobal.h"
 #include "uLogThread.h"
@@ -98,18 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto job = TP2PFileWorkInfo::Create(module, params, settings, nullptr);
 
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    auto peer = std::make_shared<fuzzsupport::TMemoryByteStream>(input);
-    if (!job->BindListenerConnection(peer)) {
-        __builtin_trap();
-    }
-    const std::size_t mostSteps = input.size() / P2PFileHeaderSize + 1;
-    std::size_t steps = 0;
-    while (job->DoWork(nullptr)) {
-        if (++steps > mostSteps) {
-            __builtin_trap();
-        }
-    }
-    job->Destroy();
+    const auto peer = fuzzsupport::RunJobOver(*job, input);
 
     std::string_view sent = peer->Written();
     while (!sent.empty()) {
