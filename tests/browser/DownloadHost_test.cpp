@@ -1,5 +1,6 @@
 #include "DownloadHost.h"
 #include "BrowserTestSupport.h"
+#include "TestRuntimeSettings.h"
 #include "WebPage.h"
 #include "uDCEF3.h"
 #include "uProductInfo.h"
@@ -83,12 +84,7 @@ private:
 
 class Downloads : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        TCefRuntimeSettings settings;
-        settings.CachePath = folders.filePath("cache");
-        settings.UserDataPath = folders.filePath("udata");
-        runtime = new TCefRuntime(settings, {});
-    }
+    static void SetUpTestSuite() { runtime = new TCefRuntime(TestRuntimeSettings(folders), {}); }
     static void TearDownTestSuite() {
         delete runtime;
         runtime = nullptr;

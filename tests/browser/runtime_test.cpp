@@ -1,3 +1,4 @@
+#include "TestRuntimeSettings.h"
 #include "uChromiumInfo.h"
 #include "uDCEF3.h"
 
@@ -95,9 +96,7 @@ class BrowserRuntime : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(folders.isValid());
-        TCefRuntimeSettings settings;
-        settings.CachePath = folders.filePath("cache");
-        settings.UserDataPath = folders.filePath("udata");
+        TCefRuntimeSettings settings = TestRuntimeSettings(folders);
         settings.UserAgent = QString::fromLatin1(NemrixUserAgent);
         settings.RemoteDebuggingPort = debuggingPort = FreeLoopbackPort();
         runtime = new TCefRuntime(settings, OnBeforeCommandLineProcessing("1042", std::nullopt));

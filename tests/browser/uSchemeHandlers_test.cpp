@@ -1,6 +1,7 @@
 #include "uSchemeHandlers.h"
 #include "BrowserTestSupport.h"
 #include "JsString.h"
+#include "TestRuntimeSettings.h"
 #include "TestWebServer.h"
 #include "uDCEF3.h"
 #include "uProductInfo.h"
@@ -27,12 +28,7 @@ void WritePng(const QString& path, int width, int height) {
 // origin; a root folder with images and an image beside it, outside the root.
 class LocalSchemes : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        TCefRuntimeSettings settings;
-        settings.CachePath = folders.filePath("cache");
-        settings.UserDataPath = folders.filePath("udata");
-        runtime = new TCefRuntime(settings, {});
-    }
+    static void SetUpTestSuite() { runtime = new TCefRuntime(TestRuntimeSettings(folders), {}); }
     static void TearDownTestSuite() {
         delete runtime;
         runtime = nullptr;

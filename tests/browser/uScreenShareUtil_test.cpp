@@ -4,6 +4,7 @@
 #include "uScreenShareUtil.h"
 #include "BridgeTestPage.h"
 #include "BrowserTestSupport.h"
+#include "TestRuntimeSettings.h"
 #include "TestWebServer.h"
 #include "XvfbTestMain.h"
 #include "uChromiumInfo.h"
@@ -69,10 +70,7 @@ TEST(ShareableWindows, HiddenUntitledSpecialAndOwnShareWindowsAreLeftOut) {
 class ScreenSources : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        TCefRuntimeSettings settings;
-        settings.CachePath = folders.filePath("cache");
-        settings.UserDataPath = folders.filePath("udata");
-        runtime = new TCefRuntime(settings, {});
+        runtime = new TCefRuntime(TestRuntimeSettings(folders), {});
         host = new TChromiumInfo;
         host->RegisterSchemeHandlers(runtime->Profile());
     }
