@@ -56,16 +56,6 @@ public:
     }
 };
 
-inline std::optional<bool> LoadAndWait(QWebEnginePage& page, const QUrl& address) {
-    std::optional<bool> loaded;
-    auto connection =
-        QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
-    page.load(address);
-    WaitFor([&] { return loaded.has_value(); });
-    QObject::disconnect(connection);
-    return loaded;
-}
-
 // The script's value as JSON text ("undefined" for undefined).
 inline QString EvalJson(QWebEnginePage& page, const QString& script) {
     return RunScript(page, QStringLiteral("(function(){ var v = (%1); return v === undefined ? "

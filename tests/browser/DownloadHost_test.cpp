@@ -95,13 +95,7 @@ protected:
         ProductUrlInfo.FileRoot = server.url("/files").toString();
         page.setRole(TBrowserRole::Main);
         host.Attach(runtime->Profile());
-        std::optional<bool> loaded;
-        const auto connection =
-            QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
-        page.load(server.url("/page"));
-        WaitFor([&] { return loaded.has_value(); });
-        QObject::disconnect(connection);
-        ASSERT_TRUE(loaded.value_or(false));
+        ASSERT_EQ(LoadAndWait(page, server.url("/page")), true);
     }
 
     // Starts a download from the page as a link click would.

@@ -54,15 +54,9 @@ protected:
 
     // Loads the app page from host ("127.0.0.1" is the app's origin).
     void Open(QWebEnginePage& page, const QString& host = QStringLiteral("127.0.0.1")) {
-        std::optional<bool> loaded;
-        const auto connection =
-            QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
         QUrl url = server.url("/nemrix/page.html");
         url.setHost(host);
-        page.load(url);
-        WaitFor([&] { return loaded.has_value(); });
-        QObject::disconnect(connection);
-        ASSERT_TRUE(loaded.value_or(false));
+        ASSERT_EQ(LoadAndWait(page, url), true);
     }
 
     QString Url(const char* scheme, const QString& path) const {
