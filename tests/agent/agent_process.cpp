@@ -46,18 +46,6 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-int freeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 std::string readFile(const std::filesystem::path& file) {
     std::ifstream input(file, std::ios::binary);
     std::stringstream text;
@@ -114,7 +102,7 @@ AgentProcess::~AgentProcess() = default;
 
 bool AgentProcess::waitUntilServing(int port) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        if (canConnect(port)) {
+        if (testsupport::processListensOn(child_->pid(), port)) {
             return true;
         }
         if (!child_->running()) {

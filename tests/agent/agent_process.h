@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackPort.h"
 #include "Process.h"
 
 namespace agenttest {
@@ -23,7 +24,7 @@ private:
     std::filesystem::path path_;
 };
 
-int freeLoopbackPort();
+using testsupport::freeLoopbackPort;
 // Polls (about 10 s at most) until 127.0.0.1:port accepts or, with accepting false, refuses.
 bool loopbackPortBecomes(int port, bool accepting);
 std::string readFile(const std::filesystem::path& file);
@@ -41,7 +42,8 @@ public:
     AgentProcess(const AgentProcess&) = delete;
     AgentProcess& operator=(const AgentProcess&) = delete;
 
-    // Polls until 127.0.0.1:port accepts, or the process ended, or about 20 s passed.
+    // Polls until this process listens on 127.0.0.1:port (not merely someone: another test's
+    // server may have taken the port first), or the process ended, or about 20 s passed.
     bool waitUntilServing(int port);
     void sendSignal(int signal);
     // Exit code; -1 when it did not end within about 30 s (it is then killed) or died by signal.

@@ -116,14 +116,14 @@ const Scenario Scenarios[] = {
      std::nullopt},
     {"ConnectTimeOut",
      [](TPeerSetup& sender, TPeerSetup&) {
-         sender.Port = FreePort();
+         sender.Port = freeLoopbackPort();
          sender.Advertise = {"127.0.0.3", "127.0.0.1"};
          KeepAlive.push_back(std::make_shared<THangingListener>("127.0.0.3", sender.Port));
      },
      std::nullopt},
     {"WrongHostIsAnotherClient",
      [](TPeerSetup& sender, TPeerSetup&) {
-         sender.Port = FreePort();
+         sender.Port = freeLoopbackPort();
          sender.Advertise = {"127.0.0.4", "127.0.0.1"};
          auto stranger = std::make_shared<TP2PFileModule>();
          TP2PFileSettings settings = TestSettings("stranger-uid");
@@ -135,7 +135,7 @@ const Scenario Scenarios[] = {
      std::nullopt},
     {"WrongHostIsSilent",
      [](TPeerSetup& sender, TPeerSetup& receiver) {
-         sender.Port = FreePort();
+         sender.Port = freeLoopbackPort();
          sender.Advertise = {"127.0.0.5", "127.0.0.1"};
          receiver.FirstHeaderTimeoutMs = 500;
          KeepAlive.push_back(std::make_shared<TSilentListener>("127.0.0.5", sender.Port));

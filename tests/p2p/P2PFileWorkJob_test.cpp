@@ -109,7 +109,7 @@ TEST(P2PFileWorkJob, TheListFindsJobsByRoleWorkIdAndPeer) {
 }
 
 TEST(P2PFileWorkJob, AJobReleasedDuringItsConnectAttemptIsNeverActedOn) {
-    const int port = FreePort();
+    const int port = freeLoopbackPort();
     THangingListener hanging("127.0.0.1", port);
     auto module = std::make_unique<TP2PFileModule>();
     auto events = std::make_shared<TRecorder>();
@@ -125,7 +125,7 @@ TEST(P2PFileWorkJob, AJobReleasedDuringItsConnectAttemptIsNeverActedOn) {
 }
 
 TEST(P2PFileWorkJob, ATimedOutAttemptLeavesNothingConnected) {
-    const int port = FreePort();
+    const int port = freeLoopbackPort();
     THangingListener hanging("127.0.0.1", port);
     TP2PFileModule module;
     TP2PFileSettings settings = TestSettings("me");
@@ -144,7 +144,7 @@ TEST(P2PFileWorkJob, ATimedOutAttemptLeavesNothingConnected) {
 TEST(P2PFileWorkJob, ASeventhDirectAttemptFailsWithoutConnecting) {
     TP2PFileModule module;
     auto job = MakeJob(module, std::make_shared<TRecorder>());
-    const int refused = FreePort();
+    const int refused = freeLoopbackPort();
     for (int attempt = 0; attempt < 6; ++attempt) {
         std::promise<bool> result;
         job->ConnectToServerP2PFile("127.0.0.1", refused, false,
@@ -163,7 +163,7 @@ TEST(P2PFileWorkJob, ASeventhDirectAttemptFailsWithoutConnecting) {
 TEST(P2PFileWorkJob, AListenerFallsBackToAFreePortAndOpensOnlyWhenPermitted) {
     TP2PFileModule first, second, refused;
     TP2PFileSettings settings = TestSettings("me");
-    settings.P2PPort = FreePort();
+    settings.P2PPort = freeLoopbackPort();
     EXPECT_EQ(first.ActiveServerP2PFile(true, settings), settings.P2PPort);
     const int fallback = second.ActiveServerP2PFile(true, settings);
     EXPECT_GT(fallback, 0);

@@ -124,18 +124,6 @@ TP2PFileSettings TestSettings(const std::string& uid) {
     return settings;
 }
 
-int FreePort() {
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(local);
-    ::bind(probe, reinterpret_cast<sockaddr*>(&local), sizeof(local));
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&local), &length);
-    ::close(probe);
-    return ntohs(local.sin_port);
-}
-
 void EnsureApplication() {
     static int argc = 1;
     static char name[] = "p2p-test";

@@ -3,6 +3,7 @@
 // them, a recorder of job reports, addresses that refuse or hang, and a stand-in for the
 // signalling that drives two real jobs over real loopback sockets.
 
+#include "LoopbackPort.h"
 #include "uP2PFileModule.h"
 #include "uP2PFileWorkInfo.h"
 
@@ -47,8 +48,8 @@ TP2PFileDataDetailInfoFileArr OfferOf(const std::vector<fs::path>& items);
 TP2PFileDataDetailInfoFileArr AsReceived(TP2PFileDataDetailInfoFileArr offer);
 
 TP2PFileSettings TestSettings(const std::string& uid);
-// A port free on 127.0.0.1 at the time of the call.
-int FreePort();
+// A port free on 127.0.0.1, outside the range the system hands out by itself.
+using testsupport::freeLoopbackPort;
 void EnsureApplication();
 
 class TRecorder : public IP2PFileWorkEvents {

@@ -78,6 +78,7 @@ TEST_F(AgentSide, RealAgentRelaysInfoAndAcceptsTheSignedAnswer) {
         agentClient.Post("/agent/work", {{"Origin", origin}}, request.dump(), "application/json");
     ASSERT_TRUE(reply);
     const json work = json::parse(reply->body, nullptr, false);
+    ASSERT_TRUE(work.is_object()) << "HTTP " << reply->status << ": " << reply->body;
     EXPECT_EQ(work["Error"], "") << reply->body << agenttest::readFile(agent.logFile());
     EXPECT_EQ(work["Result"]["Name"], "nemrixServiceAgent");
     EXPECT_EQ(work["Result"]["Extra"]["Origin"], origin);
@@ -86,7 +87,9 @@ TEST_F(AgentSide, RealAgentRelaysInfoAndAcceptsTheSignedAnswer) {
     const auto again =
         agentClient.Post("/agent/work", {{"Origin", origin}}, request.dump(), "application/json");
     ASSERT_TRUE(again);
-    EXPECT_EQ(json::parse(again->body)["Error"], "error Response : unknown or used request");
+    const json refused = json::parse(again->body, nullptr, false);
+    ASSERT_TRUE(refused.is_object()) << "HTTP " << again->status << ": " << again->body;
+    EXPECT_EQ(refused["Error"], "error Response : unknown or used request");
 }
 
 // The agent's part is played here: relay, read the signed answer, log in with what it carries.
