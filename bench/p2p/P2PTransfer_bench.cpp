@@ -1,6 +1,10 @@
 // Throughput of a direct transfer on loopback, with the pacing on and off, as a ratio to a
-// plain socket copy of the same file in the same run.
-// NEMRIX_P2P_BENCH_BYTES sets the file size (default 1 GiB).
+// plain socket copy of the same file in the same run. Both read the same file from the page cache
+// and write a new file on the same disk; neither flushes it. The transfer's time runs from the
+// connect attempt to both jobs' end, so it also holds its headers, the checksum of the file and
+// the free-space check, which the copy has no need of.
+// NEMRIX_P2P_BENCH_BYTES sets the file size (default 1 GiB), NEMRIX_P2P_BENCH_ROUNDS the rounds
+// (default 7).
 
 #include "uP2PFileModule.h"
 #include "uP2PFileWorkInfo.h"
@@ -11,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -19,6 +24,7 @@
 #include <fstream>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -61,8 +67,9 @@ void MakeFile(const fs::path& path, std::uint64_t size) {
     }
 }
 
-// The baseline: the file read and sent over one loopback connection and written on the other
-// side, with nothing else.
+// The baseline: the file read and sent over one loopback connection and written to a new file
+// on the other side, with nothing else. Timed from before the connect to the closed file, as the
+// transfer is.
 double PlainCopySeconds(const fs::path& from, const fs::path& to) {
     const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in local{};
@@ -73,7 +80,8 @@ double PlainCopySeconds(const fs::path& from, const fs::path& to) {
     ::listen(listening, 1);
     ::getsockname(listening, reinterpret_cast<sockaddr*>(&local), &length);
     const auto started = Clock::now();
-    std::thread receiver([listening, to] {
+    std::uint64_t received = 0;
+    std::thread receiver([listening, to, &received] {
         const int connection = ::accept(listening, nullptr, nullptr);
         const int file = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         std::vector<char> buffer(256 * 1024);
@@ -82,6 +90,7 @@ double PlainCopySeconds(const fs::path& from, const fs::path& to) {
             if (::write(file, buffer.data(), static_cast<std::size_t>(got)) != got) {
                 break;
             }
+            received += static_cast<std::uint64_t>(got);
         }
         ::close(file);
         ::close(connection);
@@ -101,7 +110,12 @@ double PlainCopySeconds(const fs::path& from, const fs::path& to) {
     receiver.join();
     ::close(connection);
     ::close(listening);
-    return std::chrono::duration<double>(Clock::now() - started).count();
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    if (received != fs::file_size(from)) {
+        std::fprintf(stderr, "the plain copy lost bytes\n");
+        std::exit(1);
+    }
+    return seconds;
 }
 
 double TransferSeconds(const fs::path& from, const fs::path& targetFolder,
@@ -142,32 +156,101 @@ double TransferSeconds(const fs::path& from, const fs::path& targetFolder,
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     receiving->Destroy();
     sending->Destroy();
-    if (!done) {
+    std::error_code error;
+    if (!done || fs::file_size(targetFolder / from.filename(), error) != fs::file_size(from)) {
         std::fprintf(stderr, "the transfer failed\n");
         std::exit(1);
     }
     return seconds;
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+std::string LoadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+// Every run writes a new file on a disk with nothing dirty from the run before, so neither side
+// pays for the other's write-back; the source stays in the page cache.
+void Settle(const fs::path& output) {
+    fs::remove_all(output);
+    fs::create_directories(output);
+    ::sync();
+}
+
+struct TSpread {
+    double Median, Min, Max;
+};
+
+TSpread SpreadOf(const std::vector<double>& values) {
+    return {Median(values), *std::min_element(values.begin(), values.end()),
+            *std::max_element(values.begin(), values.end())};
+}
+
 }  // namespace
 
+// The plain copy and the transfer without pacing take turns, round by round, each going first
+// every other round, so that a load that comes and goes on the machine falls on both alike. The
+// ratio is the median of the rounds' ratios.
 int main() {
     const char* sizeText = std::getenv("NEMRIX_P2P_BENCH_BYTES");
     const std::uint64_t size = sizeText ? std::strtoull(sizeText, nullptr, 10) : (1ull << 30);
+    const char* roundsText = std::getenv("NEMRIX_P2P_BENCH_ROUNDS");
+    const int rounds = std::max(1, roundsText ? std::atoi(roundsText) : 7);
     const fs::path folder = fs::temp_directory_path() / ("p2p-bench-" + std::to_string(::getpid()));
-    fs::create_directories(folder / "paced");
-    fs::create_directories(folder / "unpaced");
+    const fs::path output = folder / "out";
+    fs::create_directories(folder);
     const fs::path source = folder / "source.bin";
     MakeFile(source, size);
+    const std::string loadBefore = LoadAverage();
 
+    const auto plain = [&] {
+        Settle(output);
+        return PlainCopySeconds(source, output / "plain.bin");
+    };
+    const auto unpaced = [&] {
+        Settle(output);
+        return TransferSeconds(source, output, TP2PFilePacing::Off());
+    };
+    plain();  // warm-up: the first connection, threads and allocations of the process
+    unpaced();
     const double mib = static_cast<double>(size) / (1 << 20);
-    const double plain = PlainCopySeconds(source, folder / "plain.bin");
-    const double unpaced = TransferSeconds(source, folder / "unpaced", TP2PFilePacing::Off());
-    const double paced = TransferSeconds(source, folder / "paced", TP2PFilePacing{});
-    std::printf("bytes: %llu\n", static_cast<unsigned long long>(size));
-    std::printf("plain socket copy:   %8.1f MiB/s\n", mib / plain);
-    std::printf("transfer, no pacing: %8.1f MiB/s  ratio %.2f\n", mib / unpaced, plain / unpaced);
-    std::printf("transfer, pacing:    %8.1f MiB/s  ratio %.2f\n", mib / paced, plain / paced);
+    std::vector<double> plainRates, unpacedRates, ratios;
+    std::printf("bytes: %llu, rounds: %d\n", static_cast<unsigned long long>(size), rounds);
+    for (int round = 0; round < rounds; ++round) {
+        double plainSeconds, unpacedSeconds;
+        if (round % 2 == 0) {
+            plainSeconds = plain();
+            unpacedSeconds = unpaced();
+        } else {
+            unpacedSeconds = unpaced();
+            plainSeconds = plain();
+        }
+        plainRates.push_back(mib / plainSeconds);
+        unpacedRates.push_back(mib / unpacedSeconds);
+        ratios.push_back(plainSeconds / unpacedSeconds);
+        std::printf("round %d: plain %7.1f MiB/s, transfer %7.1f MiB/s, ratio %.2f\n", round + 1,
+                    plainRates.back(), unpacedRates.back(), ratios.back());
+    }
+    Settle(output);
+    const double paced = mib / TransferSeconds(source, output, TP2PFilePacing{});
+    const TSpread plainSpread = SpreadOf(plainRates), unpacedSpread = SpreadOf(unpacedRates),
+                  ratioSpread = SpreadOf(ratios);
+    std::printf("plain socket copy:   %8.1f MiB/s median (%.1f..%.1f)\n", plainSpread.Median,
+                plainSpread.Min, plainSpread.Max);
+    std::printf("transfer, no pacing: %8.1f MiB/s median (%.1f..%.1f)  ratio %.2f (%.2f..%.2f)\n",
+                unpacedSpread.Median, unpacedSpread.Min, unpacedSpread.Max, ratioSpread.Median,
+                ratioSpread.Min, ratioSpread.Max);
+    std::printf("transfer, pacing:    %8.1f MiB/s once          ratio %.2f to the median copy\n",
+                paced, paced / plainSpread.Median);
+    std::printf("load average: %s before, %s after\n", loadBefore.c_str(), LoadAverage().c_str());
     fs::remove_all(folder);
     return 0;
 }
