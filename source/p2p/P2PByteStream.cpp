@@ -54,7 +54,21 @@ std::size_t TP2PTcpStream::ReadSome(void* buffer, std::size_t size) {
     if (FClosed.load()) {
         throw P2PStreamError("connection to " + FPeer + " is closed");
     }
-    const long got = platform::tcp::receive(FSocket.get(), buffer, size);
+    return Received(platform::tcp::receive(FSocket.get(), buffer, size));
+}
+
+std::size_t TP2PTcpStream::ReadSomeToFile(int fd, std::size_t size) {
+    if (FClosed.load()) {
+        throw P2PStreamError("connection to " + FPeer + " is closed");
+    }
+    const auto result = FToFile.receive(FSocket.get(), fd, size);
+    if (result.fileFailed) {
+        throw std::system_error(errno, std::generic_category(), "writing the file");
+    }
+    return Received(result.bytes);
+}
+
+std::size_t TP2PTcpStream::Received(long got) {
     if (got > 0) {
         return static_cast<std::size_t>(got);
     }
@@ -83,6 +97,10 @@ void TP2PTcpStream::WriteAll(const void* buffer, std::size_t size) {
 
 std::size_t IP2PByteStream::WriteFileRange(int, std::int64_t, std::size_t) {
     throw P2PStreamError("this connection does not send files");
+}
+
+std::size_t IP2PByteStream::ReadSomeToFile(int, std::size_t) {
+    throw P2PStreamError("this connection does not receive into files");
 }
 
 std::size_t TP2PTcpStream::WriteFileRange(int fd, std::int64_t offset, std::size_t size) {

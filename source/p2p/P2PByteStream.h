@@ -2,6 +2,7 @@
 // The byte stream a transfer runs on, and its TCP form: blocking reads and writes with an optional
 // time-out, closable from any thread so that a blocked reader wakes up.
 
+#include "TcpSocket.h"
 #include "UniqueFd.h"
 
 #include <atomic>
@@ -36,6 +37,12 @@ public:
     // Writes size bytes of the open file fd from offset as WriteAll would; fewer only when the
     // file ends first. Only where SendsFiles(); throws as WriteAll does.
     virtual std::size_t WriteFileRange(int fd, std::int64_t offset, std::size_t size);
+    // True when ReadSomeToFile moves what arrives into a file without copying it through the
+    // caller.
+    virtual bool ReceivesFiles() const { return false; }
+    // Reads as ReadSome does and appends the bytes to the open file fd at its position. Only
+    // where ReceivesFiles(); throws as ReadSome does, and std::system_error when the file fails.
+    virtual std::size_t ReadSomeToFile(int fd, std::size_t size);
 };
 
 class TP2PTcpStream final : public IP2PByteStream {
@@ -50,14 +57,19 @@ public:
     std::size_t SendPieceSize() const override { return FSendPieceSize; }
     bool SendsFiles() const override { return true; }
     std::size_t WriteFileRange(int fd, std::int64_t offset, std::size_t size) override;
+    bool ReceivesFiles() const override { return true; }
+    std::size_t ReadSomeToFile(int fd, std::size_t size) override;
     const std::string& Peer() const { return FPeer; }
 
 private:
     void WaitReadable(int timeoutMs);
+    // The count of a receive, or the stream closed and the failure thrown.
+    std::size_t Received(long got);
 
     platform::UniqueFd FSocket;
     std::string FPeer;
     std::size_t FSendPieceSize;
+    platform::tcp::SocketToFile FToFile;
     std::atomic<bool> FClosed{false};
 };
 

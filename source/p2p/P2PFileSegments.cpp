@@ -13,7 +13,7 @@
 namespace {
 
 // Reads take what has come, up to this much, straight into the file.
-constexpr std::size_t ReadPiece = 1024 * 1024;
+constexpr std::size_t ReadPieceSize = 1024 * 1024;
 
 void WriteLength(IP2PByteStream& connection, std::int64_t length) {
     const auto value = static_cast<std::uint32_t>(length);
@@ -61,6 +61,16 @@ void WritePiece(IP2PByteStream& connection, int fd, std::vector<char>& piece, st
     }
 }
 
+std::size_t ReadPiece(IP2PByteStream& connection, int fd, std::vector<char>& piece,
+                      std::size_t size) {
+    if (connection.ReceivesFiles()) {
+        return connection.ReadSomeToFile(fd, size);
+    }
+    const std::size_t got = connection.ReadSome(piece.data(), size);
+    WriteFileAll(fd, piece.data(), got);
+    return got;
+}
+
 }  // namespace
 
 void P2PWriteSegments(IP2PByteStream& connection, int fd, std::int64_t start, std::int64_t count,
@@ -97,7 +107,8 @@ void P2PWriteSegments(IP2PByteStream& connection, int fd, std::int64_t start, st
 void P2PReadSegments(IP2PByteStream& connection, int fd, std::int64_t expected,
                      const std::function<void()>& beforeSegment,
                      const TP2PSegmentProgress& progress, std::int64_t& written) {
-    std::vector<char> piece(ReadPiece);
+    // A connection that receives into the file needs no copy of it here.
+    std::vector<char> piece(connection.ReceivesFiles() ? 0 : ReadPieceSize);
     written = 0;
     do {
         beforeSegment();
@@ -110,10 +121,10 @@ void P2PReadSegments(IP2PByteStream& connection, int fd, std::int64_t expected,
         std::int64_t segmentDone = 0;
         while (segmentDone < length) {
             // Whatever has come is written at once, so a cut loses nothing that arrived.
-            const std::size_t size = connection.ReadSome(
-                piece.data(), static_cast<std::size_t>(std::min<std::int64_t>(
-                                  length - segmentDone, static_cast<std::int64_t>(piece.size()))));
-            WriteFileAll(fd, piece.data(), size);
+            const std::size_t size =
+                ReadPiece(connection, fd, piece,
+                          static_cast<std::size_t>(std::min<std::int64_t>(
+                              length - segmentDone, static_cast<std::int64_t>(ReadPieceSize))));
             segmentDone += static_cast<std::int64_t>(size);
             written += static_cast<std::int64_t>(size);
             progress.Work(segmentDone);

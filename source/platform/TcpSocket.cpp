@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "FileIo.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -213,6 +215,114 @@ long sendFile(int socket, int file, std::int64_t offset, std::size_t size) {
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     errno = error;
     return sent;
+}
+
+namespace {
+
+// As large as an unprivileged pipe may be, so one move takes what a read piece would.
+constexpr int SplicePipeSize = 1 << 20;
+constexpr std::size_t CopyPiece = 256 * 1024;
+
+long spliceOnce(int from, int to, std::size_t size) {
+    ssize_t moved = 0;
+    do {
+        moved = ::splice(from, nullptr, to, nullptr, size, SPLICE_F_MOVE);
+    } while (moved < 0 && errno == EINTR);
+    return moved;
+}
+
+}  // namespace
+
+SocketToFile::Result SocketToFile::receive(int socket, int file, std::size_t size) {
+    if (splices_ && !pipeWrite_ && !openPipe()) {
+        splices_ = false;
+    }
+    return splices_ ? spliceThrough(socket, file, size) : copyThrough(socket, file, size);
+}
+
+bool SocketToFile::openPipe() {
+    auto pipe = files::makePipe();
+    if (!pipe) {
+        return false;
+    }
+    ::fcntl(pipe->writeEnd.get(), F_SETPIPE_SZ, SplicePipeSize);  // the default size will do too
+    const int size = ::fcntl(pipe->writeEnd.get(), F_GETPIPE_SZ);
+    if (size <= 0) {
+        return false;
+    }
+    pipeRead_ = std::move(pipe->readEnd);
+    pipeWrite_ = std::move(pipe->writeEnd);
+    pipeSize_ = static_cast<std::size_t>(size);
+    return true;
+}
+
+SocketToFile::Result SocketToFile::spliceThrough(int socket, int file, std::size_t size) {
+    const long arrived = spliceOnce(socket, pipeWrite_.get(), std::min(size, pipeSize_));
+    if (arrived < 0 && errno == EINVAL) {
+        splices_ = false;
+        closePipe();
+        return copyThrough(socket, file, size);
+    }
+    if (arrived <= 0) {
+        return {arrived, false};
+    }
+    auto left = static_cast<std::size_t>(arrived);
+    while (left > 0) {
+        const long moved = spliceOnce(pipeRead_.get(), file, left);
+        if (moved > 0) {
+            left -= static_cast<std::size_t>(moved);
+            continue;
+        }
+        const int error = moved < 0 ? errno : EIO;
+        // A file opened for appending, or on a file system without splice, takes plain writes.
+        const bool drained = error == EINVAL && drainPipe(file, left);
+        splices_ = splices_ && error != EINVAL;
+        // After a failure what is still in the pipe goes with it: the transfer ends there.
+        closePipe();
+        if (drained) {
+            return {arrived, false};
+        }
+        if (error != EINVAL) {
+            errno = error;
+        }
+        return {-1, true};
+    }
+    return {arrived, false};
+}
+
+void SocketToFile::closePipe() {
+    pipeRead_.reset();
+    pipeWrite_.reset();
+}
+
+bool SocketToFile::drainPipe(int file, std::size_t size) {
+    buffer_.resize(CopyPiece);
+    while (size > 0) {
+        const ssize_t got = ::read(pipeRead_.get(), buffer_.data(), std::min(size, CopyPiece));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got == 0) {
+            errno = EIO;
+        }
+        if (got <= 0 || !files::writeAll(file, buffer_.data(), static_cast<std::size_t>(got))) {
+            return false;
+        }
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+SocketToFile::Result SocketToFile::copyThrough(int socket, int file, std::size_t size) {
+    buffer_.resize(CopyPiece);
+    const long got = tcp::receive(socket, buffer_.data(), std::min(size, CopyPiece));
+    if (got <= 0) {
+        return {got, false};
+    }
+    if (!files::writeAll(file, buffer_.data(), static_cast<std::size_t>(got))) {
+        return {-1, true};
+    }
+    return {got, false};
 }
 
 void shutdown(int fd) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "UniqueFd.h"
 
@@ -53,6 +54,33 @@ long sendSome(int fd, const void* buffer, std::size_t size);
 // One sendfile of up to size bytes of the open file from offset to the socket, without SIGPIPE
 // (interrupted calls are repeated): the byte count, 0 at the file's end, -1 with errno set.
 long sendFile(int socket, int file, std::int64_t offset, std::size_t size);
+
+// Moves what arrives on a socket into a file through a pipe of its own (splice), so the bytes
+// are not copied through the caller; where a file takes no splice, it reads and writes them.
+// One thread at a time.
+class SocketToFile {
+public:
+    struct Result {
+        long bytes = 0;           // moved into the file; 0 at the peer's end, -1 on failure
+        bool fileFailed = false;  // the failure (errno set) is the file's, not the socket's
+    };
+
+    // Waits for data as receive does and appends up to size bytes of it to file at its
+    // position (interrupted calls are repeated). What has come is in the file on return.
+    Result receive(int socket, int file, std::size_t size);
+
+private:
+    bool openPipe();
+    void closePipe();
+    Result spliceThrough(int socket, int file, std::size_t size);
+    Result copyThrough(int socket, int file, std::size_t size);
+    bool drainPipe(int file, std::size_t size);
+
+    UniqueFd pipeRead_, pipeWrite_;
+    std::size_t pipeSize_ = 0;
+    bool splices_ = true;
+    std::vector<char> buffer_;
+};
 
 // Ends both directions; a thread blocked in receive or send on fd returns at once.
 void shutdown(int fd);
