@@ -18,6 +18,7 @@
 #include "uMainFrm.h"
 #include "uProductInfo.h"
 #include "uRegInfo.h"
+#include "uSkinArt.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,6 +27,7 @@
 #include <exception>
 #include <future>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -100,10 +102,19 @@ void QuitOnTerminationRequest(QApplication& application) {
     });
 }
 
-int RunFirstInstance(QApplication& application) {
+using TProcessSearch = std::future<std::vector<pid_t>>;
+
+// The processes running this program, searched on a worker thread beside the browser runtime's
+// start; only the first instance acts on the result.
+TProcessSearch SearchStaleInstances() {
+    return std::async(std::launch::async, [] {
+        return platform::process::findByExecutable(platform::process::ownExecutable());
+    });
+}
+
+int RunFirstInstance(QApplication& application, TProcessSearch& staleInstances) {
     try {
-        TCommonClass::TerminateProcessByName(
-            QString::fromStdString(platform::process::ownExecutable().string()), 1000);
+        TCommonClass::TerminateFirstRunning(staleInstances.get(), 1000);
     } catch (const std::exception&) {
         // Ending a stale instance is best effort.
     }
@@ -181,6 +192,9 @@ int NemrixMain(int argc, char** argv) {
     FillAppInfo(TAppProgram::Client);
     ApplyDevelopmentLayout();
     ClearCacheAfterUpdate();
+    // Work that needs no window, done while the runtime starts.
+    TSkinArtPreload skinArt;
+    TProcessSearch staleInstances = SearchStaleInstances();
     try {
         runtime = StartBrowserRuntime(proxyConfig);
     } catch (const std::exception& error) {
@@ -190,7 +204,7 @@ int NemrixMain(int argc, char** argv) {
     LogEvent(QStringLiteral("###DUPL CHECK###"));
     platform::InstanceLock instanceLock("Zephlor");
     if (instanceLock.state() == platform::InstanceLock::State::First) {
-        const int exitCode = RunFirstInstance(application);
+        const int exitCode = RunFirstInstance(application, staleInstances);
         instanceLock.release();
         return exitCode;
     }

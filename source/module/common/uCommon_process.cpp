@@ -9,11 +9,16 @@
 #include <chrono>
 
 TTerminateResult TCommonClass::TerminateProcessByName(const QString& exePath, int timeoutMs) {
-    TTerminateResult outcome;
     if (exePath.isEmpty()) {
-        return outcome;
+        return {};
     }
-    const auto running = platform::process::findByExecutable(QStringToPath(exePath));
+    return TerminateFirstRunning(platform::process::findByExecutable(QStringToPath(exePath)),
+                                 timeoutMs);
+}
+
+TTerminateResult TCommonClass::TerminateFirstRunning(const std::vector<pid_t>& running,
+                                                     int timeoutMs) {
+    TTerminateResult outcome;
     if (running.empty()) {
         return outcome;
     }

@@ -1,7 +1,11 @@
 #pragma once
 // TCommonClass: ending a running program (uCommon_process.cpp).
 
+#include "Process.h"
+
 #include <QString>
+
+#include <vector>
 
 // What TerminateProcessByName did. Result: trOwnProcess (0) the first match is this process,
 // nothing done; trClosedOrNotRunning (1) none running, or it ended after the polite request;
@@ -23,5 +27,8 @@ namespace TCommonClass {
 // Ends the first process of the current user running exePath (compared exactly: Linux paths
 // are case-sensitive) unless it is this one. See TTerminateResult.
 TTerminateResult TerminateProcessByName(const QString& exePath, int timeoutMs);
+// The same for the processes found running the program beforehand
+// (platform::process::findByExecutable), so that the search can run beside other work.
+TTerminateResult TerminateFirstRunning(const std::vector<pid_t>& running, int timeoutMs);
 
 }  // namespace TCommonClass

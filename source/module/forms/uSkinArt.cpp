@@ -3,6 +3,8 @@
 #include <QMap>
 #include <QPixmap>
 
+#include <future>
+
 static void InitSkinResources() {
     Q_INIT_RESOURCE(skin);
 }
@@ -16,7 +18,37 @@ QImage LoadResource(const QString& name) {
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+using TSkinBitmaps = QMap<TSkinBitmap, QImage>;
+
+constexpr TSkinBitmap AllSkinBitmaps[] = {
+    TSkinBitmap::Close,    TSkinBitmap::Maximize,       TSkinBitmap::Restore,
+    TSkinBitmap::Minimize, TSkinBitmap::StayOnTopOff,   TSkinBitmap::StayOnTopOn,
+    TSkinBitmap::MainMenu, TSkinBitmap::TransparentBar, TSkinBitmap::TransparentGrip,
+};
+
+std::future<TSkinBitmaps>& Preloading() {
+    static std::future<TSkinBitmaps> preloading;
+    return preloading;
+}
+
 }  // namespace
+
+TSkinArtPreload::TSkinArtPreload() {
+    Preloading() = std::async(std::launch::async, [] {
+        TSkinBitmaps images;
+        for (const TSkinBitmap bitmap : AllSkinBitmaps) {
+            images.insert(bitmap, LoadResource(SkinBitmapName(bitmap)));
+        }
+        return images;
+    });
+}
+
+TSkinArtPreload::~TSkinArtPreload() {
+    if (Preloading().valid()) {
+        Preloading().wait();
+        Preloading() = {};
+    }
+}
 
 QString SkinBitmapName(TSkinBitmap bitmap) {
     switch (bitmap) {
@@ -42,9 +74,11 @@ QString SkinBitmapName(TSkinBitmap bitmap) {
     return {};
 }
 
-// Main thread only, like every window.
 const QImage& SkinBitmap(TSkinBitmap bitmap) {
-    static QMap<TSkinBitmap, QImage> loaded;
+    static TSkinBitmaps loaded;
+    if (Preloading().valid()) {
+        loaded.insert(Preloading().get());
+    }
     auto it = loaded.find(bitmap);
     if (it == loaded.end()) {
         it = loaded.insert(bitmap, LoadResource(SkinBitmapName(bitmap)));

@@ -20,7 +20,18 @@ enum class TSkinBitmap {
 
 // The resource name, such as "BMP_SYS_CLOSE".
 QString SkinBitmapName(TSkinBitmap bitmap);
+// Main thread only.
 const QImage& SkinBitmap(TSkinBitmap bitmap);
+
+// Decodes every skin bitmap on a worker thread while the program does other start-up work;
+// SkinBitmap takes the decoded images from it. Waits for the worker when it goes.
+class TSkinArtPreload {
+public:
+    TSkinArtPreload();
+    ~TSkinArtPreload();
+    TSkinArtPreload(const TSkinArtPreload&) = delete;
+    TSkinArtPreload& operator=(const TSkinArtPreload&) = delete;
+};
 
 // The two cursors of dragging files: copy allowed, and nothing to drop here.
 QCursor DragCopyCursor();
