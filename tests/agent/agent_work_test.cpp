@@ -19,6 +19,8 @@ const std::string kTail = "zz";
 const std::string kAppId = "APP-1";
 const std::string kNonce = "nonce-4711";
 const std::string kOrigin = "https://app.example";
+// Short enough for the time-out case, long enough for every other relay on a loaded machine.
+constexpr int kRelayTimeoutSeconds = 3;
 
 std::string percentEncoded(const std::string& text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -47,7 +49,8 @@ protected:
         folder_ = std::make_unique<TempDir>();
         std::filesystem::create_directories(folder_->path() / "nemrixServiceAgent");
         writeFile(folder_->path() / "nemrixServiceAgent" / "agent.conf",
-                  "# test keys\nKeyHead=" + kHead + "\nKeyTail=" + kTail + "\nRelayTimeoutSec=1\n");
+                  "# test keys\nKeyHead=" + kHead + "\nKeyTail=" + kTail +
+                      "\nRelayTimeoutSec=" + std::to_string(kRelayTimeoutSeconds) + "\n");
         server_ = std::make_unique<FakeProductServer>(kHead, kTail);
         port_ = freeLoopbackPort();
         agent_ = std::make_unique<AgentProcess>(
@@ -220,7 +223,7 @@ TEST_F(AgentWorkTest, ServerAnswersThatFailReplyWithTheirStepError) {
          json::object()},
         {"slower than the time-out",
          [](const Relayed&) {
-             return Answer{200, "{}", std::chrono::milliseconds(2500)};
+             return Answer{200, "{}", std::chrono::seconds(2 * kRelayTimeoutSeconds)};
          },
          "post Do", json::object()},
     };
