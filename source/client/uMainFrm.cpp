@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -59,16 +60,30 @@ void SetTextColour(QWidget* widget, const QColor& colour) {
     widget->setPalette(palette);
 }
 
+QFont MainFont() {
+    QFont font(QStringLiteral("돋움"));
+    font.setPointSize(9);
+    return font;
+}
+
+QFont Bold(QFont font) {
+    font.setBold(true);
+    return font;
+}
+
+QFont LogoFont(QFont font) {
+    font.setPixelSize(34);
+    font.setBold(true);
+    return font;
+}
+
 QWidget* LogoPanel(QWidget* parent) {
     auto* panel = new QWidget(parent);
     panel->setObjectName(QStringLiteral("PnlLoginTop"));
     panel->setFixedHeight(LogoPanelHeight);
     Fill(panel, Qt::white);
     auto* logo = new QLabel(QStringLiteral("Zephlor"), panel);
-    QFont font = logo->font();
-    font.setPixelSize(34);
-    font.setBold(true);
-    logo->setFont(font);
+    logo->setFont(LogoFont(logo->font()));
     SetTextColour(logo, LabelButtonColor);
     logo->setAlignment(Qt::AlignCenter);
     auto* layout = new QVBoxLayout(panel);
@@ -137,13 +152,19 @@ WindowOptions TFrmNemrix::MainWindowOptions() {
     return options;
 }
 
+void TFrmNemrix::WarmUpFonts() {
+    const QString sample = QStringLiteral("넴릭스 Zephlor 회사코드 0123456789");
+    for (const QFont& font :
+         {SkinFont(), Bold(SkinFont()), MainFont(), Bold(MainFont()), LogoFont(MainFont())}) {
+        QFontMetrics(font).horizontalAdvance(sample);
+    }
+}
+
 TFrmNemrix::TFrmNemrix(QWidget* parent)
     : TFrmBase(MainWindowOptions(), parent), FCapsLockOn(CapsLockOnNow) {
     setObjectName(QStringLiteral("FrmNemrix"));
     setWindowTitle(QStringLiteral("넴릭스"));
-    QFont font(QStringLiteral("돋움"));
-    font.setPointSize(9);
-    setFont(font);
+    setFont(MainFont());
 
     FBaseSides = new QStackedWidget(PanelBase());
     FBaseSides->setObjectName(QStringLiteral("PnlBase"));

@@ -44,6 +44,9 @@ public:
     ~TFrmNemrix() override;
 
     static WindowOptions MainWindowOptions();
+    // Looks up the fonts the window asks for first, so that the font database and the
+    // system's font configuration are loaded before it needs them. Safe on a worker thread.
+    static void WarmUpFonts();
     // The window class a second start looks for: the class name followed by ".UnicodeClass".
     static QString GetUnicodeClassName();
 

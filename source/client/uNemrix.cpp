@@ -194,6 +194,7 @@ int NemrixMain(int argc, char** argv) {
     ClearCacheAfterUpdate();
     // Work that needs no window, done while the runtime starts.
     TSkinArtPreload skinArt;
+    const auto fonts = std::async(std::launch::async, &TFrmNemrix::WarmUpFonts);
     TProcessSearch staleInstances = SearchStaleInstances();
     try {
         runtime = StartBrowserRuntime(proxyConfig);
