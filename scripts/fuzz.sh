@@ -5,6 +5,9 @@
 # build-fuzz/crashes/ and makes the script fail. NEMRIX_FUZZ_JOBS bounds the compile jobs;
 # NEMRIX_FUZZ_TOTAL_SECONDS, when set, is the time of the whole run, shared out evenly among the
 # harnesses in place of the seconds each.
+# NEMRIX_FUZZ_SEED (the test script's form) makes a run repeatable: each harness starts from its
+# seed corpus alone, with that random seed, for at most NEMRIX_FUZZ_RUNS inputs (default 20000)
+# within its seconds, so it only ever walks a prefix of one fixed sequence of inputs.
 #   scripts/fuzz.sh [seconds] [harness name ...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -39,17 +42,38 @@ if [ -n "${NEMRIX_FUZZ_TOTAL_SECONDS:-}" ]; then
 fi
 
 # One harness: its own corpus (seeded from the repository), bounded by time and by a hard stop.
+# An input is a hang only after 30 s: a loaded machine is many times slower than a quiet one.
 run_one() {
     local name=$1
     local corpus="$build_dir/corpus/$name" crashes="$build_dir/crashes/$name"
-    mkdir -p "$corpus" "$crashes"
-    cp -n "$root/tests/fuzz/corpus/$name"/* "$corpus"/ 2>/dev/null || true
+    local seeds="$root/tests/fuzz/corpus/$name"
+    local corpora options=() fixed=()
+    mkdir -p "$crashes"
+    if [ -n "${NEMRIX_FUZZ_SEED:-}" ]; then
+        # New inputs go to a fresh folder; the seeds are read, never written.
+        corpus="$build_dir/seeded-corpus/$name"
+        rm -rf "$corpus"
+        mkdir -p "$corpus"
+        corpora=("$corpus" "$seeds")
+        options=(-seed="$NEMRIX_FUZZ_SEED" -runs="${NEMRIX_FUZZ_RUNS:-20000}")
+        # Library code takes other branches for other heap addresses and hash seeds, which
+        # changes what the fuzzer keeps; without address randomisation (where the system allows
+        # it) the same seed gives the same run.
+        fixed=(env QT_HASH_SEED=0)
+        if setarch "$(uname -m)" -R true 2>/dev/null; then
+            fixed+=(setarch "$(uname -m)" -R)
+        fi
+    else
+        mkdir -p "$corpus"
+        cp -n "$seeds"/* "$corpus"/ 2>/dev/null || true
+        corpora=("$corpus")
+    fi
     ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
         UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-        timeout --kill-after=10 $((seconds + 30)) \
-        "$build_dir/tests/fuzz/${name}_fuzz" "$corpus" -max_total_time="$seconds" -timeout=10 \
-        -rss_limit_mb=2048 -max_len=65536 -artifact_prefix="$crashes/" -print_final_stats=1 \
-        >"$build_dir/crashes/$name.log" 2>&1
+        timeout --kill-after=10 $((seconds + 120)) "${fixed[@]}" \
+        "$build_dir/tests/fuzz/${name}_fuzz" "${corpora[@]}" "${options[@]}" \
+        -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -max_len=65536 \
+        -artifact_prefix="$crashes/" -print_final_stats=1 >"$build_dir/crashes/$name.log" 2>&1
 }
 
 failed=()

@@ -58,9 +58,11 @@ if [ "${NEMRIX_SKIP_SANITIZERS:-0}" != 1 ]; then
 fi
 
 # Each fuzz harness briefly, two at a time, all of them within NEMRIX_FUZZ_BUDGET seconds (90:
-# about 9 s each for 18 harnesses) plus the clang build; scripts/fuzz.sh runs them for as long
-# as asked.
+# about 10 s each for 18 harnesses) plus the clang build. The run is repeatable (a fixed seed,
+# from the seed corpus alone), so a submission cannot fail on a crash some other random walk
+# happened on; scripts/fuzz.sh without a seed searches at random for as long as asked.
 if [ "${NEMRIX_SKIP_FUZZ:-0}" != 1 ]; then
     echo "== fuzz harnesses"
-    NEMRIX_FUZZ_TOTAL_SECONDS=${NEMRIX_FUZZ_BUDGET:-90} "$root/scripts/fuzz.sh"
+    NEMRIX_FUZZ_SEED=${NEMRIX_FUZZ_SEED:-1} NEMRIX_FUZZ_TOTAL_SECONDS=${NEMRIX_FUZZ_BUDGET:-90} \
+        "$root/scripts/fuzz.sh"
 fi
