@@ -19,10 +19,13 @@ public:
     // The address of an exported function or variable; nullptr with error set when missing.
     void* symbol(const char* name, std::string* error) const;
 
-    // The function `name` as a pointer of type F; nullptr when missing.
+    // Points function at the library's function `name`. A list of binds sharing one error text
+    // stops at the first missing function: later binds leave their pointers alone.
     template <typename F>
-    F function(const char* name, std::string* error) const {
-        return reinterpret_cast<F>(symbol(name, error));
+    void bind(F& function, const char* name, std::string& error) const {
+        if (error.empty()) {
+            function = reinterpret_cast<F>(symbol(name, &error));
+        }
     }
 
 private:

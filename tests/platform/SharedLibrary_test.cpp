@@ -10,8 +10,8 @@ TEST(SharedLibrary, LoadedLibraryGivesCallableFunctions) {
     std::string error;
     const auto library = platform::SharedLibrary::open("libz.so.1", &error);
     ASSERT_NE(library, nullptr) << error;
-    using Version = const char* (*)();
-    const auto version = library->function<Version>("zlibVersion", &error);
+    const char* (*version)() = nullptr;
+    library->bind(version, "zlibVersion", error);
     ASSERT_NE(version, nullptr) << error;
     EXPECT_GT(std::strlen(version()), 0u);
 }
@@ -25,6 +25,11 @@ TEST(SharedLibrary, MissingLibraryOrSymbolIsAnErrorNamingIt) {
     ASSERT_NE(library, nullptr) << error;
     EXPECT_EQ(library->symbol("no_such_function_here", &error), nullptr);
     EXPECT_NE(error.find("no_such_function_here"), std::string::npos) << error;
+
+    // After a missing function, the next binds of the same list are left alone.
+    const char* (*version)() = nullptr;
+    library->bind(version, "zlibVersion", error);
+    EXPECT_EQ(version, nullptr);
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 
 #include "uDataProtection.h"
 
+#include "SharedLibrary.h"
+
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -33,6 +36,33 @@ const SecretSchema* keySchema() {
 
 constexpr const char* kPurpose = "settings-protection-key";
 
+// The keyring routines, loaded on first use rather than with the program: the keyring client
+// and the libraries behind it cost every start a few milliseconds.
+struct TSecretApi {
+    std::unique_ptr<platform::SharedLibrary> Library;
+    decltype(&secret_password_lookup_sync) LookupSync = nullptr;
+    decltype(&secret_password_store_sync) StoreSync = nullptr;
+    decltype(&secret_password_free) PasswordFree = nullptr;
+    std::string Error;
+};
+
+std::unique_ptr<TSecretApi> LoadSecret() {
+    auto api = std::make_unique<TSecretApi>();
+    api->Library = platform::SharedLibrary::open("libsecret-1.so.0", &api->Error);
+    if (api->Library) {
+        api->Library->bind(api->LookupSync, "secret_password_lookup_sync", api->Error);
+        api->Library->bind(api->StoreSync, "secret_password_store_sync", api->Error);
+        api->Library->bind(api->PasswordFree, "secret_password_free", api->Error);
+    }
+    return api;
+}
+
+// Loaded once and kept to the end of the program.
+const TSecretApi& Secret() {
+    static const TSecretApi* api = LoadSecret().release();
+    return *api;
+}
+
 struct GErrorFree {
     void operator()(GError* error) const { g_error_free(error); }
 };
@@ -46,16 +76,22 @@ QString describe(const char* doing, const ErrorPtr& error) {
 
 // The key as stored in the keyring: 64 hex digits.
 std::optional<QByteArray> lookupKey(QString& whyNot) {
+    const TSecretApi& secret = Secret();
+    if (!secret.Error.empty()) {
+        whyNot = QStringLiteral("reading the protection key from the keyring: ") +
+                 QString::fromStdString(secret.Error);
+        return std::nullopt;
+    }
     GError* rawError = nullptr;
     gchar* stored =
-        secret_password_lookup_sync(keySchema(), nullptr, &rawError, "purpose", kPurpose, nullptr);
+        secret.LookupSync(keySchema(), nullptr, &rawError, "purpose", kPurpose, nullptr);
     ErrorPtr error(rawError);
     if (!stored) {
         whyNot = describe("reading the protection key from the keyring", error);
         return std::nullopt;
     }
     const QByteArray key = QByteArray::fromHex(stored);
-    secret_password_free(stored);
+    secret.PasswordFree(stored);
     if (key.size() != kKeySize) {
         whyNot = QStringLiteral("the keyring's protection key is malformed");
         return std::nullopt;
@@ -69,10 +105,16 @@ std::optional<QByteArray> createKey(QString& whyNot) {
         whyNot = QStringLiteral("no random bytes for a protection key");
         return std::nullopt;
     }
+    const TSecretApi& secret = Secret();
+    if (!secret.Error.empty()) {
+        whyNot = QStringLiteral("storing a protection key in the keyring: ") +
+                 QString::fromStdString(secret.Error);
+        return std::nullopt;
+    }
     GError* rawError = nullptr;
-    const bool stored = secret_password_store_sync(
-        keySchema(), SECRET_COLLECTION_DEFAULT, "Nemrix settings protection key",
-        key.toHex().constData(), nullptr, &rawError, "purpose", kPurpose, nullptr);
+    const bool stored =
+        secret.StoreSync(keySchema(), SECRET_COLLECTION_DEFAULT, "Nemrix settings protection key",
+                         key.toHex().constData(), nullptr, &rawError, "purpose", kPurpose, nullptr);
     ErrorPtr error(rawError);
     if (!stored) {
         whyNot = describe("storing a protection key in the keyring", error);

@@ -11,7 +11,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <type_traits>
 
 namespace {
 
@@ -34,19 +33,14 @@ std::unique_ptr<TCurlApi> LoadCurl() {
     if (!api->Library) {
         return api;
     }
-    const auto bind = [&](auto& function, const char* name) {
-        if (api->Error.empty()) {
-            function = api->Library->function<std::remove_reference_t<decltype(function)>>(
-                name, &api->Error);
-        }
-    };
-    bind(api->GlobalInit, "curl_global_init");
-    bind(api->EasyInit, "curl_easy_init");
-    bind(api->EasySetopt, "curl_easy_setopt");
-    bind(api->EasyPerform, "curl_easy_perform");
-    bind(api->EasyGetinfo, "curl_easy_getinfo");
-    bind(api->EasyStrerror, "curl_easy_strerror");
-    bind(api->EasyCleanup, "curl_easy_cleanup");
+    const platform::SharedLibrary& library = *api->Library;
+    library.bind(api->GlobalInit, "curl_global_init", api->Error);
+    library.bind(api->EasyInit, "curl_easy_init", api->Error);
+    library.bind(api->EasySetopt, "curl_easy_setopt", api->Error);
+    library.bind(api->EasyPerform, "curl_easy_perform", api->Error);
+    library.bind(api->EasyGetinfo, "curl_easy_getinfo", api->Error);
+    library.bind(api->EasyStrerror, "curl_easy_strerror", api->Error);
+    library.bind(api->EasyCleanup, "curl_easy_cleanup", api->Error);
     if (api->Error.empty()) {
         api->GlobalInit(CURL_GLOBAL_DEFAULT);
     }
