@@ -1,5 +1,6 @@
 // Start-up time of the client, from exec to its running message loop (its main window answers
 // on the hand-over channel), beside a bare Qt WebEngine program started and timed the same way.
+// The two take turns, so that a change in the machine's load weighs on both alike.
 #include "HandOver.h"
 #include "Process.h"
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,18 +67,32 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-double MedianStart(const char* name, const char* program, int runs) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const double ms = TimeOneStart(program);
-        if (ms < 0) {
-            std::fprintf(stderr, "%s did not come up\n", name);
-            std::exit(1);
-        }
-        times.push_back(ms);
+std::string LoadAverage() {
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+struct TProgram {
+    const char* Name;
+    const char* Path;
+    std::vector<double> Times;
+};
+
+void TimeStart(TProgram& program) {
+    const double ms = TimeOneStart(program.Path);
+    if (ms < 0) {
+        std::fprintf(stderr, "%s did not come up\n", program.Name);
+        std::exit(1);
     }
-    const double median = Median(times);
-    std::printf("%-28s median %8.1f ms over %d starts\n", name, median, runs);
+    program.Times.push_back(ms);
+}
+
+double PrintMedian(const TProgram& program) {
+    const double median = Median(program.Times);
+    std::printf("%-28s median %8.1f ms over %zu starts\n", program.Name, median,
+                program.Times.size());
     return median;
 }
 
@@ -90,9 +106,17 @@ int main(int argc, char** argv) {
     // One warm-up of each, so both read their libraries from the page cache.
     TimeOneStart(BARE_PROGRAM);
     TimeOneStart(NEMRIX_PROGRAM);
-    const double bare = MedianStart("bare Qt WebEngine program", BARE_PROGRAM, runs);
-    const double client = MedianStart("nemrix", NEMRIX_PROGRAM, runs);
-    std::printf("start-up ratio nemrix / bare: %.2f\n", client / bare);
+    TProgram bare{"bare Qt WebEngine program", BARE_PROGRAM, {}};
+    TProgram client{"nemrix", NEMRIX_PROGRAM, {}};
+    const std::string loadBefore = LoadAverage();
+    for (int i = 0; i < runs; ++i) {
+        TimeStart(bare);
+        TimeStart(client);
+    }
+    const double bareMedian = PrintMedian(bare);
+    const double clientMedian = PrintMedian(client);
+    std::printf("load average: %s before, %s after\n", loadBefore.c_str(), LoadAverage().c_str());
+    std::printf("start-up ratio nemrix / bare: %.2f\n", clientMedian / bareMedian);
     fs::remove_all(root);
     return 0;
 }
