@@ -2,7 +2,9 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <iostream>
+#include <thread>
 
 #include "DataFolder.h"
 
@@ -78,10 +80,16 @@ std::optional<int> DemoServer::bind(int port) {
 
 void DemoServer::serve() {
     server_->listen_after_bind();
+    served_ = true;
 }
 
 void DemoServer::stop() {
     held_.release();
+    // The library drops a stop that comes before serve() has entered its accept loop, and the
+    // loop would then run on: wait until it has (or serving has already ended).
+    while (!server_->is_running() && !served_) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     server_->stop();
 }
 

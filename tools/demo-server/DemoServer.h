@@ -56,7 +56,7 @@ public:
 
     // Binds 127.0.0.1:port (0: a free port); the bound port, or std::nullopt.
     std::optional<int> bind(int port);
-    // Serves until stop() (from another thread).
+    // Serves until stop() (from another thread); stop() waits for serve() to have begun.
     void serve();
     void stop();
 
@@ -88,6 +88,7 @@ private:
     int port_ = 0;
     std::atomic<int> loginPosts_{0};
     StopLatch held_;
+    std::atomic<bool> served_{false};
 };
 
 }  // namespace demoserver
