@@ -56,9 +56,10 @@ void DeleteFolderLogged(const QString& folder, const QString& failureText) {
 
 }  // namespace
 
-TMain::TMain() {
+TMain::TMain() : TMain(GetSystemInfoToString()) {}
+
+TMain::TMain(const QString& systemInfo) : FSystemInfo(systemInfo) {
     FHasLocalStorage = QDir(AppInfo.CachePath + QStringLiteral("Local Storage")).exists();
-    FSystemInfo = GetSystemInfoToString();
     LogEvent(QStringLiteral("========== PROGRAM START (%1 v%2) ==========")
                  .arg(AppInfo.AppFolderName, AppInfo.ExeVersion) +
              QStringLiteral("\r\n") + FSystemInfo);

@@ -36,12 +36,15 @@ public:
     // Logs the program start with the system information, makes the data folders, removes old
     // update folders and local resources, deletes expired logs and loads the settings.
     TMain();
+    // The same with the system information read beforehand (GetSystemInfoToString).
+    explicit TMain(const QString& systemInfo);
     // Removes the temporary folders and, after the program's own exit path, starts the launcher.
     ~TMain() override;
 
     void DeleteUserLog();
     void ClearLocalResource();
-    QString GetSystemInfoToString();
+    // Safe on a worker thread.
+    static QString GetSystemInfoToString();
 
     // The main window's life. OnFormCreate reads the command line and may end the program.
     void OnFormCreate(TFrmNemrix* form);

@@ -68,10 +68,10 @@ void ClearCacheAfterUpdate() {
     }
 }
 
-std::unique_ptr<TCefRuntime> StartBrowserRuntime(
-    std::future<std::optional<TIEProxyConfig>>& proxy) {
+std::unique_ptr<TCefRuntime> StartBrowserRuntime(std::future<std::optional<TIEProxyConfig>>& proxy,
+                                                 std::future<QString>& systemInfo) {
     ChromiumInfo = new TChromiumInfo();
-    Main = new TMain();
+    Main = new TMain(systemInfo.get());
     TCefRuntimeSettings settings;
     settings.CachePath = AppInfo.CachePath;
     settings.UserDataPath = AppInfo.UserDataPath;
@@ -190,6 +190,8 @@ int NemrixMain(int argc, char** argv) {
 
     LogEvent(QStringLiteral("###START###"));
     FillAppInfo(TAppProgram::Client);
+    // Only the start's log line needs it: read while the next steps run.
+    auto systemInfo = std::async(std::launch::async, &TMain::GetSystemInfoToString);
     ApplyDevelopmentLayout();
     ClearCacheAfterUpdate();
     // Work that needs no window, done while the runtime starts.
@@ -197,7 +199,7 @@ int NemrixMain(int argc, char** argv) {
     const auto fonts = std::async(std::launch::async, &TFrmNemrix::WarmUpFonts);
     TProcessSearch staleInstances = SearchStaleInstances();
     try {
-        runtime = StartBrowserRuntime(proxyConfig);
+        runtime = StartBrowserRuntime(proxyConfig, systemInfo);
     } catch (const std::exception& error) {
         LogEvent(QStringLiteral("Setting Error > ") + ErrorText(error));
     }
