@@ -85,6 +85,9 @@ TMain::TMain(const QString& systemInfo) : FSystemInfo(systemInfo) {
 }
 
 TMain::~TMain() {
+    if (FUserLogCleanup.valid()) {
+        FUserLogCleanup.wait();
+    }
     LogEvent(QStringLiteral("TMain Destroy : ") + BoolText(FTerminating) + QStringLiteral(", ") +
              BoolText(FRestartLauncher));
     FMainPage.reset();
@@ -114,11 +117,13 @@ void TMain::StartLauncher() {
 }
 
 void TMain::DeleteUserLog() {
-    const auto failure =
-        DeleteOldLogFiles(AppInfo.DocumentsPath + AppInfo.LogSubFolder, TLogClock::Now().date());
-    if (failure) {
-        LogEvent(QStringLiteral("TMain.DeleteUserLog Error: ") + *failure);
-    }
+    FUserLogCleanup = std::async(
+        std::launch::async,
+        [folder = AppInfo.DocumentsPath + AppInfo.LogSubFolder, today = TLogClock::Now().date()] {
+            if (const auto failure = DeleteOldLogFiles(folder, today)) {
+                LogEvent(QStringLiteral("TMain.DeleteUserLog Error: ") + *failure);
+            }
+        });
 }
 
 void TMain::ClearLocalResource() {

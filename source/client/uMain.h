@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -41,6 +42,7 @@ public:
     // Removes the temporary folders and, after the program's own exit path, starts the launcher.
     ~TMain() override;
 
+    // Deletes the expired logs on a worker thread; nothing at the start needs them gone.
     void DeleteUserLog();
     void ClearLocalResource();
     // Safe on a worker thread.
@@ -162,6 +164,7 @@ private:
     bool FHasLocalStorage = false;
     bool FFormDestroyed = false;
     QString FSystemInfo;
+    std::future<void> FUserLogCleanup;
     QPointer<TFrmNemrix> FForm;
     QWebEngineProfile* FProfile = nullptr;
     std::unique_ptr<TClientBridge> FBridge;  // outlives the pages it serves

@@ -8,6 +8,9 @@
 #include "../common/settings_fixture.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -146,6 +149,29 @@ TEST_F(ControllerTest, BoxesShowOneAtATimeAndOnlyTheFirstTerminateBoxEndsTheProg
     EXPECT_EQ(shown, 3);  // first terminate, plain, the one queued while open
     EXPECT_EQ(mostAtOnce, 1);
     EXPECT_TRUE(Main->IsTerminating());
+}
+
+// The expired logs are deleted beside the start-up: gone once the controller has gone, while a
+// recent log stays.
+class StartTest : public SettingsTest {};
+
+TEST_F(StartTest, ExpiredLogsAreDeletedAndRecentOnesKept) {
+    AppInfo.DocumentsPath = path(QStringLiteral("Documents/Zephlor/"));
+    AppInfo.LogSubFolder = QStringLiteral("log/nemrix");
+    const QString folder = AppInfo.DocumentsPath + AppInfo.LogSubFolder;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const auto& [name, lastWrite] : {std::pair{"EVENT-expired.log", now.addDays(-30)},
+                                          std::pair{"EVENT-recent.log", now.addDays(-1)}}) {
+        QFile file(folder + u'/' + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("line\r\n") > 0 && file.flush());
+        ASSERT_TRUE(file.setFileTime(lastWrite, QFileDevice::FileModificationTime));
+    }
+
+    delete new TMain();
+
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/EVENT-expired.log")));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/EVENT-recent.log")));
 }
 
 }  // namespace
