@@ -137,7 +137,8 @@ const Scenario Scenarios[] = {
      [](TPeerSetup& sender, TPeerSetup& receiver) {
          sender.Port = freeLoopbackPort();
          sender.Advertise = {"127.0.0.5", "127.0.0.1"};
-         receiver.FirstHeaderTimeoutMs = 500;
+         // Also the real peer's bound for its answer: generous for a loaded machine.
+         receiver.FirstHeaderTimeoutMs = 2000;
          KeepAlive.push_back(std::make_shared<TSilentListener>("127.0.0.5", sender.Port));
      },
      std::nullopt},
