@@ -221,7 +221,9 @@ TEST_F(ChromiumInfoTest, EscapeHidesTheMainWindowUnlessAFieldHasTheFocus) {
     EXPECT_TRUE(calls.calls.isEmpty());
 
     RunScript(*page, "document.activeElement.blur()");
-    pressEscape();
+    QTest::keyClick(view.focusProxy(), Qt::Key_Escape);
+    // The key's answer comes back from the renderer: on a busy machine that takes a while.
+    ASSERT_TRUE(WaitFor([&] { return !calls.calls.isEmpty(); }));
     EXPECT_THAT(calls.calls, ElementsAre("CloseMainWindow"));
 
     calls.reactivationPending = true;

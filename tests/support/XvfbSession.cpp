@@ -247,7 +247,19 @@ bool ReserveTopStrut(const std::string& display, int height) {
                     PropModeReplace, reinterpret_cast<unsigned char*>(strut), 12);
     XMapWindow(d, dock);
     XSync(d, False);
-    return true;
+    // The window manager shrinks the work area in its own time; whoever reads it next (the
+    // application's screens, a test's expectation) must already see the strip.
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        const auto area = RootWindowList(d, "_NET_WORKAREA");
+        if (area.size() >= 4 && area[1] >= static_cast<unsigned long>(height)) {
+            return true;
+        }
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 XTestPointer::XTestPointer(const std::string& display) : FDisplay(XOpenDisplay(display.c_str())) {}

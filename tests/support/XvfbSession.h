@@ -57,7 +57,8 @@ QImage GrabDisplay(const std::string& display);
 // The work area the window manager announces (_NET_WORKAREA of desktop 0): x, y, w, h.
 std::vector<long> ReadWorkArea(const std::string& display);
 // Sets a strut on a new dock window so the work area shrinks; the window lives until the
-// session ends. Returns false when the display cannot be opened.
+// session ends. Returns once the window manager announces the smaller work area; false when the
+// display cannot be opened or it never does.
 bool ReserveTopStrut(const std::string& display, int height);
 
 // The real pointer of the display, driven through the XTEST extension: the window manager sees
