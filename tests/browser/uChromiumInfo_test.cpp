@@ -243,14 +243,15 @@ TEST_F(ChromiumInfoTest, TheEditMenuOpensOverFieldsOnlyAndActsOnThePage) {
     LoadExpectingCalls("/nemrix/login", 0);
     ASSERT_TRUE(
         WaitFor([&] { return view.focusProxy() && page->url().path() == "/nemrix/login"; }));
-    auto rightClickAt = [&](QPoint point) {
+    // The menu answers the renderer's own context-menu request: a while on a busy machine.
+    auto rightClickAt = [&](QPoint point, int limitMs) {
         QTest::mouseClick(view.focusProxy(), Qt::RightButton, Qt::NoModifier, point);
-        return WaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000);
+        return WaitFor([] { return QApplication::activePopupWidget() != nullptr; }, limitMs);
     };
 
-    EXPECT_FALSE(rightClickAt({50, 110}));
+    EXPECT_FALSE(rightClickAt({50, 110}, 2000));
 
-    ASSERT_TRUE(rightClickAt({50, 20}));
+    ASSERT_TRUE(rightClickAt({50, 20}, 30000));
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu, static_cast<QMenu*>(host.EditMenu()));

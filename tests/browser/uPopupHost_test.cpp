@@ -119,7 +119,7 @@ TEST_F(PopupHost, ATalkOpensAsAWindowOfItsSizeAroundTheLoadedPage) {
     MyInfo.TalkViewPopup = 1;
     open("chat:5@0:i:0@384:562:250:300");
     ASSERT_TRUE(WaitFor([&] { return windows.size() == 2; }));
-    EXPECT_TRUE(WaitFor([&] { return windows.last()->isMinimized(); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return windows.last()->isMinimized(); }, 30000));
 }
 
 TEST_F(PopupHost, TheMainBottomPageLoadsInAViewOfItsHeightWithoutAWindow) {

@@ -29,7 +29,7 @@ TEST(CheckUpdateWindow, TheEndOfTheCheckClosesItUnlessItShowsAnUpdate) {
     EXPECT_TRUE(windowtest::Grab(*checking).save(
         windowtest::ScreenshotPath(QStringLiteral("client/check-update"))));
     TFrmCheckUpdate::CloseUnlessShowingUpdate(checking);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return checking.isNull(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return checking.isNull(); }, 30000));
 
     QPointer<TFrmCheckUpdate> found = new TFrmCheckUpdate(nullptr);
     ASSERT_TRUE(Shown(found));

@@ -34,9 +34,11 @@ protected:
         fields.Colors = QStringList(10, "#112233");
         const QUrl url(QString::fromStdString(server_.nemrixRootUrl()) + "loginProcess");
         std::optional<bool> loaded;
-        QObject::connect(&page_, &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
+        const auto connection =
+            QObject::connect(&page_, &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
         page_.load(LoginPostRequest(url, BuildLoginFormBody(fields)));
         EXPECT_TRUE(WaitFor([&] { return loaded.has_value(); }));
+        QObject::disconnect(connection);
         std::optional<QString> text;
         page_.toPlainText([&](const QString& t) { text = t; });
         WaitFor([&] { return text.has_value(); });

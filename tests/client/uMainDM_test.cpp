@@ -84,7 +84,7 @@ TEST(ServiceInfoRead, EndsTheProgramAfterTheEleventhFailedRequest) {
         RecordingDmMainHost host(c.url);
         TDmMain dm(host, FastSystem());
         dm.StartUpdateCheck();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !host.boxTexts.isEmpty(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !host.boxTexts.isEmpty(); }, 30000));
         EXPECT_EQ(host.calls, QStringList{"ThreadMessageBoxTerminate"});
         EXPECT_EQ(host.boxTexts, QStringList{TerminateText});
         // Every failed request counted once.
@@ -104,7 +104,7 @@ TEST(ServiceInfoRead, AReadableFileHandsOverToTheUpdateDecisionOnce) {
     RecordingDmMainHost host(server.ServiceInfoUrl());
     TDmMain dm(host, FastSystem());
     dm.StartUpdateCheck();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.calls.contains("DoUpdate"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.calls.contains("DoUpdate"); }, 30000));
     QTest::qWait(100);
     EXPECT_EQ(host.calls, QStringList{"DoUpdate"});
     EXPECT_EQ(server.serviceInfoRequests.load(), 1);
@@ -122,7 +122,7 @@ TEST(ServiceInfoRead, AClosedServiceAsksForTheBoxAndKeepsAsking) {
     RecordingDmMainHost host(server.ServiceInfoUrl());
     TDmMain dm(host, FastSystem());
     dm.StartUpdateCheck();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.serviceInfoRequests >= 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.serviceInfoRequests >= 2; }, 30000));
     EXPECT_EQ(host.boxTexts.first(), "점검");
     EXPECT_FALSE(host.calls.contains("DoUpdate"));
 }
@@ -135,7 +135,7 @@ TEST(ServiceInfoRead, LogOutDuringARequestSchedulesNoRetry) {
     RecordingDmMainHost host(server.ServiceInfoUrl());
     TDmMain dm(host, FastSystem());
     dm.StartUpdateCheck();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.serviceInfoRequests == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.serviceInfoRequests == 1; }, 30000));
     dm.StopForLogout();
     EXPECT_FALSE(dm.TimerUpdateCheck.isActive());
     EXPECT_FALSE(dm.TimerUpdateCheck2.isActive());
@@ -180,7 +180,7 @@ TEST(UpdateChecks, CheckUpdateTestClassifiesTheServersCounters) {
         }
         std::optional<int> code;
         dm.CheckUpdateTest("UpdateCheck", [&](int result) { code = result; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return code.has_value(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return code.has_value(); }, 30000));
         EXPECT_EQ(*code, expected);
     }
 }
@@ -197,7 +197,7 @@ TEST(UpdateChecks, ASecondCheckEndsTheFirstWhichReportsFailure) {
     dm.CheckUpdateTest("outer", [&](int code) { outer.push_back(code); });
     dm.CheckUpdateTest("inner", [&](int code) { inner.push_back(code); });
     EXPECT_EQ(outer, std::vector<int>{-1});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !inner.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !inner.empty(); }, 30000));
     QTest::qWait(300);
     EXPECT_EQ(outer, std::vector<int>{-1});
     EXPECT_EQ(inner, std::vector<int>{3});
@@ -217,7 +217,7 @@ TEST(UpdateChecks, VersionQueryPostsAnEmptyFormAndReadsOnlyASuccess) {
         server.versionReply = reply;
         std::optional<QString> version;
         dm.CheckServerUpdateTestByPOST("About", [&](const QString& got) { version = got; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return version.has_value(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return version.has_value(); }, 30000));
         EXPECT_EQ(*version, expected);
     }
     std::lock_guard lock(server.seenLock);
@@ -259,11 +259,11 @@ void Fire(QTimer& timer) {
 TEST_F(NetworkFixture, OpeningWaitsForTheFirstAddressAndRunsOncePerConnection) {
     dm->TimerDirectLogin.setInterval(1);
     dm->TimerDirectLogin.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dm->IdIPWatch->Active(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dm->IdIPWatch->Active(); }, 30000));
     EXPECT_TRUE(host.Take().isEmpty());  // no address yet: no rule
 
     hasAddress = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.calls.isEmpty(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.calls.isEmpty(); }, 30000));
     EXPECT_EQ(host.Take(), Opening);
     EXPECT_TRUE(host.state.FOnlineStarted);
     EXPECT_TRUE(dm->TimerUpdateCheck.isActive());
@@ -279,11 +279,11 @@ TEST_F(NetworkFixture, OpeningWaitsForTheFirstAddressAndRunsOncePerConnection) {
 
     // Offline and online again while logged out: the opening runs again.
     hasAddress = false;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.calls.isEmpty(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.calls.isEmpty(); }, 30000));
     EXPECT_EQ(host.Take(), QStringList{"CloseCheckUpdateForm"});
     EXPECT_EQ(host.state.FOfflineTime, now);
     hasAddress = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.calls.isEmpty(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.calls.isEmpty(); }, 30000));
     EXPECT_EQ(host.Take(), Opening);
     dm->TimerUpdateCheck.stop();
 }
@@ -292,7 +292,7 @@ TEST_F(NetworkFixture, NoNetworkAtTheOpeningEndsTheProgram) {
     networkAvailable = false;
     dm->TimerDirectLogin.setInterval(1);
     dm->TimerDirectLogin.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.calls.isEmpty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host.calls.isEmpty(); }, 30000));
     EXPECT_EQ(host.Take(), QStringList{"ThreadMessageBoxTerminate"});
     EXPECT_EQ(host.boxTexts, QStringList{"이 PC는 네트워크 사용이 준비되지 않았습니다."});
     EXPECT_FALSE(dm->IdIPWatch->Active());

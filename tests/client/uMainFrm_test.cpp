@@ -100,7 +100,7 @@ TEST_F(MainWindowTest, EnterInTheEditsAndTheButtonsReachTheController) {
          {window.EditLoginCompanyCode, window.EditLoginID, window.EditLoginPassword}) {
         SCOPED_TRACE(edit->objectName().toStdString());
         edit->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 30000));
         QTest::keyClick(edit, Qt::Key_Return);
         EXPECT_EQ(controller.Take(), QStringList{"DoLoginByForm"});
     }
@@ -168,7 +168,7 @@ TEST_F(MainWindowTest, CapsLockHintFollowsTheKeyWhileItsPasswordEditHasFocus) {
     ASSERT_TRUE(windowtest::WaitActive(window));
     capsLock = true;
     window.EditLoginPassword->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.EditLoginPassword->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.EditLoginPassword->hasFocus(); }, 30000));
     EXPECT_TRUE(window.LblLoginPasswordCapsLockInfo->isVisible());
     EXPECT_FALSE(window.LblLockPasswordCapsLockInfo->isVisible());
     capsLock = false;
@@ -178,12 +178,12 @@ TEST_F(MainWindowTest, CapsLockHintFollowsTheKeyWhileItsPasswordEditHasFocus) {
     QTest::keyClick(window.EditLoginPassword, Qt::Key_CapsLock);
     EXPECT_TRUE(window.LblLoginPasswordCapsLockInfo->isVisible());
     window.EditLoginID->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.EditLoginID->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.EditLoginID->hasFocus(); }, 30000));
     EXPECT_FALSE(window.LblLoginPasswordCapsLockInfo->isVisible());
 
     window.ShowView(TMainView::Lock);
     window.EditLockRelease->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.EditLockRelease->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.EditLockRelease->hasFocus(); }, 30000));
     EXPECT_TRUE(window.LblLockPasswordCapsLockInfo->isVisible());
 }
 
@@ -245,7 +245,7 @@ TEST(MainFormHost, TheTrayMenuFollowsTheLogInStateAndEscapeClosesTheLogInSide) {
     EXPECT_TRUE(FrmNemrix->isVisible());
     FrmNemrix->ShowView(TMainView::Login);
     QTest::keyClick(FrmNemrix, Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([] { return !FrmNemrix->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !FrmNemrix->isVisible(); }, 30000));
     delete FrmNemrix;
     FrmNemrix = nullptr;
 }

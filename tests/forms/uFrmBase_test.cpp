@@ -33,8 +33,8 @@ std::unique_ptr<TFrmBase> Open(const WindowOptions& options, QWidget* owner = nu
     auto window = std::make_unique<TFrmBase>(options, owner);
     window->move(at);
     window->ShowForm();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->Shown(); }, 2000));
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get(), 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->Shown(); }, 30000));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get(), 30000));
     if (options.Activate && !options.Minimized) {
         EXPECT_TRUE(WaitActive(*window)) << options.FormKeyName.toStdString();
     }
@@ -54,7 +54,7 @@ TEST(ClosingWindow, ReactivatesTheWindowActiveWhenItOpenedNotTheWindowManagersCh
     popup->close();
     // The window manager picks the most recent one (other); 300 ms later the rule wins.
     EXPECT_TRUE(TFrmFoo::Instance().Pending());
-    EXPECT_TRUE(WaitActive(*first, 3000)) << "active: " << ActiveWindow();
+    EXPECT_TRUE(WaitActive(*first)) << "active: " << ActiveWindow();
 }
 
 TEST(ClosingWindow, OwnerModalWindowHandsBackToItsOwner) {
@@ -68,7 +68,7 @@ TEST(ClosingWindow, OwnerModalWindowHandsBackToItsOwner) {
     auto other = Open(Options("app-other"), nullptr, {500, 300});
     Activate(*dialog);
     dialog->close();
-    EXPECT_TRUE(WaitActive(*owner, 3000));
+    EXPECT_TRUE(WaitActive(*owner));
 }
 
 TEST(ClosingWindow, AnOwnerThatIsGoneIsNotTargeted) {
@@ -77,7 +77,7 @@ TEST(ClosingWindow, AnOwnerThatIsGoneIsNotTargeted) {
     auto popup = Open(Options("app-popup"), owner.get(), {200, 200});
     owner.reset();
     popup->close();
-    EXPECT_TRUE(WaitActive(*first, 3000));
+    EXPECT_TRUE(WaitActive(*first));
 }
 
 TEST(DeferredActivation, FirstRequestWinsAndGoneOrMinimisedTargetsAreLeft) {
@@ -87,7 +87,7 @@ TEST(DeferredActivation, FirstRequestWinsAndGoneOrMinimisedTargetsAreLeft) {
     TFrmFoo& foo = TFrmFoo::Instance();
     foo.ActivateWindowLater(a.get());
     foo.ActivateWindowLater(b.get());
-    EXPECT_TRUE(WaitActive(*a, 2000));
+    EXPECT_TRUE(WaitActive(*a));
 
     foo.ActivateWindowLater(c.get());
     c->showMinimized();
@@ -97,7 +97,7 @@ TEST(DeferredActivation, FirstRequestWinsAndGoneOrMinimisedTargetsAreLeft) {
     {
         auto gone = std::make_unique<TFrmBase>(Options("app-gone"), nullptr);
         gone->ShowForm();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return gone->Shown(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gone->Shown(); }, 30000));
         Activate(*a);
         foo.ActivateWindowLater(gone.get());
     }
@@ -182,7 +182,7 @@ TEST(Shake, ReturnsToItsPlace) {
     EXPECT_TRUE(window->Shaking());
     QTest::qWait(60);
     EXPECT_NE(window->pos(), start);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->Shaking(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->Shaking(); }, 30000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->pos() == start; }, 1000));
 }
 

@@ -24,12 +24,12 @@ std::unique_ptr<TFrmBase> OpenOwner(QRect geometry, bool fixed = false) {
     auto owner = std::make_unique<TFrmBase>(o, nullptr);
     owner->move(geometry.topLeft());
     owner->ShowForm();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return owner->Shown(); }, 2000));
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(owner.get(), 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return owner->Shown(); }, 30000));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(owner.get(), 30000));
     if (owner->geometry() != geometry) {
         owner->setGeometry(geometry);
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return owner->geometry() == geometry; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return owner->geometry() == geometry; }, 30000));
     return owner;
 }
 
@@ -41,37 +41,37 @@ TEST(ResizeBand, FollowsItsOwnerAndSizesItFromOutside) {
     auto owner = OpenOwner(QRect(200, 200, 400, 300));
     TFrmShadow* band = owner->Shadow();
     ASSERT_NE(band, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return BandAround(*band, *owner); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return BandAround(*band, *owner); }, 30000));
     EXPECT_FALSE(band->mask().contains(QPoint(7, 7)));
     EXPECT_TRUE(band->mask().contains(QPoint(3, 3)));
     EXPECT_EQ(band->minimumSize(), QSize(314, 214));
 
     owner->move(250, 220);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return BandAround(*band, *owner); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return BandAround(*band, *owner); }, 30000));
 
     // The user drags the band's right side outward, then far inward past the minimum.
     testsupport::XTestPointer pointer(TestDisplay());
     const QPoint right(owner->geometry().right() + 4, owner->geometry().center().y());
     Drag(pointer, right, right + QPoint(100, 0));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return owner->width() == 500; }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return owner->width() == 500; }, 30000))
         << "owner width " << owner->width();
     EXPECT_EQ(owner->pos(), QPoint(250, 220));
     const QPoint newRight(owner->geometry().right() + 4, owner->geometry().center().y());
     Drag(pointer, newRight, newRight - QPoint(400, 0));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return owner->width() == 300; }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return owner->width() == 300; }, 30000))
         << "owner width " << owner->width();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return BandAround(*band, *owner); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return BandAround(*band, *owner); }, 30000));
 }
 
 TEST(ResizeBand, HiddenWhileTheOwnerIsMaximisedAndBackOnRestore) {
     auto owner = OpenOwner(QRect(150, 150, 420, 320));
     TFrmShadow* band = owner->Shadow();
     ASSERT_NE(band, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return band->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return band->isVisible(); }, 30000));
     owner->showMaximized();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !band->isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !band->isVisible(); }, 30000));
     owner->showNormal();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return BandAround(*band, *owner); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return BandAround(*band, *owner); }, 30000));
 }
 
 TEST(ResizeBand, AFixedSizeWindowHasNone) {

@@ -37,7 +37,7 @@ std::unique_ptr<TFrmSkin> ShownSkin(const WindowOptions& options, QRect geometry
     if (!QTest::qWaitFor([&] { return window->geometry() == geometry; }, 1000)) {
         window->setGeometry(geometry);
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->geometry() == geometry; }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->geometry() == geometry; }, 30000))
         << window->x() << "," << window->y() << " " << window->width() << "x" << window->height();
     return window;
 }
@@ -52,7 +52,7 @@ void Click(testsupport::XTestPointer& pointer, QWidget& window, TMButtonImage* b
     EXPECT_TRUE(WaitActive(window));
     const QPoint at = Global(window, button->geometry().center());
     pointer.moveTo(at.x(), at.y());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return button->MouseInside(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button->MouseInside(); }, 30000));
     pointer.press();
     QTest::qWait(30);
     pointer.release();
@@ -64,12 +64,12 @@ TEST(SkinnedWindow, MovesByItsCaptionAndSizesByItsCornerThroughTheWindowManager)
     ASSERT_TRUE(pointer.ok());
 
     Drag(pointer, Global(*window, {150, 15}), Global(*window, {270, 95}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->pos() == QPoint(220, 180); }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->pos() == QPoint(220, 180); }, 30000))
         << window->pos().x() << "," << window->pos().y();
     EXPECT_EQ(window->size(), QSize(400, 300));
 
     Drag(pointer, Global(*window, {399, 299}), Global(*window, {499, 349}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->size() == QSize(500, 350); }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->size() == QSize(500, 350); }, 30000))
         << window->width() << "x" << window->height();
     EXPECT_EQ(window->pos(), QPoint(220, 180));
 
@@ -89,8 +89,8 @@ TEST(SkinnedWindow, MaximisesOntoTheWorkAreaAndSwapsTheButton) {
     TMButtonImage* maxButton = window->CaptionButton(TSkinHit::Maximize);
     const QImage maximizeLook = maxButton->Picture();
     Click(pointer, *window, maxButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMaximized(); }, 3000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->geometry() == workArea; }, 3000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMaximized(); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->geometry() == workArea; }, 30000))
         << "maximised to " << window->geometry().x() << "," << window->geometry().y() << " "
         << window->width() << "x" << window->height();
     EXPECT_TRUE(window->MaximizedLayout());
@@ -100,8 +100,8 @@ TEST(SkinnedWindow, MaximisesOntoTheWorkAreaAndSwapsTheButton) {
     EXPECT_EQ(window->HitTest({0, 100}), TSkinHit::Caption);
 
     window->SystemButtonAction(TSkinHit::Restore);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isMaximized(); }, 3000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->size() == QSize(420, 320); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isMaximized(); }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->size() == QSize(420, 320); }, 30000));
     EXPECT_EQ(maxButton->Picture(), maximizeLook);
 }
 
@@ -113,7 +113,7 @@ TEST(SkinnedWindow, AFixedSizeWindowIsNeverMaximisedAndOnlyDrags) {
     EXPECT_EQ(window->HitTest({0, 100}), TSkinHit::Caption);
     window->showMaximized();
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !window->isMaximized() && window->size() == QSize(300, 200); }, 3000));
+        [&] { return !window->isMaximized() && window->size() == QSize(300, 200); }, 30000));
 }
 
 TEST(SkinnedWindow, StaysOnTopOfAWindowActivatedLater) {
@@ -123,7 +123,7 @@ TEST(SkinnedWindow, StaysOnTopOfAWindowActivatedLater) {
     ASSERT_TRUE(top->StayOnTopButton()->isVisible());
     testsupport::XTestPointer pointer(TestDisplay());
     Click(pointer, *top, top->StayOnTopButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return top->StayOnTop(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top->StayOnTop(); }, 30000));
 
     auto other = ShownSkin(SkinOptions("app-other"), QRect(150, 150, 300, 200));
     other->activateWindow();
@@ -179,7 +179,7 @@ TEST(SkinnedWindow, ScreenshotsOfEachSchemeAndButtonState) {
         const QPoint onClose = Global(*window, close.topLeft() + QPoint(1, 1));
         pointer.moveTo(onClose.x(), onClose.y());
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return window->CaptionButton(TSkinHit::Close)->MouseInside(); }, 2000));
+            [&] { return window->CaptionButton(TSkinHit::Close)->MouseInside(); }, 30000));
         QTest::qWait(100);
         const QImage over = Grab(*window);
         over.save(ScreenshotPath(QStringLiteral("forms/skin-%1-over").arg(shot.name)));

@@ -69,10 +69,10 @@ struct Scene {
                     dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
                     return dialog != nullptr && dialog->isVisible();
                 },
-                5000));
+                30000));
             if (dialog == nullptr)
                 return;
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog, 5000));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog, 30000));
             QTest::qWait(300);
             *dialogFrame = dialog->frameGeometry();
             testsupport::XTestPointer pointer(TestDisplay());

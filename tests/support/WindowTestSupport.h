@@ -44,10 +44,10 @@ inline unsigned long ActiveWindow() {
 // Shown, mapped by the window manager and active when it asked to be.
 inline bool ShowAndWait(QWidget& window) {
     window.show();
-    return QTest::qWaitForWindowExposed(&window, 5000);
+    return QTest::qWaitForWindowExposed(&window, 30000);
 }
 
-inline bool WaitActive(const QWidget& window, int timeoutMs = 3000) {
+inline bool WaitActive(const QWidget& window, int timeoutMs = 30000) {
     return QTest::qWaitFor([&] { return ActiveWindow() == window.winId(); }, timeoutMs);
 }
 

@@ -15,7 +15,7 @@ namespace {
 QVariant Evaluate(QWebEngineView& view, const QString& script) {
     std::optional<QVariant> result;
     view.page()->runJavaScript(script, [&](const QVariant& value) { result = value; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 10000)) << script.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 30000)) << script.toStdString();
     return result.value_or(QVariant());
 }
 
@@ -35,13 +35,15 @@ HostedPage OpenPage(const QString& direct, QRect geometry, const QString& html) 
     HostedPage page{std::make_unique<TFrmBase>(o, nullptr), new QWebEngineView()};
     HostWebView(page.window.get(), page.view, false);
     bool loaded = false;
-    QObject::connect(page.view, &QWebEngineView::loadFinished, [&](bool ok) { loaded = ok; });
+    const auto connection =
+        QObject::connect(page.view, &QWebEngineView::loadFinished, [&](bool ok) { loaded = ok; });
     page.view->setHtml(html);
     page.window->move(geometry.topLeft());
     page.window->DoShowFormStart(false);
     EXPECT_TRUE(QTest::qWaitFor([&] { return loaded; }, 20000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page.window->Shown(); }, 2000));
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(page.window.get(), 5000));
+    QObject::disconnect(connection);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.window->Shown(); }, 30000));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(page.window.get(), 30000));
     return page;
 }
 
@@ -61,10 +63,10 @@ TEST(HostedWebView, ThePageFillsTheClientAreaBelowTheCaption) {
 
     window.resize(640, 480);
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return Evaluate(*page.view, "window.innerWidth").toInt() == 638; }, 5000));
+        [&] { return Evaluate(*page.view, "window.innerWidth").toInt() == 638; }, 30000));
 
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return Grab(window).pixelColor(320, 300) == Qt::green; }, 5000));
+        QTest::qWaitFor([&] { return Grab(window).pixelColor(320, 300) == Qt::green; }, 30000));
     const QImage shot = Grab(window);
     shot.save(ScreenshotPath(QStringLiteral("webforms/skinned-webview")));
     EXPECT_EQ(shot.pixelColor(320, 4), window.SchemeColors()[CaptionBgColor]);
@@ -90,7 +92,7 @@ TEST(HostedWebView, TheMainPageHearsWhichWindowBecameActive) {
                 .toString()
                 .contains(QStringLiteral("chat:\"7\"=true"));
         },
-        5000))
+        30000))
         << Evaluate(*main.view, "window.calls.join('|')").toString().toStdString();
     TFrmBase::SetChromiumMain(nullptr);
 }

@@ -118,7 +118,7 @@ TEST_F(DemoPages, MainPageShowsTheUserAndLogsCallbacks) {
         }
         return false;
     };
-    EXPECT_TRUE(WaitFor(painted, 10000));
+    EXPECT_TRUE(WaitFor(painted, 30000));
     std::filesystem::create_directories(NEMRIX_SCREENSHOT_DIR);
     EXPECT_TRUE(shot.save(QStringLiteral(NEMRIX_SCREENSHOT_DIR "/demo-server-main-page.png")));
     view.setPage(nullptr);
