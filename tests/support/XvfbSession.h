@@ -22,7 +22,7 @@ public:
         int width = 1280;
         int height = 1024;
         bool windowManager = true;
-        std::chrono::milliseconds startTimeout{10000};
+        std::chrono::milliseconds startTimeout{60000};
     };
 
     // std::nullopt-like: nullptr with error set when Xvfb or openbox could not be started.
