@@ -37,10 +37,15 @@ struct CaptureTest : ::testing::Test {
         }
         return nullptr;
     }
+    // The overlay is up and mapped on the display (a while on a busy machine).
+    static bool OverlayShown() {
+        return QTest::qWaitFor([] { return Overlay() != nullptr; }, 30000) &&
+               QTest::qWaitForWindowExposed(Overlay(), 30000);
+    }
     // Once the overlay is up, the user drags from one point to another (screen coordinates).
     void DragWhenShown(QPoint from, QPoint to) {
         QTimer::singleShot(0, [this, from, to] {
-            if (!QTest::qWaitFor([] { return Overlay() != nullptr; }, 5000)) {
+            if (!OverlayShown()) {
                 return;
             }
             QTest::qWait(300);
@@ -49,7 +54,7 @@ struct CaptureTest : ::testing::Test {
     }
     void PressWhenShown(Qt::Key key) {
         QTimer::singleShot(0, [key] {
-            if (QTest::qWaitFor([] { return Overlay() != nullptr; }, 5000)) {
+            if (OverlayShown()) {
                 QTest::qWait(200);
                 QTest::keyClick(Overlay(), key);
             }
@@ -75,7 +80,8 @@ bool MostlyKnownColour(const QImage& picture) {
 TEST_F(CaptureTest, TheDraggedAreaOfTheScreenComesBack) {
     ASSERT_TRUE(pointer.ok());
     ASSERT_TRUE(windowtest::ShowAndWait(target));
-    QTest::qWait(300);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return MostlyKnownColour(windowtest::Grab(target)); }, 30000));
     DragWhenShown({330, 230}, {450, 310});
     const std::optional<QImage> picture = TFrmCaptureArea::SelectScreenArea({});
     ASSERT_TRUE(picture.has_value());
@@ -99,7 +105,9 @@ TEST_F(CaptureTest, TheDataModuleSavesTheCaptureAsJpegAndACancelSavesNothing) {
         EXPECT_TRUE(QDir(local.path() + "/tmp").entryList(QDir::Files).isEmpty());
     }
 
-    QTest::qWait(300);
+    // The overlays are gone and the window shows again under the next capture.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return MostlyKnownColour(windowtest::Grab(target)); }, 30000));
     DragWhenShown({320, 220}, {500, 340});
     const QString path = dm.CaptureRectangle(QStringLiteral("app-main:0"));
     ASSERT_FALSE(path.isEmpty());
