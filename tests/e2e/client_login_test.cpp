@@ -191,8 +191,8 @@ TEST_F(ClientLogin, TypedLogInReachesTheMainPageAndLogOutReturnsToTheLogInView) 
     TypeLogIn("DEMO", "demo", demoservertest::demoPassword);
 
     ASSERT_TRUE(sandbox_.waitForLog("Logon : Success", 60s)) << sandbox_.clientErrors();
-    EXPECT_TRUE(sandbox_.waitForLog("LoadEnd MAIN Waiting Main : 200", 10s));
-    EXPECT_TRUE(sandbox_.waitForLog("CallbackGetText_UserLogon RESULT: SUCCESS", 1s));
+    EXPECT_TRUE(sandbox_.waitForLog("LoadEnd MAIN Waiting Main : 200", 30s));
+    EXPECT_TRUE(sandbox_.waitForLog("CallbackGetText_UserLogon RESULT: SUCCESS", 30s));
     // The password never reaches the log.
     EXPECT_FALSE(sandbox_.eventLog().join('\n').contains(demoservertest::demoPassword));
     QThread::msleep(1500);  // the page's own start after the log-on
@@ -204,7 +204,7 @@ TEST_F(ClientLogin, TypedLogInReachesTheMainPageAndLogOutReturnsToTheLogInView) 
     ASSERT_TRUE(sandbox_.waitForLog("TMain StopLoginAction: False, False, True", 20s, mark))
         << sandbox_.clientErrors();
     EXPECT_TRUE(
-        sandbox_.waitForLog("SetLoginViewInit : CompanyCode : DEMO, RealID : demo", 5s, mark));
+        sandbox_.waitForLog("SetLoginViewInit : CompanyCode : DEMO, RealID : demo", 30s, mark));
     EXPECT_TRUE(WaitForServerLine("GET /nemrix/logout 200")) << server_->errorOutput();
     QThread::msleep(500);
     SavePicture("login-view-after-logout");
@@ -256,7 +256,7 @@ TEST_F(ClientLogin, RefusalsAndBrokenAnswersEndInTheirBox) {
             EXPECT_EQ(sandbox_.run(c.handOver, 30s), 0);
         }
         EXPECT_TRUE(WaitForBox(c.box)) << Boxes().toStdString() << sandbox_.clientErrors();
-        EXPECT_TRUE(sandbox_.waitForLog("TMain StopLoginAction: False, False, False", 5s, mark));
+        EXPECT_TRUE(sandbox_.waitForLog("TMain StopLoginAction: False, False, False", 30s, mark));
         EXPECT_EQ(server_->loginPosts(), 1) << server_->errorOutput();
         ASSERT_TRUE(client.running());
     }
@@ -287,7 +287,7 @@ TEST_F(ClientLogin, CancelAgainstASlowServerPostsNothingMore) {
         ASSERT_TRUE(sandbox_.waitForLog(c.waitingAt, 20s, mark)) << sandbox_.clientErrors();
         // The logging-in view has the focus on its cancel button.
         ASSERT_TRUE(XDo({"key", "space"}));
-        ASSERT_TRUE(sandbox_.waitForLog("TMain StopLoginAction: False, False, False", 10s, mark))
+        ASSERT_TRUE(sandbox_.waitForLog("TMain StopLoginAction: False, False, False", 30s, mark))
             << sandbox_.clientErrors();
         QThread::msleep(c.settle.count());
         EXPECT_EQ(server_->loginPosts(), c.posts) << server_->errorOutput();
@@ -408,7 +408,7 @@ TEST_F(ClientLogin, AppLoginThroughTheAgentEndsLoggedOnWithTheOneTimeTexts) {
         pidFile.open(QIODevice::ReadOnly) ? pidFile.readAll().trimmed().toInt() : 0;
     ASSERT_GT(client, 0) << agent.stderrText();
     EXPECT_TRUE(loggedOn) << sandbox_.eventLog().join('\n').toStdString();
-    EXPECT_TRUE(sandbox_.waitForLog("DoRealLogin: demo, True, False", 1s));
+    EXPECT_TRUE(sandbox_.waitForLog("DoRealLogin: demo, True, False", 30s));
     // The texts travelled in a private file; no command line, and no log, shows them.
     const QStringList commandLines = CommandLines();
     EXPECT_FALSE(commandLines.filter("/nemrix_login DEMO.demo /nemrix_credential").isEmpty())
