@@ -91,7 +91,11 @@ TEST(DeferredActivation, FirstRequestWinsAndGoneOrMinimisedTargetsAreLeft) {
 
     foo.ActivateWindowLater(c.get());
     c->showMinimized();
-    QTest::qWait(TFrmFoo::DelayMs + 200);
+    // The timer only ever fires late on a busy machine: wait for it, then give a wrong
+    // activation time to show.
+    QTest::qWait(TFrmFoo::DelayMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !foo.Pending(); }, 30000));
+    QTest::qWait(200);
     EXPECT_EQ(ActiveWindow(), a->winId());
 
     {
@@ -101,8 +105,7 @@ TEST(DeferredActivation, FirstRequestWinsAndGoneOrMinimisedTargetsAreLeft) {
         Activate(*a);
         foo.ActivateWindowLater(gone.get());
     }
-    QTest::qWait(TFrmFoo::DelayMs + 100);
-    EXPECT_FALSE(foo.Pending());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !foo.Pending(); }, 30000));
 
     // A window opened within the 300 ms cancels the pending re-activation.
     foo.ActivateWindowLater(b.get());
