@@ -149,11 +149,21 @@ bool XvfbSession::StartWindowManager(const Options& options, std::string* error)
     XSync(d.get(), False);
     const auto deadline = Clock::now() + options.startTimeout;
     bool managed = false;
+    auto nextMap = Clock::now() + std::chrono::milliseconds(500);
     while (!managed && Clock::now() < deadline && Alive(FWindowManager)) {
         const auto clients = RootWindowList(d.get(), "_NET_CLIENT_LIST");
         managed = std::find(clients.begin(), clients.end(), probe) != clients.end();
         if (!managed) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            // A map request that reaches openbox while it is still starting is dropped and the
+            // probe stays unmapped: ask again now and then.
+            XWindowAttributes attributes{};
+            if (Clock::now() >= nextMap && XGetWindowAttributes(d.get(), probe, &attributes) != 0 &&
+                attributes.map_state == IsUnmapped) {
+                XMapWindow(d.get(), probe);
+                XSync(d.get(), False);
+                nextMap = Clock::now() + std::chrono::milliseconds(500);
+            }
         }
     }
     XDestroyWindow(d.get(), probe);
