@@ -19,12 +19,36 @@ std::string describe(sqlite3* db, int result) {
 
 }  // namespace
 
-Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
+namespace {
+
+sqlite3_stmt* compile(sqlite3* db, std::string_view sql, int& result) {
     sqlite3_stmt* raw = nullptr;
-    const int result =
-        sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, nullptr);
-    statement_.reset(raw);
+    result = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()),
+                                SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+    return raw;
+}
+
+}  // namespace
+
+Statement::Statement(sqlite3* db, std::string_view sql) : db_(db), statement_(nullptr, Release{}) {
+    int result = SQLITE_OK;
+    statement_.reset(compile(db, sql, result));
     check(result);
+}
+
+Statement::Statement(sqlite3* db, sqlite3_stmt* kept, bool& lent)
+    : db_(db), statement_(kept, Release{&lent}) {
+    lent = true;
+}
+
+void Statement::Release::operator()(sqlite3_stmt* statement) const {
+    if (lent == nullptr) {
+        sqlite3_finalize(statement);
+        return;
+    }
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    *lent = false;
 }
 
 void Statement::check(int result) const {
@@ -101,6 +125,23 @@ Database::Database(const std::filesystem::path& file, int flags) {
         throw Error(describe(raw, result), result);
     }
     sqlite3_extended_result_codes(raw, 1);
+}
+
+Statement Database::prepare(std::string_view sql) {
+    auto [entry, added] = kept_.try_emplace(std::string(sql));
+    Kept& kept = entry->second;
+    if (added) {
+        int result = SQLITE_OK;
+        kept.statement.reset(compile(db_.get(), sql, result));
+        if (result != SQLITE_OK) {
+            kept_.erase(entry);
+            throw Error(describe(db_.get(), result), result);
+        }
+    }
+    if (kept.lent) {
+        return Statement(db_.get(), sql);
+    }
+    return Statement(db_.get(), kept.statement.get(), kept.lent);
 }
 
 void Database::exec(const char* sql) {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::sqlite {
@@ -31,6 +32,8 @@ private:
 class Statement {
 public:
     Statement(sqlite3* db, std::string_view sql);
+    // Lends a statement kept by its Database; it is reset and handed back when this one ends.
+    Statement(sqlite3* db, sqlite3_stmt* kept, bool& lent);
 
     Statement& bind(int index, std::int64_t number);
     Statement& bind(int index, std::string_view text);
@@ -47,11 +50,13 @@ public:
 
 private:
     void check(int result) const;
-    struct Finalizer {
-        void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+    // Finalizes an own statement; resets a lent one (ending its read) and marks it free.
+    struct Release {
+        bool* lent = nullptr;
+        void operator()(sqlite3_stmt* statement) const;
     };
     sqlite3* db_;
-    std::unique_ptr<sqlite3_stmt, Finalizer> statement_;
+    std::unique_ptr<sqlite3_stmt, Release> statement_;
 };
 
 class Database {
@@ -60,7 +65,9 @@ public:
     Database(const std::filesystem::path& file, int flags);
 
     void exec(const char* sql);
-    Statement prepare(std::string_view sql) { return Statement(db_.get(), sql); }
+    // Each text is compiled once per connection and reused; a text whose statement is still
+    // in use is compiled afresh for the caller. Like the connection, not for concurrent use.
+    Statement prepare(std::string_view sql);
     std::int64_t changes() const { return sqlite3_changes64(db_.get()); }
     std::int64_t lastInsertId() const { return sqlite3_last_insert_rowid(db_.get()); }
     bool readOnly() const { return sqlite3_db_readonly(db_.get(), "main") == 1; }
@@ -70,7 +77,16 @@ private:
     struct Closer {
         void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
     };
+    struct Finalizer {
+        void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+    };
+    struct Kept {
+        std::unique_ptr<sqlite3_stmt, Finalizer> statement;
+        bool lent = false;
+    };
+    // Declared after db_, so the statements are finalized before the connection closes.
     std::unique_ptr<sqlite3, Closer> db_;
+    std::unordered_map<std::string, Kept> kept_;
 };
 
 // Rolls back unless committed. Write transactions take the write lock at once (BEGIN IMMEDIATE),
