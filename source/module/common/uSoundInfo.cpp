@@ -1,10 +1,16 @@
 #include "uSoundInfo.h"
 
 #include "CodePage.h"
+#include "SharedLibrary.h"
+#include "uGlobal.h"
+#include "uSoundPlayer.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
-#include <QSoundEffect>
+
+#include <memory>
+#include <string>
 
 TSoundInfo SoundInfo;
 
@@ -91,15 +97,59 @@ std::optional<QUrl> TSoundInfo::SoundSource(const TSoundEntry& entry) {
     return std::nullopt;
 }
 
+namespace {
+
+// The sound module, beside the program; tests run from the build tree find the one built there.
+std::unique_ptr<platform::SharedLibrary> OpenSoundModule(std::string& error) {
+    const QString besideProgram =
+        QDir(QCoreApplication::applicationDirPath()).filePath(SoundModuleFileName);
+    QString file = besideProgram;
+#ifdef NEMRIX_SOUND_MODULE_BUILD_PATH
+    if (!QFileInfo::exists(file)) {
+        file = QStringLiteral(NEMRIX_SOUND_MODULE_BUILD_PATH);
+    }
+#endif
+    if (!QFileInfo::exists(file)) {
+        error = "cannot load " + besideProgram.toStdString() + ": no such file";
+        return nullptr;
+    }
+    return platform::SharedLibrary::open(file.toStdString(), &error);
+}
+
+struct TSoundModule {
+    std::unique_ptr<platform::SharedLibrary> Library;
+    TSoundPlayFunction Play = nullptr;
+};
+
+std::unique_ptr<TSoundModule> LoadSoundModule() {
+    auto module = std::make_unique<TSoundModule>();
+    std::string error;
+    module->Library = OpenSoundModule(error);
+    if (module->Library) {
+        module->Library->bind(module->Play, SoundPlayFunctionName, error);
+    }
+    if (module->Play == nullptr) {
+        LogThread->Log(QStringLiteral("ERROR"),
+                       QStringLiteral("Sound Error: ") + QString::fromStdString(error));
+    }
+    return module;
+}
+
+// Loaded once and kept to the end of the program (its players live as long); Play is nullptr
+// when the module cannot be loaded, which the first attempt logs.
+TSoundPlayFunction SoundPlayFunction() {
+    static const TSoundModule* module = LoadSoundModule().release();
+    return module->Play;
+}
+
+}  // namespace
+
 void TSoundInfo::Play(const TSoundEntry& entry) {
     const auto source = SoundSource(entry);
     if (!source || QCoreApplication::instance() == nullptr) {
         return;
     }
-    if (FPlayer.isNull()) {
-        FPlayer = new QSoundEffect(QCoreApplication::instance());
+    if (const auto play = SoundPlayFunction()) {
+        FPlayer = play(FPlayer.data(), &*source);
     }
-    FPlayer->stop();
-    FPlayer->setSource(*source);
-    FPlayer->play();
 }

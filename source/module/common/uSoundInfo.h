@@ -9,7 +9,7 @@
 
 #include <optional>
 
-class QSoundEffect;
+class QObject;
 
 enum TSoundKind : quint8 {
     skResource = 1,  // a sound built into the program, by name
@@ -49,7 +49,8 @@ public:
     TSoundEntry ShakeSound;
 
 private:
-    QPointer<QSoundEffect> FPlayer;  // owned by the application object, made on first use
+    // The sound module's player, owned by the application object, made on first use.
+    QPointer<QObject> FPlayer;
 };
 
 extern TSoundInfo SoundInfo;
