@@ -20,6 +20,10 @@ const XvfbSession& CurrentXvfb() {
 
 int XvfbTestMain(int argc, char** argv, const std::function<void()>& beforeApplication) {
     ::testing::InitGoogleTest(&argc, argv);
+    // ctest lists the tests before each run; a display would only slow that down and could hang it.
+    if (GTEST_FLAG_GET(list_tests)) {
+        return RUN_ALL_TESTS();
+    }
     std::string error;
     auto session = XvfbSession::Start({}, &error);
     if (!session) {
