@@ -1,6 +1,7 @@
 #include "server.h"
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "common_func.h"
@@ -150,17 +151,24 @@ void AgentServer::route(const Request& request, Response& response) const {
 }
 
 nemrixlib::Error AgentServer::bind(int port) {
+    std::unique_ptr<platform::LoopbackListener> v4;
     try {
-        listeners_.push_back(std::make_unique<platform::LoopbackListener>("127.0.0.1", port));
+        v4 = std::make_unique<platform::LoopbackListener>("127.0.0.1", port);
     } catch (const std::exception& error) {
         return std::string(error.what());
     }
-    port_ = listeners_.front()->port();
+    port_ = v4->port();
+    std::unique_ptr<platform::LoopbackListener> v6;
     try {
-        listeners_.push_back(std::make_unique<platform::LoopbackListener>("::1", port_));
+        v6 = std::make_unique<platform::LoopbackListener>("::1", port_);
     } catch (const std::exception&) {
         nemrixlib::CommonLogPrintln(
             {"[INFO] run : no listener on [::1]:" + std::to_string(port_) + "; IPv4 only"});
+    }
+    std::lock_guard lock(listenersMutex_);
+    listeners_.push_back(std::move(v4));
+    if (v6) {
+        listeners_.push_back(std::move(v6));
     }
     return std::nullopt;
 }
@@ -192,7 +200,9 @@ nemrixlib::Error AgentServer::serve() {
 }
 
 void AgentServer::stop() {
+    // Set before the list is walked: serve() leaves alone a listener that joins it after this.
     stopping_ = true;
+    std::lock_guard lock(listenersMutex_);
     for (auto& listener : listeners_) {
         listener->stop();
     }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ public:
     int port() const { return port_; }
     // Serves until stop(); an error when a listener ended by itself.
     nemrixlib::Error serve();
+    // From any thread, at any time: a stop while bind() or serve() is still starting holds.
     void stop();
 
 private:
@@ -38,6 +40,8 @@ private:
     WorkFunction work_;
     HttpLimits limits_;
     std::atomic<bool> stopping_ = false;
+    // Guards the list while bind() grows it and stop() (a signal's thread) walks it.
+    std::mutex listenersMutex_;
     std::vector<std::unique_ptr<platform::LoopbackListener>> listeners_;
     int port_ = 0;
 };

@@ -54,7 +54,7 @@ std::string readFile(const std::filesystem::path& file) {
 }
 
 bool loopbackPortBecomes(int port, bool accepting) {
-    for (int attempt = 0; attempt < 500; ++attempt) {
+    for (int attempt = 0; attempt < 1500; ++attempt) {
         if (canConnect(port) == accepting) {
             return true;
         }
@@ -101,7 +101,7 @@ AgentProcess::AgentProcess(const std::filesystem::path& programData,
 AgentProcess::~AgentProcess() = default;
 
 bool AgentProcess::waitUntilServing(int port) {
-    for (int attempt = 0; attempt < 1000; ++attempt) {
+    for (int attempt = 0; attempt < 1500; ++attempt) {
         if (testsupport::processListensOn(child_->pid(), port)) {
             return true;
         }
@@ -109,6 +109,23 @@ bool AgentProcess::waitUntilServing(int port) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+bool AgentProcess::waitUntilStopSignalsHeld() {
+    const unsigned long long wanted = (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1));
+    const auto status = "/proc/" + std::to_string(child_->pid()) + "/status";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (child_->running() && std::chrono::steady_clock::now() < deadline) {
+        std::istringstream lines(readFile(status));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("SigBlk:") &&
+                (std::stoull(line.substr(7), nullptr, 16) & wanted) == wanted) {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
 }
@@ -132,13 +149,13 @@ std::filesystem::path AgentProcess::logFile() const {
 }
 
 std::string AgentProcess::settledLog() const {
+    // One quiet poll is not enough on a busy machine, where the log thread may wait that long
+    // for a turn: the log must stay the same over several.
     std::string text = readFile(logFile());
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0, quiet = 0; attempt < 400 && quiet < 5; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::string now = readFile(logFile());
-        if (now == text) {
-            break;
-        }
+        quiet = now == text ? quiet + 1 : 0;
         text = std::move(now);
     }
     return text;

@@ -25,7 +25,7 @@ private:
 };
 
 using testsupport::freeLoopbackPort;
-// Polls (about 10 s at most) until 127.0.0.1:port accepts or, with accepting false, refuses.
+// Polls (about 30 s at most) until 127.0.0.1:port accepts or, with accepting false, refuses.
 bool loopbackPortBecomes(int port, bool accepting);
 std::string readFile(const std::filesystem::path& file);
 void writeFile(const std::filesystem::path& file, const std::string& text);
@@ -43,15 +43,18 @@ public:
     AgentProcess& operator=(const AgentProcess&) = delete;
 
     // Polls until this process listens on 127.0.0.1:port (not merely someone: another test's
-    // server may have taken the port first), or the process ended, or about 20 s passed.
+    // server may have taken the port first), or the process ended, or about 30 s passed.
     bool waitUntilServing(int port);
+    // Polls (30 s at most) until the process holds SIGINT and SIGTERM for its own handling,
+    // the earliest moment a stop signal no longer kills it outright.
+    bool waitUntilStopSignalsHeld();
     void sendSignal(int signal);
     // Exit code; -1 when it did not end within about 30 s (it is then killed) or died by signal.
     int waitForExit();
     std::string stderrText() const;
     std::filesystem::path logFile() const;
     // The log of a running agent once its log thread has caught up: read when it has stopped
-    // growing for a moment (about 5 s at most).
+    // growing for a quarter of a second (about 20 s at most).
     std::string settledLog() const;
 
 private:

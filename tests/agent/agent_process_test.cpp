@@ -6,6 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "agent_process.h"
 
 namespace {
@@ -97,6 +100,32 @@ TEST(AgentProgram, ConsoleRunEndsWithCodeZeroOnInterruptOrTerminate) {
             EXPECT_NE(log.find(line), std::string::npos) << line << " missing from\n" << log;
         }
         EXPECT_NE(agent.stderrText().find("[INFO] Stopping \n"), std::string::npos);
+    }
+}
+
+// A stop that comes while the server is still binding or about to accept must end the run just
+// as one that comes later does: each run ends with code 0, none has to be killed.
+TEST(AgentProgram, AStopRightAfterStartEndsTheRun) {
+    for (int round = 0; round < 4; ++round) {
+        for (const auto delay :
+             {std::chrono::microseconds(0), std::chrono::microseconds(300),
+              std::chrono::microseconds(1000), std::chrono::microseconds(3000)}) {
+            TempDir folder;
+            const int port = freeLoopbackPort();
+            AgentProcess agent(folder.path(), folder.path() / "HKLM.db",
+                               {"-port", std::to_string(port)});
+            ASSERT_TRUE(agent.waitUntilStopSignalsHeld()) << agent.stderrText();
+            std::this_thread::sleep_for(delay);
+            agent.sendSignal(SIGTERM);
+            ASSERT_EQ(agent.waitForExit(), 0) << delay.count() << " us\n" << agent.stderrText();
+        }
+        TempDir folder;
+        const int port = freeLoopbackPort();
+        AgentProcess agent(folder.path(), folder.path() / "HKLM.db",
+                           {"-port", std::to_string(port)});
+        ASSERT_TRUE(agent.waitUntilServing(port)) << agent.stderrText();
+        agent.sendSignal(SIGTERM);
+        ASSERT_EQ(agent.waitForExit(), 0) << "as the port opened\n" << agent.stderrText();
     }
 }
 
