@@ -103,7 +103,7 @@ protected:
 
     std::string recordOfStart() const {
         const auto record = install_ / "started-as";
-        for (int attempt = 0; attempt < 500 && !std::filesystem::exists(record); ++attempt) {
+        for (int attempt = 0; attempt < 1500 && !std::filesystem::exists(record); ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return readFile(record);

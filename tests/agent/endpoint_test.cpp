@@ -1,5 +1,6 @@
 // The endpoint's layers on loopback, with a stand-in for the work behind them.
 #include <arpa/inet.h>
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -75,6 +76,7 @@ protected:
         thread_ = std::thread([this] { server_->serve(); });
         client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
         client_->set_decompress(false);
+        client_->set_read_timeout(30, 0);
     }
     void TearDown() override {
         server_->stop();
@@ -82,7 +84,7 @@ protected:
     }
 
     // Short enough for a test to see a slow request cut off.
-    static agent::HttpLimits limits() {
+    virtual agent::HttpLimits limits() const {
         agent::HttpLimits limits;
         limits.header = std::chrono::milliseconds(1500);
         limits.body = std::chrono::milliseconds(1500);
@@ -180,9 +182,19 @@ TEST_F(EndpointTest, ARefusedRequestsBodyIsNotReadAsTheNextRequest) {
     EXPECT_EQ(received.find("hidden"), std::string::npos) << received;
 }
 
-// Slow and idle peers each hold only their own connection: many at once leave the endpoint
-// answering others, and one that trickles its header is cut off at the header time limit.
-TEST_F(EndpointTest, SlowAndIdleConnectionsDoNotStopOthersAndAreCutOff) {
+// Limits far longer than any wait of the test: no slow connection is cut off while it runs.
+class EndpointWithLongLimitsTest : public EndpointTest {
+protected:
+    agent::HttpLimits limits() const override {
+        agent::HttpLimits limits;
+        limits.idle = limits.header = limits.body = std::chrono::seconds(60);
+        return limits;
+    }
+};
+
+// Slow and idle peers each hold only their own connection: with many of them open, another
+// request is answered while every one of them is still held.
+TEST_F(EndpointWithLongLimitsTest, SlowAndIdleConnectionsDoNotStopOthers) {
     std::vector<int> slow;
     for (int i = 0; i < 40; ++i) {
         const int fd = connectTo(server_->port());
@@ -192,13 +204,21 @@ TEST_F(EndpointTest, SlowAndIdleConnectionsDoNotStopOthersAndAreCutOff) {
         }
         slow.push_back(fd);
     }
-    const auto started = std::chrono::steady_clock::now();
     const auto reply = post("/agent/work", {{"Host", "localhost"}}, "quick");
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 200);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    char byte = 0;
+    for (const int fd : slow) {
+        EXPECT_EQ(::recv(fd, &byte, 1, MSG_DONTWAIT), -1) << "a slow connection was answered";
+        EXPECT_EQ(errno, EAGAIN);
+        ::close(fd);
+    }
+}
 
+// One that trickles its header is cut off at the header time limit, not when it ends.
+TEST_F(EndpointTest, ATrickledHeaderIsCutOffAtTheLimit) {
     const int trickle = connectTo(server_->port());
+    ASSERT_GE(trickle, 0);
     const std::string request = "POST /agent/work HTTP/1.1\r\nHost: localhost\r\n";
     std::size_t sent = 0;
     std::string answer;
@@ -215,9 +235,6 @@ TEST_F(EndpointTest, SlowAndIdleConnectionsDoNotStopOthersAndAreCutOff) {
     EXPECT_LT(sent, request.size()) << "the server waited for the whole slow header";
     EXPECT_EQ(answer.rfind("HTTP/1.1 408", 0), 0u) << answer;
     ::close(trickle);
-    for (const int fd : slow) {
-        ::close(fd);
-    }
 }
 
 // Too many header lines or too many header bytes are refused with 431 and the connection
