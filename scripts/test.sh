@@ -54,7 +54,8 @@ if [ "${NEMRIX_SKIP_SANITIZERS:-0}" != 1 ]; then
             demoserver_AgentSide_test demoserver_DataFolder_test $window_logic_tests" \
             "^(platform|lib|common|agent|p2p)_|^demoserver_(DemoServer|LoginRoad|AgentSide|DataFolder)_|^launcher_u(LauncherCommandLine|UpdateJsonInfo|UpdateProgress|UpdateIntegrity|UpdateInstall|Service_NemrixServiceAgent)_|^($(echo $window_logic_tests | tr ' ' '|'))\\."
     TSAN_OPTIONS=halt_on_error=1 \
-        sanitizer_run thread "tests_p2p common_uLogThread_test" "^(p2p_|common_uLogThread)"
+        sanitizer_run thread "tests_p2p tests_agent common_uLogThread_test" \
+            "^(p2p_|agent_|common_uLogThread)"
 fi
 
 # Each fuzz harness briefly, two at a time, all of them within NEMRIX_FUZZ_BUDGET seconds (90:
