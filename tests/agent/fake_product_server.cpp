@@ -28,6 +28,11 @@ FakeProductServer::FakeProductServer(std::string keyHead, std::string keyTail)
     });
     port_ = server_->bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
+    // The library drops a stop that comes before its accept loop runs: a test that ends at once
+    // would wait for the join forever.
+    while (!server_->is_running()) {
+        std::this_thread::yield();
+    }
 }
 
 FakeProductServer::~FakeProductServer() {
