@@ -110,13 +110,45 @@ protected:
         return client;
     }
 
+    // True once the window manager has the client's window active and the X server gives it the
+    // keyboard: asked again while either is missing (the window may still be coming up, or the
+    // window manager may have passed the focus on).
     bool Activate(const ClientProcess& client) {
-        return XDo({"search", "--sync", "--onlyvisible", "--pid", QString::number(client.pid()),
-                    "windowactivate", "windowfocus", "--sync"});
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const QString& window : VisibleWindowsOf(client)) {
+                XDo({"windowactivate", window});
+                XDo({"windowfocus", window});
+                if (HoldsKeyboard(window.toULong(), 2s)) {
+                    return true;
+                }
+            }
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
+    QStringList VisibleWindowsOf(const ClientProcess& client) {
+        std::string found;
+        XDo({"search", "--onlyvisible", "--pid", QString::number(client.pid())}, &found);
+        return QString::fromStdString(found).split('\n', Qt::SkipEmptyParts);
+    }
+
+    bool HoldsKeyboard(unsigned long window, std::chrono::seconds limit) const {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        do {
+            const testsupport::XWindowState state =
+                testsupport::ReadWindowState(display_->display());
+            if (state.active == window && state.focus == window) {
+                return true;
+            }
+            QThread::msleep(50);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
     }
 
     // Runs xdotool on the test's display; true on exit code 0.
-    bool XDo(const QStringList& arguments) {
+    bool XDo(const QStringList& arguments, std::string* output = nullptr) {
         platform::process::StartOptions options(
             QStandardPaths::findExecutable("xdotool").toStdString());
         for (const QString& argument : arguments) {
@@ -126,6 +158,9 @@ protected:
         environment.insert("DISPLAY", QString::fromStdString(display_->display()));
         options.environment = EnvironmentEntries(environment);
         const auto done = platform::process::run(options, 20s);
+        if (done && output) {
+            *output = done->output;
+        }
         return done && done->exitCode == 0;
     }
 

@@ -197,6 +197,11 @@ XWindowState ReadWindowState(const std::string& display) {
     const auto active = RootWindowList(d.get(), "_NET_ACTIVE_WINDOW");
     state.active = active.empty() ? 0 : active.front();
     state.stacking = RootWindowList(d.get(), "_NET_CLIENT_LIST_STACKING");
+    Window focus = None;
+    int revertTo = 0;
+    XGetInputFocus(d.get(), &focus, &revertTo);
+    // PointerRoot (1) is no window either.
+    state.focus = focus == PointerRoot ? 0 : focus;
     return state;
 }
 

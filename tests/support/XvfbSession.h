@@ -49,6 +49,7 @@ private:
 struct XWindowState {
     unsigned long active = 0;             // _NET_ACTIVE_WINDOW (0 when none)
     std::vector<unsigned long> stacking;  // _NET_CLIENT_LIST_STACKING, bottom to top
+    unsigned long focus = 0;              // the X server's keyboard focus (0 when none)
 };
 XWindowState ReadWindowState(const std::string& display);
 // What the whole display shows, from the X server itself (any program's windows); a null image
