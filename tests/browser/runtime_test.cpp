@@ -1,3 +1,4 @@
+#include "LoopbackPort.h"
 #include "TestRuntimeSettings.h"
 #include "uChromiumInfo.h"
 #include "uDCEF3.h"
@@ -5,7 +6,6 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QNetworkInterface>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -55,12 +55,6 @@ QString RunScript(QWebEnginePage& page, const QString& script) {
     return result.value_or(QStringLiteral("<no answer>"));
 }
 
-int FreeLoopbackPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 // The reply to a GET, "" when nothing answers within 5 s. Asked from a thread of its own: the
 // browser answers on this (the UI) thread, which keeps running its event loop meanwhile.
 QString BlockingHttpGet(const QHostAddress& address, int port, const QString& path) {
@@ -98,7 +92,7 @@ protected:
         ASSERT_TRUE(folders.isValid());
         TCefRuntimeSettings settings = TestRuntimeSettings(folders);
         settings.UserAgent = QString::fromLatin1(NemrixUserAgent);
-        settings.RemoteDebuggingPort = debuggingPort = FreeLoopbackPort();
+        settings.RemoteDebuggingPort = debuggingPort = testsupport::freeLoopbackPort();
         runtime = new TCefRuntime(settings, OnBeforeCommandLineProcessing("1042", std::nullopt));
     }
     static void TearDownTestSuite() {
