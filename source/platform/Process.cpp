@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 // glibc 2.36 declares these without C linkage for C++.
 extern "C" {
@@ -280,6 +281,71 @@ bool hand(int fd, int target) {
     ::_exit(0);
 }
 
+// What execDetached does to a program before its exec, as posix_spawn attributes and file
+// actions, in the same order. posix_spawn does not copy our address space as fork does: a
+// program run from a worker thread then neither stalls the other threads while the copy is made
+// nor makes their next writes to every page fault.
+class SpawnSetup {
+public:
+    SpawnSetup(const PreparedStart& prepared, int stdoutFd) {
+        posix_spawnattr_init(&attributes_);
+        posix_spawn_file_actions_init(&actions_);
+        const StartOptions& options = *prepared.options;
+        short flags = POSIX_SPAWN_SETSID;
+        if (options.resetSignalHandlers) {
+            sigset_t signals;
+            sigfillset(&signals);
+            posix_spawnattr_setsigdefault(&attributes_, &signals);
+            sigemptyset(&signals);
+            posix_spawnattr_setsigmask(&attributes_, &signals);
+            flags |= POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+        }
+        posix_spawnattr_setflags(&attributes_, flags);
+        posix_spawn_file_actions_adddup2(&actions_, stdoutFd, STDOUT_FILENO);
+        if (!prepared.workDir.empty()) {
+            posix_spawn_file_actions_addchdir_np(&actions_, prepared.workDir.c_str());
+        }
+        if (options.stdinFromDevNull) {
+            posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        }
+        addOpen(prepared.stdinFile, STDIN_FILENO, O_RDONLY);
+        addOpen(prepared.stdoutFile, STDOUT_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
+        addOpen(prepared.stderrFile, STDERR_FILENO, O_WRONLY | O_CREAT | O_TRUNC);
+        if (options.stdinFd >= 0) {
+            posix_spawn_file_actions_adddup2(&actions_, options.stdinFd, STDIN_FILENO);
+        }
+        if (options.stdoutFd >= 0) {
+            posix_spawn_file_actions_adddup2(&actions_, options.stdoutFd, STDOUT_FILENO);
+        }
+        if (options.closeInheritedFds) {
+            posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
+        }
+    }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions_);
+        posix_spawnattr_destroy(&attributes_);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    // 0 with child set, or the errno of what failed before or at the program's exec.
+    int spawn(const PreparedStart& prepared, pid_t& child) const {
+        char* const* environment = prepared.envp.empty() ? environ : prepared.envp.data();
+        return posix_spawn(&child, prepared.program.c_str(), &actions_, &attributes_,
+                           prepared.argv.data(), environment);
+    }
+
+private:
+    void addOpen(const std::string& file, int fd, int flags) {
+        if (!file.empty()) {
+            posix_spawn_file_actions_addopen(&actions_, fd, file.c_str(), flags, 0600);
+        }
+    }
+
+    posix_spawnattr_t attributes_;
+    posix_spawn_file_actions_t actions_;
+};
+
 // Reads fd to its end, keeping the first MaxRunOutput bytes; false when the end did not come
 // within limit.
 bool readUntilEnd(int fd, std::string& output, std::chrono::milliseconds limit) {
@@ -455,29 +521,23 @@ std::optional<RunResult> run(const StartOptions& options, std::chrono::milliseco
         }
         return std::nullopt;
     };
-    const PreparedStart prepared = prepare(options);
-    int reportEnds[2];
-    int outputEnds[2];
-    if (::pipe2(reportEnds, O_CLOEXEC) != 0) {
-        return fail("cannot run " + options.program.string() + ": " + std::strerror(errno));
+    const std::string program = options.program.string();
+    if (options.runAs) {
+        return fail("cannot run " + program + " as another user: only start() switches users");
     }
-    UniqueFd reportRead(reportEnds[0]);
-    UniqueFd reportWrite(reportEnds[1]);
+    const PreparedStart prepared = prepare(options);
+    int outputEnds[2];
     if (::pipe2(outputEnds, O_CLOEXEC) != 0) {
-        return fail("cannot run " + options.program.string() + ": " + std::strerror(errno));
+        return fail("cannot run " + program + ": " + std::strerror(errno));
     }
     UniqueFd outputRead(outputEnds[0]);
     UniqueFd outputWrite(outputEnds[1]);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(outputWrite.get(), STDOUT_FILENO);  // the copy is not close-on-exec
-        execDetached(reportWrite.get(), prepared);
-    }
-    const int forkErrno = errno;
-    reportWrite.reset();
+    pid_t child = -1;
+    const int failure = SpawnSetup(prepared, outputWrite.get()).spawn(prepared, child);
     outputWrite.reset();
-    if (child < 0) {
-        return fail("cannot run " + options.program.string() + ": " + std::strerror(forkErrno));
+    if (failure != 0) {
+        const std::string where = prepared.workDir.empty() ? "" : " in " + prepared.workDir;
+        return fail("cannot run " + program + where + ": " + std::strerror(failure));
     }
     RunResult result;
     const bool ended = readUntilEnd(outputRead.get(), result.output, limit);
@@ -487,13 +547,8 @@ std::optional<RunResult> run(const StartOptions& options, std::chrono::milliseco
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    StartReport report{};
-    if (::read(reportRead.get(), &report, sizeof report) == static_cast<ssize_t>(sizeof report)) {
-        return fail(startFailure(report, options));
-    }
     if (!ended) {
-        return fail(options.program.string() + " did not end within " +
-                    std::to_string(limit.count()) + " ms");
+        return fail(program + " did not end within " + std::to_string(limit.count()) + " ms");
     }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;

@@ -71,8 +71,9 @@ struct RunResult {
 };
 
 // Runs the program as start() does, but waits up to limit for its end and collects its standard
-// output (the first MiB). std::nullopt with error set when it could not be run or did not end in
-// time (it is killed then).
+// output (the first MiB). It does not copy the caller's address space, so that it is cheap from
+// a thread beside the GUI; it cannot switch users (runAs fails). std::nullopt with error set
+// when it could not be run or did not end in time (it is killed then).
 std::optional<RunResult> run(const StartOptions& options, std::chrono::milliseconds limit,
                              std::string* error = nullptr);
 

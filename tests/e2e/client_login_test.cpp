@@ -413,10 +413,15 @@ TEST_F(ClientLogin, AppLoginThroughTheAgentEndsLoggedOnWithTheOneTimeTexts) {
     const fs::path body = root / "agent-request.json";
     agenttest::writeFile(body, request->body);
     fs::permissions(body, fs::perms(0644));
+    const fs::path answers = root / "agent-answers";
+    fs::create_directory(answers);
+    fs::permissions(answers, fs::perms::all);  // writable for nobody
+    const fs::path answer = answers / "work.json";
     platform::process::StartOptions post(
-        "/usr/bin/curl", {"-s", "--noproxy", "*", "-H", "Content-Type: application/json", "-H",
-                          "Origin: " + server_->baseUrl(), "--data-binary", "@" + body.string(),
-                          "http://127.0.0.1:" + std::to_string(agentPort) + "/agent/work"});
+        "/usr/bin/curl",
+        {"-s", "--noproxy", "*", "-H", "Content-Type: application/json", "-H",
+         "Origin: " + server_->baseUrl(), "--data-binary", "@" + body.string(), "-o",
+         answer.string(), "http://127.0.0.1:" + std::to_string(agentPort) + "/agent/work"});
     // The page's browser runs in the user's desktop session, whose settings the agent passes on.
     post.environment =
         std::vector<std::string>{"PATH=/usr/bin:/bin", "DISPLAY=" + display_->display()};
@@ -428,14 +433,16 @@ TEST_F(ClientLogin, AppLoginThroughTheAgentEndsLoggedOnWithTheOneTimeTexts) {
         post.runAs = platform::process::RunAsUser{Nobody, Nobody, {}};
     }
     std::string error;
-    const auto posted = platform::process::run(post, 30s, &error);
-    ASSERT_TRUE(posted) << error;
-    EXPECT_TRUE(QJsonDocument::fromJson(QByteArray::fromStdString(posted->output))
+    auto posting = platform::process::startChild(post, &error);
+    ASSERT_TRUE(posting) << error;
+    ASSERT_EQ(posting->wait(30s), 0);
+    const std::string posted = agenttest::readFile(answer);
+    EXPECT_TRUE(QJsonDocument::fromJson(QByteArray::fromStdString(posted))
                     .object()
                     .value("Error")
                     .toString()
                     .isEmpty())
-        << posted->output << agent.stderrText();
+        << posted << agent.stderrText();
 
     const bool loggedOn = sandbox_.waitForLog("Logon : Success", 60s);
     QFile pidFile(sandbox_.path("agent-started.pid"));

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -222,6 +223,13 @@ TEST_F(ProcessTest, RunCollectsOutputAndExitCodeAndEndsWhatOverstays) {
 
     EXPECT_FALSE(run({folders_.root() / "missing"}, 10s, &error));
     EXPECT_NE(error.find(std::strerror(ENOENT)), std::string::npos) << error;
+    EXPECT_FALSE(run({"/bin/true", {}, folders_.root() / "no folder"}, 10s, &error));
+    EXPECT_NE(error.find("in " + (folders_.root() / "no folder").string()), std::string::npos)
+        << error;
+    StartOptions asNobody{"/bin/true"};
+    asNobody.runAs = RunAsUser{Nobody, Nobody, {Nobody}};
+    EXPECT_FALSE(run(asNobody, 10s, &error));
+    EXPECT_NE(error.find("only start() switches users"), std::string::npos) << error;
     errno = 0;
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD) << "run() left a child of ours behind";
@@ -235,6 +243,13 @@ struct StartedState {
     std::map<std::string, std::string> status;  // "Uid", "Groups", "SigIgn", "SigBlk"
     std::set<std::string> environment;
 };
+
+// The signals of a /proc status mask but glibc's two reserved realtime ones (32 and 33), which
+// glibc's posix_spawn leaves ignored; a glibc program sets them up itself.
+unsigned long long ApplicationSignals(const std::string& mask) {
+    constexpr unsigned long long GlibcReserved = (1ull << 31) | (1ull << 32);
+    return std::stoull(mask, nullptr, 16) & ~GlibcReserved;
+}
 
 std::vector<std::string> linesOf(const fs::path& file) {
     std::ifstream in(file);
@@ -357,12 +372,23 @@ TEST_F(ProcessTest, StartOptionsShapeWhatTheProgramInherits) {
         StarterSurroundings probe;
         return std::to_string(probe.leaked());
     }();
+    // run() takes the same options as start() but cannot switch users.
+    const auto startAndWait = [](const StartOptions& options, std::string& error) {
+        return start(options, &error).has_value();
+    };
+    const auto runToTheEnd = [](const StartOptions& options, std::string& error) {
+        return run(options, 10s, &error).has_value();
+    };
     struct Case {
         const char* name;
         bool clean;  // every option on
         bool asNobody;
+        std::function<bool(const StartOptions&, std::string&)> starter;
     };
-    for (const Case& current : {Case{"defaults", true, root}, Case{"all off", false, false}}) {
+    for (const Case& current : {Case{"start, defaults", true, root, startAndWait},
+                                Case{"start, all off", false, false, startAndWait},
+                                Case{"run, defaults", true, false, runToTheEnd},
+                                Case{"run, all off", false, false, runToTheEnd}}) {
         SCOPED_TRACE(current.name);
         const fs::path out = folders_.root() / current.name;
         fs::create_directory(out);
@@ -374,8 +400,10 @@ TEST_F(ProcessTest, StartOptionsShapeWhatTheProgramInherits) {
                               "d=$1; exec > \"$d/fds\"; ls /proc/$$/fd; "
                               "exec > \"$d/stdin\"; readlink /proc/$$/fd/0; "
                               "exec > \"$d/status\"; cat /proc/self/status; "
-                              "exec > \"$d/env\"; env; touch \"$d/done\"",
-                              "sh", out.string()}};
+                              "exec > \"$d/env\"; env; "
+                              "exec > \"$d/pwd\"; pwd; touch \"$d/done\"",
+                              "sh", out.string()},
+                             out};
         options.environment = std::vector<std::string>{"MARK=start options", "PATH=/usr/bin:/bin"};
         options.stdinFromDevNull = options.closeInheritedFds = options.resetSignalHandlers =
             current.clean;
@@ -386,7 +414,7 @@ TEST_F(ProcessTest, StartOptionsShapeWhatTheProgramInherits) {
         {
             StarterSurroundings surroundings;
             ASSERT_EQ(std::to_string(surroundings.leaked()), leakedFd);
-            ASSERT_TRUE(start(options, &error)) << error;
+            ASSERT_TRUE(current.starter(options, error)) << error;
         }
         ASSERT_TRUE(eventually([&] { return fs::exists(out / "done"); }));
 
@@ -406,12 +434,13 @@ TEST_F(ProcessTest, StartOptionsShapeWhatTheProgramInherits) {
             seen.environment.insert(line);
         }
 
+        EXPECT_EQ(linesOf(out / "pwd"), std::vector<std::string>{out.string()});
         EXPECT_TRUE(seen.environment.contains("MARK=start options"));
         EXPECT_FALSE(seen.environment.contains("HOME=" + folders_.home().string()));
         if (current.clean) {
             EXPECT_EQ(seen.fds, (std::set<std::string>{"0", "1", "2"}));
             EXPECT_EQ(seen.stdinTarget, "/dev/null");
-            EXPECT_EQ(seen.status["SigIgn"], "0000000000000000");
+            EXPECT_EQ(ApplicationSignals(seen.status["SigIgn"]), 0u) << seen.status["SigIgn"];
             EXPECT_EQ(seen.status["SigBlk"], "0000000000000000");
         } else {
             EXPECT_TRUE(seen.fds.contains(leakedFd));
