@@ -480,9 +480,13 @@ QWidget* TFrmNemrix::BuildLockPage() {
 void TFrmNemrix::BuildLoginSide(QWidget* side) {
     FPcBase = new QStackedWidget(side);
     FPcBase->setObjectName(QStringLiteral("PcBase"));
-    FPcBase->addWidget(BuildLoginPage());
-    FPcBase->addWidget(BuildLoggingPage());
-    FPcBase->addWidget(BuildLockPage());
+    FPcPages = {BuildLoginPage(), BuildLoggingPage(), BuildLockPage()};
+    // The other pages join the stack when first shown: the stack measures every page it holds,
+    // and their texts need fonts the log-in page does not, which would delay the first show.
+    for (QWidget* page : FPcPages) {
+        page->hide();
+    }
+    ShowPcPage(TMainView::Login);
     auto* layout = new QVBoxLayout(side);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FPcBase);
@@ -742,7 +746,7 @@ void TFrmNemrix::ShowView(TMainView view) {
         FBaseSides->setCurrentWidget(FPnlBaseMain);
     } else {
         FBaseSides->setCurrentWidget(FPnlBasePc);
-        FPcBase->setCurrentIndex(view == TMainView::Login ? 0 : view == TMainView::Logging ? 1 : 2);
+        ShowPcPage(view);
     }
     if (view == TMainView::Logging) {
         FScannerTimer->start();
@@ -751,18 +755,28 @@ void TFrmNemrix::ShowView(TMainView view) {
     }
 }
 
+void TFrmNemrix::ShowPcPage(TMainView view) {
+    QWidget* page = FPcPages[PcPageIndex(view)];
+    if (FPcBase->indexOf(page) < 0) {
+        FPcBase->addWidget(page);
+    }
+    FPcBase->setCurrentWidget(page);
+}
+
+int TFrmNemrix::PcPageIndex(TMainView view) {
+    return view == TMainView::Login ? 0 : view == TMainView::Logging ? 1 : 2;
+}
+
 TMainView TFrmNemrix::CurrentView() const {
     if (FBaseSides->currentWidget() == FPnlBaseMain) {
         return TMainView::Main;
     }
-    switch (FPcBase->currentIndex()) {
-        case 0:
-            return TMainView::Login;
-        case 1:
-            return TMainView::Logging;
-        default:
-            return TMainView::Lock;
+    for (const TMainView view : {TMainView::Login, TMainView::Logging}) {
+        if (FPcBase->currentWidget() == FPcPages[PcPageIndex(view)]) {
+            return view;
+        }
     }
+    return TMainView::Lock;
 }
 
 void TFrmNemrix::SetMainBrowserView(QWidget* view) {

@@ -7,6 +7,7 @@
 
 #include <QPointer>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -100,6 +101,8 @@ private:
     QWidget* BuildLoginPage();
     QWidget* BuildLoggingPage();
     QWidget* BuildLockPage();
+    void ShowPcPage(TMainView view);
+    static int PcPageIndex(TMainView view);
     void BuildMenus();
     QLabel* MakeLabelButton(const QString& text, int tag, QPushButton*& companion);
     QLineEdit* MakeEdit(bool password);
@@ -118,7 +121,8 @@ private:
     QStackedWidget* FBaseSides = nullptr;  // the main side and the log-in side
     QWidget* FPnlBaseMain = nullptr;
     QWidget* FPnlBasePc = nullptr;
-    QStackedWidget* FPcBase = nullptr;  // TsLogin, TsLoging, TsLock
+    QStackedWidget* FPcBase = nullptr;   // the pages of the log-in side once shown
+    std::array<QWidget*, 3> FPcPages{};  // TsLogin, TsLoging, TsLock
     QWidget* FMainBrowserView = nullptr;
     QList<QWidget*> FCaptionDragAreas;
     QTimer* FScannerTimer = nullptr;
