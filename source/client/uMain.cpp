@@ -56,9 +56,9 @@ void DeleteFolderLogged(const QString& folder, const QString& failureText) {
 
 }  // namespace
 
-TMain::TMain() : TMain(GetSystemInfoToString()) {}
+TMain::TMain() : TMain(GetSystemInfoToString(), ReadDeviceIdentity()) {}
 
-TMain::TMain(const QString& systemInfo) : FSystemInfo(systemInfo) {
+TMain::TMain(const QString& systemInfo, const TDeviceIdentity& identity) : FSystemInfo(systemInfo) {
     FHasLocalStorage = QDir(AppInfo.CachePath + QStringLiteral("Local Storage")).exists();
     LogEvent(QStringLiteral("========== PROGRAM START (%1 v%2) ==========")
                  .arg(AppInfo.AppFolderName, AppInfo.ExeVersion) +
@@ -79,7 +79,7 @@ TMain::TMain(const QString& systemInfo) : FSystemInfo(systemInfo) {
     }
     ClearLocalResource();
     DeleteUserLog();
-    LoadSettings();
+    LoadSettings(identity);
     FLoginPorts = std::make_unique<TMainLoginPorts>(*this);
     FLogin = std::make_unique<TLoginFlow>(*FLoginPorts, MyInfo);
 }

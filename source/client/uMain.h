@@ -37,8 +37,9 @@ public:
     // Logs the program start with the system information, makes the data folders, removes old
     // update folders and local resources, deletes expired logs and loads the settings.
     TMain();
-    // The same with the system information read beforehand (GetSystemInfoToString).
-    explicit TMain(const QString& systemInfo);
+    // The same with the system information and the machine's identity read beforehand
+    // (GetSystemInfoToString, ReadDeviceIdentity).
+    TMain(const QString& systemInfo, const TDeviceIdentity& identity);
     // Removes the temporary folders and, after the program's own exit path, starts the launcher.
     ~TMain() override;
 

@@ -69,9 +69,10 @@ void ClearCacheAfterUpdate() {
 }
 
 std::unique_ptr<TCefRuntime> StartBrowserRuntime(std::future<std::optional<TIEProxyConfig>>& proxy,
-                                                 std::future<QString>& systemInfo) {
+                                                 std::future<QString>& systemInfo,
+                                                 std::future<TDeviceIdentity>& identity) {
     ChromiumInfo = new TChromiumInfo();
-    Main = new TMain(systemInfo.get());
+    Main = new TMain(systemInfo.get(), identity.get());
     TCefRuntimeSettings settings;
     settings.CachePath = AppInfo.CachePath;
     settings.UserDataPath = AppInfo.UserDataPath;
@@ -192,6 +193,7 @@ int NemrixMain(int argc, char** argv) {
     FillAppInfo(TAppProgram::Client);
     // Only the start's log line needs it: read while the next steps run.
     auto systemInfo = std::async(std::launch::async, &TMain::GetSystemInfoToString);
+    auto deviceIdentity = std::async(std::launch::async, [] { return ReadDeviceIdentity(); });
     ApplyDevelopmentLayout();
     ClearCacheAfterUpdate();
     // Work that needs no window, done while the runtime starts.
@@ -199,7 +201,7 @@ int NemrixMain(int argc, char** argv) {
     const auto fonts = std::async(std::launch::async, &TFrmNemrix::WarmUpFonts);
     TProcessSearch staleInstances = SearchStaleInstances();
     try {
-        runtime = StartBrowserRuntime(proxyConfig, systemInfo);
+        runtime = StartBrowserRuntime(proxyConfig, systemInfo, deviceIdentity);
     } catch (const std::exception& error) {
         LogEvent(QStringLiteral("Setting Error > ") + ErrorText(error));
     }

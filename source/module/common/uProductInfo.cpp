@@ -38,8 +38,7 @@ void keepAcrossReset(const TMyInfo& from, TMyInfo& to) {
     to.LockSavedTrayHint = from.LockSavedTrayHint;
 }
 
-void resetDeviceIdentity() {
-    const TDeviceIdentity identity = ReadDeviceIdentity();
+void resetDeviceIdentity(const TDeviceIdentity& identity) {
     MyInfo.DeviceMacAddress = identity.MacAddress;
     TRegInfo::SetRegDeviceMacAddress();
     MyInfo.DeviceName = identity.ComputerName;
@@ -131,13 +130,13 @@ void FreeSessionObjects() {
     MyInfo.AppColorScheme.reset();
 }
 
-void ResetSessionSettings() {
+void ResetSessionSettings(const std::optional<TDeviceIdentity>& identity) {
     FreeSessionObjects();
     TMyInfo fresh;
     keepAcrossReset(MyInfo, fresh);
     MyInfo = std::move(fresh);
     SetLoginState(lsLoggedOut);
-    resetDeviceIdentity();
+    resetDeviceIdentity(identity ? *identity : ReadDeviceIdentity());
     MyInfo.LogonCheckList = QJsonArray();
     SetDefaultReceivedFileFolder();
     MyInfo.OnlineMembersPC.emplace();
@@ -151,10 +150,10 @@ void ResetSessionSettings() {
     SetAppColorScheme(TRegInfo::GetAppFormColor());
 }
 
-void LoadSettings() {
+void LoadSettings(const std::optional<TDeviceIdentity>& identity) {
     if (AppInfo.AppFolderName.isEmpty())
         return;
-    ResetSessionSettings();
+    ResetSessionSettings(identity);
     TRegInfo::GetCommonRegInfo();
 }
 

@@ -2,6 +2,8 @@
 // The product records and MyInfo: the log-in and settings state of the client. The UI thread
 // owns every record here; other threads read copies handed to them.
 
+#include "uDeviceIdentity.h"
+
 #include <QJsonArray>
 #include <QString>
 #include <QStringList>
@@ -201,8 +203,10 @@ extern TPluginRovintaInfo PluginRovintaInfo;
 extern TMyInfo MyInfo;
 
 void SetLoginState(TLoginState State);
-void ResetSessionSettings();
-void LoadSettings();
+// The machine's identity is read here unless the caller has read it already
+// (ReadDeviceIdentity), as the start does beside other work.
+void ResetSessionSettings(const std::optional<TDeviceIdentity>& identity = std::nullopt);
+void LoadSettings(const std::optional<TDeviceIdentity>& identity = std::nullopt);
 void FreeSessionObjects();
 // Splits Scheme into MyInfo.AppColorScheme; false when that list does not exist.
 bool SetAppColorScheme(const QString& Scheme);
