@@ -1,6 +1,7 @@
 #include "uNemrix.h"
 
 #include "InstanceLock.h"
+#include "LockWatch.h"
 #include "Process.h"
 #include "Registry.h"
 #include "TerminationRequest.h"
@@ -191,9 +192,11 @@ int NemrixMain(int argc, char** argv) {
 
     LogEvent(QStringLiteral("###START###"));
     FillAppInfo(TAppProgram::Client);
-    // Only the start's log line needs it: read while the next steps run.
+    // Read while the next steps run: the system information for the start's log line only, the
+    // machine's identity for the settings, the buses for the session-lock watch.
     auto systemInfo = std::async(std::launch::async, &TMain::GetSystemInfoToString);
     auto deviceIdentity = std::async(std::launch::async, [] { return ReadDeviceIdentity(); });
+    auto buses = std::async(std::launch::async, &platform::session::LockWatch::ConnectBuses);
     ApplyDevelopmentLayout();
     ClearCacheAfterUpdate();
     // Work that needs no window, done while the runtime starts.

@@ -99,6 +99,11 @@ LockWatch::LockWatch(OnChange onChange, OnFailure onFailure)
 
 LockWatch::~LockWatch() = default;
 
+void LockWatch::ConnectBuses() {
+    QDBusConnection::sessionBus();
+    QDBusConnection::systemBus();
+}
+
 }  // namespace platform::session
 
 #include "LockWatch.moc"

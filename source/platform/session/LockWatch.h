@@ -21,6 +21,10 @@ public:
     // follows it; onFailure hears (once) why the login manager cannot be followed (no system
     // bus, no login manager, no session).
     LockWatch(OnChange onChange, OnFailure onFailure);
+    // Connects to both buses, which blocks until each has answered or failed; from a worker
+    // beside other start-up work, so that the watch later finds them connected. Needs the
+    // application object.
+    static void ConnectBuses();
     ~LockWatch();
     LockWatch(const LockWatch&) = delete;
     LockWatch& operator=(const LockWatch&) = delete;

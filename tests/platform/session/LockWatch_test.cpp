@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -44,6 +45,8 @@ TEST(LockWatch, TheScreensaverTellsWhatTheLoginManagerDoesNotAndNothingIsToldTwi
     };
     auto settle = [] { WaitFor([] { return false; }, 300); };
 
+    // As the client starts: both buses connected beforehand, from a worker thread.
+    std::thread(&platform::session::LockWatch::ConnectBuses).join();
     std::vector<std::string> failures;
     platform::session::LockWatch watch([&](bool locked) { changes.push_back(locked); },
                                        [&](const std::string& what) { failures.push_back(what); });
