@@ -146,7 +146,7 @@ QString TMain::GetSystemInfoToString() {
                      QStringLiteral(" | ") + BoolText(TCommonClass::IsNetworkPresent())
               << QStringLiteral("CurrentLocale: ") + TCommonClass::GetSystemLanguageName()
               << QStringLiteral("SystemDefaultLang: ") + TCommonClass::GetSystemLanguageAbbr()
-              << QStringLiteral("OS: ") + AppInfo.OSInfo
+              << QStringLiteral("OS: ") + OneLineOSInfo()
               << QStringLiteral("IP: ") + addresses.join(QLatin1Char(' '))
               << QStringLiteral("Memory: %1 | %2 | %3 | %4 | %5 | %6")
                      .arg(memory.TotalPhys)

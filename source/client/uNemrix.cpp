@@ -183,19 +183,23 @@ std::optional<int> ReadRemoteDebuggingPort() {
 }
 
 int NemrixMain(int argc, char** argv) {
-    // The desktop's proxy settings come from a helper program: ask while the rest starts.
+    // Asked at once, to run beside the rest of the start: the desktop's proxy settings (from a
+    // helper program) and the hives opened.
     auto proxyConfig = std::async(std::launch::async, &TCommonClass::GetIEProxyConfig);
+    auto hives = std::async(std::launch::async, &platform::registry::openExistingHives);
     OnRegisterCustomSchemes();
     QApplication application(argc, argv);
+    // The same once the application object has loaded its plug-ins (the user lookup loads
+    // libraries of its own): the system information (for the start's log line only) and the
+    // machine's identity (for the settings).
+    auto systemInfo = std::async(std::launch::async, &TMain::GetSystemInfoToString);
+    auto deviceIdentity = std::async(std::launch::async, [] { return ReadDeviceIdentity(); });
     std::unique_ptr<TCefRuntime> runtime;  // shut down after everything else
     TClientModules modules;
 
     LogEvent(QStringLiteral("###START###"));
     FillAppInfo(TAppProgram::Client);
-    // Read while the next steps run: the system information for the start's log line only, the
-    // machine's identity for the settings, the buses for the session-lock watch.
-    auto systemInfo = std::async(std::launch::async, &TMain::GetSystemInfoToString);
-    auto deviceIdentity = std::async(std::launch::async, [] { return ReadDeviceIdentity(); });
+    // The buses for the session-lock watch, connected while the next steps run.
     auto buses = std::async(std::launch::async, &platform::session::LockWatch::ConnectBuses);
     ApplyDevelopmentLayout();
     ClearCacheAfterUpdate();

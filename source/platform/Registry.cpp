@@ -158,6 +158,16 @@ std::filesystem::path hivePath(Root root) {
 Key::Key(std::shared_ptr<Hive> hive, std::int64_t id, std::string path)
     : hive_(std::move(hive)), id_(id), path_(std::move(path)) {}
 
+void openExistingHives() {
+    for (const Root root : {Root::CurrentUser, Root::LocalMachine}) {
+        try {
+            Hive::of(root, Hive::Access::Read);
+        } catch (const std::exception&) {
+            // Reported when a key of that root is first used.
+        }
+    }
+}
+
 std::optional<Key> Key::open(Root root, std::string_view path, bool create, bool wow64View64) {
     (void)wow64View64;  // one view only
     const auto names = splitKeyPath(path);

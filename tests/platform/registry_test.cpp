@@ -175,6 +175,7 @@ TEST_F(RegistryTest, KeyPathsAreNormalisedAndBadNamesRefused) {
 }
 
 TEST_F(RegistryTest, AMissingHiveFileMeansAbsentKeysAndIsNotCreatedByReading) {
+    openExistingHives();
     for (const auto root : {Root::CurrentUser, Root::LocalMachine}) {
         EXPECT_FALSE(Key::open(root, "Software\\Zephlor", false));
         EXPECT_FALSE(Key::exists(root, "Software"));
@@ -184,6 +185,8 @@ TEST_F(RegistryTest, AMissingHiveFileMeansAbsentKeysAndIsNotCreatedByReading) {
     EXPECT_FALSE(std::filesystem::exists(hives_.localMachine()));
 
     createKey("Software", Root::LocalMachine).writeString("v", "machine");
+    openExistingHives();
+    EXPECT_FALSE(std::filesystem::exists(hives_.currentUser()));
     EXPECT_FALSE(Key::exists(Root::CurrentUser, "Software"));
     EXPECT_EQ(Key::open(Root::LocalMachine, "Software", false, true)->readString("v"), "machine");
 }

@@ -89,6 +89,10 @@ QString GetServiceInfoUrl() {
     return address.toString();
 }
 
+QString OneLineOSInfo() {
+    return TCommonClass::GetOSInfo().replace(QLatin1String("\r\n"), QLatin1String(" "));
+}
+
 void FillAppInfo(TAppProgram program) {
     const bool isClient = program == TAppProgram::Client;
     const QString exeFile = QFile::decodeName(platform::process::ownExecutable().c_str());
@@ -98,8 +102,7 @@ void FillAppInfo(TAppProgram program) {
     AppInfo.ExePath = WithClosingSlash(QFileInfo(exeFile).path());
     AppInfo.ExeVersion = TCommonClass::GetFileVersionText(exeFile);
     if (isClient) {
-        AppInfo.OSInfo =
-            TCommonClass::GetOSInfo().replace(QLatin1String("\r\n"), QLatin1String(" "));
+        AppInfo.OSInfo = OneLineOSInfo();
     }
     AppInfo.LocalAppDataPath = ProductFolderIn(TCommonClass::GetLocalAppDataFolder());
     AppInfo.CommonAppDataPath = ProductFolderIn(TCommonClass::GetCommonAppDataFolder());

@@ -43,6 +43,9 @@ QString GetServiceInfoUrl();
 // stay empty. A special folder that cannot be found leaves the fields built on it empty.
 void FillAppInfo(TAppProgram program);
 
+// The operating system's description on one line, as the client's AppInfo.OSInfo holds it.
+QString OneLineOSInfo();
+
 // The end of the program: every line logged so far is written, LogThread ends and AppInfo is
 // cleared.
 void FinalizeGlobal();
