@@ -48,21 +48,25 @@ void CheckRuntimePresent() {
     }
 }
 
+const char* const ChromiumFlagsVariable = "QTWEBENGINE_CHROMIUM_FLAGS";
+
 void ApplyCommandLine(const QList<TCefSwitch>& switches) {
-    QString flags = QString::fromLocal8Bit(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"));
+    QString flags = QString::fromLocal8Bit(qgetenv(ChromiumFlagsVariable));
     const QString ours = CefSwitchesToFlags(switches);
     flags = flags.isEmpty() ? ours : flags + QLatin1Char(' ') + ours;
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.toLocal8Bit());
+    qputenv(ChromiumFlagsVariable, flags.toLocal8Bit());
+}
+
+const char* const RemoteDebuggingVariable = "QTWEBENGINE_REMOTE_DEBUGGING";
+
+// Only our own setting may open the debugging port, and only on loopback. Empty is off to the
+// engine, and keeps the variable in place.
+QByteArray RemoteDebuggingValue(const std::optional<int>& port) {
+    return port ? QByteArray("127.0.0.1:") + QByteArray::number(*port) : QByteArray();
 }
 
 void ApplyRemoteDebugging(const std::optional<int>& port) {
-    // Only our own setting may open the debugging port, and only on loopback.
-    if (port) {
-        qputenv("QTWEBENGINE_REMOTE_DEBUGGING",
-                QByteArray("127.0.0.1:") + QByteArray::number(*port));
-    } else {
-        qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
-    }
+    qputenv(RemoteDebuggingVariable, RemoteDebuggingValue(port));
 }
 
 }  // namespace
@@ -95,6 +99,15 @@ QString CefSwitchesToFlags(const QList<TCefSwitch>& switches) {
         parts.append(part);
     }
     return parts.join(QLatin1Char(' '));
+}
+
+void ReserveRuntimeEnvironment() {
+    if (!qEnvironmentVariableIsSet(ChromiumFlagsVariable)) {
+        qputenv(ChromiumFlagsVariable, QByteArray());
+    }
+    qputenv(RemoteDebuggingVariable, RemoteDebuggingValue(std::nullopt));
+    // The engine's own, with the value it gives it.
+    qputenv("force_s3tc_enable", "true");
 }
 
 void OnRegisterCustomSchemes() {

@@ -26,6 +26,13 @@ struct TCefSwitch {
 QList<TCefSwitch> OnBeforeCommandLineProcessing(const QString& installLang,
                                                 const std::optional<TIEProxyConfig>& proxy);
 
+// The runtime's settings reach the engine through the process environment, and the engine sets
+// one variable of its own as it starts. Adding a variable moves the environment's list, which a
+// getenv on another thread (the font configuration, the bus library) may be reading at that
+// moment and crash on; replacing a value does not. Makes every variable the start writes exist
+// already: call it first, while the program has no other thread.
+void ReserveRuntimeEnvironment();
+
 // Registers the custom schemes "local" and "localres" (and the private scheme that serves the
 // "desktop-media" host); must run before the application object is created.
 void OnRegisterCustomSchemes();

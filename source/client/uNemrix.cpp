@@ -183,6 +183,8 @@ std::optional<int> ReadRemoteDebuggingPort() {
 }
 
 int NemrixMain(int argc, char** argv) {
+    // Before any thread of ours exists: see ReserveRuntimeEnvironment.
+    ReserveRuntimeEnvironment();
     // Asked at once, to run beside the rest of the start: the desktop's proxy settings (from a
     // helper program) and the hives opened.
     auto proxyConfig = std::async(std::launch::async, &TCommonClass::GetIEProxyConfig);

@@ -19,6 +19,9 @@
 #include <chrono>
 #include <future>
 #include <optional>
+#include <utility>
+
+#include <unistd.h>
 
 namespace {
 
@@ -93,7 +96,18 @@ protected:
         TCefRuntimeSettings settings = TestRuntimeSettings(folders);
         settings.UserAgent = QString::fromLatin1(NemrixUserAgent);
         settings.RemoteDebuggingPort = debuggingPort = testsupport::freeLoopbackPort();
+        ReserveRuntimeEnvironment();
+        environmentBefore = EnvironmentList();
         runtime = new TCefRuntime(settings, OnBeforeCommandLineProcessing("1042", std::nullopt));
+        environmentAfter = EnvironmentList();
+    }
+    // Where the environment's list is and how long, which an added or removed variable changes.
+    static std::pair<char**, std::size_t> EnvironmentList() {
+        std::size_t count = 0;
+        while (environ[count] != nullptr) {
+            ++count;
+        }
+        return {environ, count};
     }
     static void TearDownTestSuite() {
         delete runtime;
@@ -102,7 +116,14 @@ protected:
     static inline QTemporaryDir folders;
     static inline TCefRuntime* runtime = nullptr;
     static inline int debuggingPort = 0;
+    static inline std::pair<char**, std::size_t> environmentBefore, environmentAfter;
 };
+
+// Other threads read the environment while the engine starts (the client's font and bus
+// helpers); once reserved, the start only replaces values and never moves the list under them.
+TEST_F(BrowserRuntime, StartingTheEngineLeavesTheReservedEnvironmentListInPlace) {
+    EXPECT_EQ(environmentAfter, environmentBefore);
+}
 
 TEST_F(BrowserRuntime, TheLanguageSwitchReachesThePage) {
     QWebEnginePage page(runtime->Profile());
