@@ -4,9 +4,7 @@
 #include "uDataProtection.h"
 
 #include "SharedLibrary.h"
-
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include "uCryptoLibrary.h"
 
 #include <memory>
 #include <string>
@@ -99,9 +97,9 @@ std::optional<QByteArray> lookupKey(QString& whyNot) {
     return key;
 }
 
-std::optional<QByteArray> createKey(QString& whyNot) {
+std::optional<QByteArray> createKey(const TCryptoApi& crypto, QString& whyNot) {
     QByteArray key(kKeySize, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), kKeySize) != 1) {
+    if (crypto.RandBytes(reinterpret_cast<unsigned char*>(key.data()), kKeySize) != 1) {
         whyNot = QStringLiteral("no random bytes for a protection key");
         return std::nullopt;
     }
@@ -124,51 +122,52 @@ std::optional<QByteArray> createKey(QString& whyNot) {
     return lookupKey(whyNot);
 }
 
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
-
 const unsigned char* bytesOf(const QByteArray& data) {
     return reinterpret_cast<const unsigned char*>(data.constData());
 }
 
-std::optional<QByteArray> seal(const QByteArray& key, const QByteArray& plain) {
+std::optional<QByteArray> seal(const TCryptoApi& crypto, const QByteArray& key,
+                               const QByteArray& plain) {
     QByteArray nonce(kNonceSize, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(nonce.data()), kNonceSize) != 1)
+    if (crypto.RandBytes(reinterpret_cast<unsigned char*>(nonce.data()), kNonceSize) != 1)
         return std::nullopt;
     QByteArray cipher(plain.size(), '\0');
     QByteArray tag(kTagSize, '\0');
-    CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    TCipherContext ctx(crypto.CipherCtxNew());
     int written = 0;
-    const bool ok = ctx &&
-                    EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytesOf(key),
-                                       bytesOf(nonce)) == 1 &&
-                    (plain.isEmpty() ||
-                     EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(cipher.data()),
-                                       &written, bytesOf(plain), int(plain.size())) == 1) &&
-                    EVP_EncryptFinal_ex(ctx.get(), nullptr, &written) == 1 &&
-                    EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag.data()) == 1;
+    const bool ok =
+        ctx &&
+        crypto.EncryptInit(ctx.get(), crypto.Aes256Gcm(), nullptr, bytesOf(key), bytesOf(nonce)) ==
+            1 &&
+        (plain.isEmpty() ||
+         crypto.EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(cipher.data()), &written,
+                              bytesOf(plain), int(plain.size())) == 1) &&
+        crypto.EncryptFinal(ctx.get(), nullptr, &written) == 1 &&
+        crypto.CipherCtxCtrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagSize, tag.data()) == 1;
     if (!ok)
         return std::nullopt;
     return QByteArray(1, kFormatVersion) + nonce + cipher + tag;
 }
 
-std::optional<QByteArray> open(const QByteArray& key, const QByteArray& sealed) {
+std::optional<QByteArray> open(const TCryptoApi& crypto, const QByteArray& key,
+                               const QByteArray& sealed) {
     if (sealed.size() < 1 + kNonceSize + kTagSize || sealed[0] != kFormatVersion)
         return std::nullopt;
     const QByteArray nonce = sealed.mid(1, kNonceSize);
     const QByteArray cipher = sealed.mid(1 + kNonceSize, sealed.size() - 1 - kNonceSize - kTagSize);
     QByteArray tag = sealed.right(kTagSize);
     QByteArray plain(cipher.size(), '\0');
-    CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    TCipherContext ctx(crypto.CipherCtxNew());
     int written = 0;
     const bool ok =
         ctx &&
-        EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, bytesOf(key), bytesOf(nonce)) ==
+        crypto.DecryptInit(ctx.get(), crypto.Aes256Gcm(), nullptr, bytesOf(key), bytesOf(nonce)) ==
             1 &&
         (cipher.isEmpty() ||
-         EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &written,
-                           bytesOf(cipher), int(cipher.size())) == 1) &&
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1 &&
-        EVP_DecryptFinal_ex(ctx.get(), nullptr, &written) == 1;
+         crypto.DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &written,
+                              bytesOf(cipher), int(cipher.size())) == 1) &&
+        crypto.CipherCtxCtrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagSize, tag.data()) == 1 &&
+        crypto.DecryptFinal(ctx.get(), nullptr, &written) == 1;
     if (!ok)
         return std::nullopt;
     return plain;
@@ -177,23 +176,33 @@ std::optional<QByteArray> open(const QByteArray& key, const QByteArray& sealed) 
 }  // namespace
 
 std::optional<QByteArray> ProtectUserData(const QByteArray& plain, QString& whyNot) {
+    const TCryptoApi& crypto = Crypto();
+    if (!crypto.Error.empty()) {
+        whyNot = QStringLiteral("sealing the data: ") + QString::fromStdString(crypto.Error);
+        return std::nullopt;
+    }
     QString lookupFailure;
     auto key = lookupKey(lookupFailure);
     if (!key)
-        key = createKey(whyNot);
+        key = createKey(crypto, whyNot);
     if (!key)
         return std::nullopt;
-    auto sealed = seal(*key, plain);
+    auto sealed = seal(crypto, *key, plain);
     if (!sealed)
         whyNot = QStringLiteral("sealing the data failed");
     return sealed;
 }
 
 std::optional<QByteArray> UnprotectUserData(const QByteArray& sealed, QString& whyNot) {
+    const TCryptoApi& crypto = Crypto();
+    if (!crypto.Error.empty()) {
+        whyNot = QStringLiteral("opening the data: ") + QString::fromStdString(crypto.Error);
+        return std::nullopt;
+    }
     const auto key = lookupKey(whyNot);
     if (!key)
         return std::nullopt;
-    auto plain = open(*key, sealed);
+    auto plain = open(crypto, *key, sealed);
     if (!plain)
         whyNot = QStringLiteral("the protected data does not open with this user's key");
     return plain;

@@ -1,40 +1,47 @@
 #include "uEncrypt.h"
 
 #include <CodePage.h>
-#include <openssl/evp.h>
 
 #include <array>
 #include <memory>
 #include <stdexcept>
 
 #include "Base64.h"
+#include "uCryptoLibrary.h"
 
 namespace {
 
 constexpr int kBlock = 16;
 using Block = std::array<unsigned char, kBlock>;
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+// The library's routines; throws when it cannot be loaded.
+const TCryptoApi& LoadedCrypto() {
+    const TCryptoApi& crypto = Crypto();
+    if (!crypto.Error.empty())
+        throw std::runtime_error("AES: " + crypto.Error);
+    return crypto;
+}
 
-CipherContext newContext(const EVP_CIPHER* cipher, const QByteArray& key, const unsigned char* iv,
-                         bool encrypt) {
-    CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+TCipherContext newContext(const EVP_CIPHER* cipher, const QByteArray& key, const unsigned char* iv,
+                          bool encrypt) {
+    const TCryptoApi& crypto = LoadedCrypto();
+    TCipherContext ctx(crypto.CipherCtxNew());
     const auto* keyBytes = reinterpret_cast<const unsigned char*>(key.constData());
-    if (!ctx || EVP_CipherInit_ex(ctx.get(), cipher, nullptr, keyBytes, iv, encrypt ? 1 : 0) != 1)
+    if (!ctx || crypto.CipherInit(ctx.get(), cipher, nullptr, keyBytes, iv, encrypt ? 1 : 0) != 1)
         throw std::runtime_error("AES: cipher initialisation failed");
-    EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
+    crypto.CipherCtxSetPadding(ctx.get(), 0);
     return ctx;
 }
 
 // Runs whole blocks through an initialised context without padding.
 void runBlocks(EVP_CIPHER_CTX* ctx, const unsigned char* in, int length, unsigned char* out) {
     int written = 0;
-    if (length > 0 && EVP_CipherUpdate(ctx, out, &written, in, length) != 1)
+    if (length > 0 && LoadedCrypto().CipherUpdate(ctx, out, &written, in, length) != 1)
         throw std::runtime_error("AES: block transformation failed");
 }
 
 Block encryptBlock(const QByteArray& key, const unsigned char* in) {
     Block out{};
-    auto ctx = newContext(EVP_aes_256_ecb(), key, nullptr, true);
+    auto ctx = newContext(LoadedCrypto().Aes256Ecb(), key, nullptr, true);
     runBlocks(ctx.get(), in, kBlock, out.data());
     return out;
 }
@@ -42,7 +49,8 @@ Block encryptBlock(const QByteArray& key, const unsigned char* in) {
 QByteArray digest(const EVP_MD* md, const QByteArray& bytes) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> out{};
     unsigned int size = 0;
-    if (EVP_Digest(bytes.constData(), size_t(bytes.size()), out.data(), &size, md, nullptr) != 1)
+    if (LoadedCrypto().Digest(bytes.constData(), size_t(bytes.size()), out.data(), &size, md,
+                              nullptr) != 1)
         throw std::runtime_error("digest failed");
     return QByteArray(reinterpret_cast<const char*>(out.data()), int(size));
 }
@@ -50,7 +58,7 @@ QByteArray digest(const EVP_MD* md, const QByteArray& bytes) {
 QByteArray transform(const QByteArray& input, const QByteArray& passPhrase, bool encrypt) {
     if (input.isEmpty())
         return {};
-    const QByteArray key = digest(EVP_sha256(), passPhrase);
+    const QByteArray key = digest(LoadedCrypto().Sha256(), passPhrase);
     const Block zero{};
     const Block iv = encryptBlock(key, zero.data());
 
@@ -58,7 +66,7 @@ QByteArray transform(const QByteArray& input, const QByteArray& passPhrase, bool
     QByteArray output(input.size(), '\0');
     const auto* in = reinterpret_cast<const unsigned char*>(input.constData());
     auto* out = reinterpret_cast<unsigned char*>(output.data());
-    auto cbc = newContext(EVP_aes_256_cbc(), key, iv.data(), encrypt);
+    auto cbc = newContext(LoadedCrypto().Aes256Cbc(), key, iv.data(), encrypt);
     runBlocks(cbc.get(), in, wholeLength, out);
 
     const int tail = int(input.size()) - wholeLength;
@@ -95,13 +103,13 @@ QString TEncryptClass::CryptString(bool Encrypt, const QString& Text, const QStr
 QString TEncryptClass::Md5Hex(const QString& Text) {
     if (Text.isEmpty())
         return {};
-    return BytesToHex(digest(EVP_md5(), CodePageBytes(Text)));
+    return BytesToHex(digest(LoadedCrypto().Md5(), CodePageBytes(Text)));
 }
 
 QString TEncryptClass::Sha256Hex(const QString& Text) {
     if (Text.isEmpty())
         return {};
-    return BytesToHex(digest(EVP_sha256(), CodePageBytes(Text)));
+    return BytesToHex(digest(LoadedCrypto().Sha256(), CodePageBytes(Text)));
 }
 
 QString TEncryptClass::BytesToHex(const QByteArray& Bytes) {
