@@ -1,5 +1,7 @@
 #include "uForwardedCalls.h"
 
+#include "uForwardedCallTables.h"
+
 #include "DownloadHost.h"
 #include "uBridge.h"
 #include "uChromiumInfo.h"
@@ -166,12 +168,7 @@ void EndMultiDownloadFile(const TBridgeMessage& message) {
     }
 }
 
-struct TForwardedEntry {
-    const char* Name;
-    TForwardedHandler Handler;
-};
-
-constexpr TForwardedEntry ForwardedCalls[] = {
+constexpr TForwardedEntry CoreCalls[] = {
     {"pcFuncLogout", Logout},
     {"pcFuncExitProgram", ExitProgram},
     {"pcFuncNewNotice", NewNotice},
@@ -195,10 +192,20 @@ constexpr TForwardedEntry ForwardedCalls[] = {
 
 }  // namespace
 
+std::span<const TForwardedEntry> ForwardedCoreCalls() {
+    return CoreCalls;
+}
+
 TForwardedHandler FindForwardedHandler(const QString& name) {
-    for (const TForwardedEntry& entry : ForwardedCalls) {
-        if (name == QLatin1String(entry.Name)) {
-            return entry.Handler;
+    using TTable = std::span<const TForwardedEntry> (*)();
+    static constexpr TTable tables[] = {
+        ForwardedCoreCalls, ForwardedWindowCalls, ForwardedUpdateCalls, ForwardedSettingCalls,
+        ForwardedP2PCalls,  ForwardedFileCalls,   ForwardedPluginCalls};
+    for (const TTable table : tables) {
+        for (const TForwardedEntry& entry : table()) {
+            if (name == QLatin1String(entry.Name)) {
+                return entry.Handler;
+            }
         }
     }
     return nullptr;

@@ -1,0 +1,5 @@
+#include "uForwardedCallTables.h"
+
+std::span<const TForwardedEntry> ForwardedPluginCalls() {
+    return {};
+}
