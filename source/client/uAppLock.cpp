@@ -42,7 +42,7 @@ void TAppLock::SetAppLock(bool lock, bool temporary, const QString& password, bo
         if (lock) {
             Lock(temporary);
         } else {
-            Unlock(password);
+            Unlock(temporary, password);
         }
     } catch (const std::exception& error) {
         FPorts.Log(QStringLiteral("TMain SetAppLock Error: ") + ErrorText(error));
@@ -63,8 +63,7 @@ void TAppLock::Lock(bool temporary) {
     FPorts.ShowLockPage(title, temporary || FInfo.LoginType == 0);
 }
 
-void TAppLock::Unlock(const QString& password) {
-    const bool temporary = FInfo.IsAppLockSimple;
+void TAppLock::Unlock(bool temporary, const QString& password) {
     if (!password.isEmpty()) {
         FInfo.Password = password;
     }

@@ -52,7 +52,7 @@ public:
 
 private:
     void Lock(bool temporary);
-    void Unlock(const QString& password);
+    void Unlock(bool temporary, const QString& password);
     void AskPasswordConfirm(const QString& password);
 
     TAppLockPorts& FPorts;

@@ -9,6 +9,7 @@
 #include "WebPage.h"
 #include "uChromiumInfo.h"
 #include "uFrmBase.h"
+#include "uHostedBrowser.h"
 #include "uLoginFlow.h"
 #include "uMain.h"
 #include "uMainFormHost.h"
@@ -39,6 +40,18 @@ window.requestPwdConfirm = function (id, password, kind) {
 };
 </script>main</body></html>)";
 
+// The browser a web-view window hosts, as the window sees it: only its widget is needed here.
+class TStandInBrowser : public THostedBrowser {
+public:
+    QWidget* View() const override { return FView; }
+    void SetZoomPercent(int) override {}
+    void RunScript(const QString&) override {}
+    void RequestClose() override {}
+
+private:
+    QPointer<QWidget> FView = new QLabel(QStringLiteral("page"));
+};
+
 WindowOptions Named(const QString& kind) {
     WindowOptions options;
     options.FormKeyName = kind;
@@ -53,6 +66,8 @@ class ForwardedWindowCalls : public SettingsTest {
 protected:
     void SetUp() override {
         SettingsTest::SetUp();
+        // Boxes are written to a file: their default button answers at once.
+        qputenv("NEMRIX_MESSAGE_BOX_LOG", path(QStringLiteral("boxes.txt")).toUtf8());
         server.page("/main.html", PageHtml);
         ChromiumInfo = new TChromiumInfo();
         Main = new TMain();
@@ -70,10 +85,19 @@ protected:
         FrmNemrix->ShowView(TMainView::Main);
         ASSERT_TRUE(Load(server.url("/main.html")));
         chat = new TFrmBase(Named(QStringLiteral("chat")), nullptr);
+        chat->HostBrowser(std::make_unique<TStandInBrowser>(), false);
         chat->setGeometry(100, 100, 400, 300);
         chat->show();
     }
+
+    // Another window takes the activation: a window only flashes while it is not active.
+    void ActivateOther() {
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &other; }));
+    }
     void TearDown() override {
+        qunsetenv("NEMRIX_MESSAGE_BOX_LOG");
         delete chat.data();
         delete FrmNemrix;
         FrmNemrix = nullptr;
@@ -105,10 +129,12 @@ protected:
     TestWebServer server;
     TMainFormHost formHost;
     QPointer<TFrmBase> chat;
+    QWidget other;
     int marks = 0;
 };
 
 TEST_F(ForwardedWindowCalls, ThePageChangesTheWindowItNames) {
+    ActivateOther();
     Call("pcFuncChangeCaption('chat:1', '새 제목'); pcFuncFlashWindow('chat:1', true)");
     EXPECT_EQ(chat->CaptionLabel()->text(), "새 제목");
     EXPECT_TRUE(chat->Flashing());
@@ -142,6 +168,8 @@ TEST_F(ForwardedWindowCalls, NamesOfNoWindowAndTheMainWindowsNames) {
     EXPECT_EQ(chat->CaptionLabel()->text(), QString());
 
     // The main window under both its names.
+    FrmNemrix->show();
+    ActivateOther();
     Call("pcFuncChangeCaption('NEMRIX', 'main caption'); pcFuncFlashWindowMainForm(true)");
     EXPECT_EQ(FrmNemrix->CaptionLabel()->text(), "main caption");
     EXPECT_TRUE(FrmNemrix->isVisible());
@@ -160,12 +188,17 @@ TEST_F(ForwardedWindowCalls, ThePageLocksAndThePasswordItConfirmsUnlocks) {
     EXPECT_EQ(Main->TrayPresence()->ShownIndex(), tiLocked);
     EXPECT_FALSE(chat->isVisible());  // web-view windows hide under the lock
 
-    // A wrong password keeps the lock; the right one, confirmed by the page, lifts it.
+    // A wrong password keeps the lock (with its box); the right one, confirmed by the page,
+    // lifts it.
     FrmNemrix->EditLockRelease->setText(QStringLiteral("wrong"));
     FrmNemrix->BtnLockRelease->click();
     ASSERT_TRUE(
         WaitFor([&] { return RunScript(*Main->MainPage(), "window.asked.length").toInt() == 1; }));
-    WaitFor([] { return false; }, 300);
+    QFile boxes(path(QStringLiteral("boxes.txt")));
+    ASSERT_TRUE(WaitFor([&] { return boxes.exists(); }));
+    ASSERT_TRUE(boxes.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(
+        QString::fromUtf8(boxes.readAll()).contains("로그인 비밀번호가 일치하지 않습니다."));
     EXPECT_TRUE(MyInfo.IsAppLocked);
 
     FrmNemrix->EditLockRelease->setText(QStringLiteral("demo1234"));
@@ -207,14 +240,12 @@ TEST_F(ForwardedWindowCalls, ALockAskedWhileLoggedOutDoesNothing) {
 
 TEST_F(ForwardedWindowCalls, ANewZoomAsksAndRestartsTheClientAnOddOneIsIgnored) {
     const QString boxes = path(QStringLiteral("boxes.txt"));
-    qputenv("NEMRIX_MESSAGE_BOX_LOG", boxes.toUtf8());
     Call("pcFuncSetZoomLevel(120); pcFuncSetZoomLevel(100)");
     EXPECT_FALSE(Main->IsTerminating());
     EXPECT_FALSE(QFile::exists(boxes));
 
     // The box's default answer is OK: the client ends, for the launcher to start it again.
     Call("pcFuncSetZoomLevel(125)");
-    qunsetenv("NEMRIX_MESSAGE_BOX_LOG");
     EXPECT_EQ(MyInfo.ZoomLevel, 125);
     EXPECT_TRUE(Main->IsTerminating());
     QFile file(boxes);
