@@ -178,6 +178,43 @@ const demo = (() => {
         }
     }
 
+    function showPopupButtons() {
+        const place = document.getElementById('popups');
+        if (!place) {
+            return;
+        }
+        for (const [label, windowName] of popups) {
+            const button = element('button', label);
+            button.title = windowName;
+            button.addEventListener('click', () => {
+                const kind = windowName.split(/[:@]/)[0];
+                window.open('/nemrix/web/popup.html?kind=' + encodeURIComponent(kind), windowName);
+                log('window.open(' + describe(windowName) + ')');
+            });
+            place.appendChild(button);
+        }
+    }
+
+    function showForwardedButtons(windowName) {
+        const place = document.getElementById('forwarded');
+        if (!place) {
+            return;
+        }
+        for (const [label, name, template] of forwardedCalls) {
+            const args = template.map((arg) => (arg === 'SELF' ? windowName : arg));
+            const button = element('button', label);
+            button.title = name + '(' + args.map(describe).join(', ') + ')';
+            button.addEventListener('click', () => {
+                if (typeof window[name] !== 'function') {
+                    log(name + ' is not bound');
+                    return;
+                }
+                log(button.title + ' returned ' + describe(window[name](...args)));
+            });
+            place.appendChild(button);
+        }
+    }
+
     async function showUser() {
         const place = document.getElementById('user');
         if (!place) {
