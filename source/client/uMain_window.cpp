@@ -172,6 +172,7 @@ void TMain::StopHotkeys() {
 }
 
 void TMain::OnHotkey(int id) {
+    LogEvent(QStringLiteral("WM_HOTKEY : %1").arg(id));
     if (id == HotkeyAppOpen) {
         OnFormOpen(true, false);
     } else if (id == HotkeyAppLock) {

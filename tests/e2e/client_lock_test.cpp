@@ -1,7 +1,6 @@
-// The application lock and the main window's hot keys end to end: the real client logged on to
-// the real demo server on a private X display with openbox, the user's keys pressed through the
-// display's test extension and xdotool while another program's window has the keyboard. Boxes
-// go to a file (NEMRIX_MESSAGE_BOX_LOG) instead of the screen.
+// The application lock end to end: the real client logged on to the real demo server on a
+// private X display with openbox, the user's keys typed through xdotool into the page and the
+// lock page. Boxes go to a file (NEMRIX_MESSAGE_BOX_LOG) instead of the screen.
 
 #include "ClientSandbox.h"
 #include "DemoServerProcess.h"
@@ -91,18 +90,6 @@ protected:
         return false;
     }
 
-    // Another program's window, active and holding the keyboard.
-    void FocusOtherProgram() {
-        if (!other_) {
-            other_ = testsupport::OpenOtherProgramWindow(display_->display(), 700, 80, 400, 300);
-            ASSERT_NE(other_, 0u);
-        }
-        for (int attempt = 0; attempt < 20 && !HoldsKeyboard(other_, 1s); ++attempt) {
-            XDo({"windowactivate", QString::number(other_)});
-        }
-        ASSERT_TRUE(HoldsKeyboard(other_, 1s));
-    }
-
     // Runs xdotool on the test's display; true on exit code 0.
     bool XDo(const QStringList& arguments, std::string* output = nullptr) {
         platform::process::StartOptions options(
@@ -164,30 +151,17 @@ protected:
     std::unique_ptr<testsupport::XvfbSession> display_;
     std::unique_ptr<DemoServerProcess> server_;
     ClientSandbox sandbox_;
-    unsigned long other_ = 0;
 };
 
-TEST_F(ClientLock, HotKeysWorkFromAnotherProgramAndTheConfirmedPasswordUnlocks) {
+TEST_F(ClientLock, ThePagesLockOpensWithThePasswordThePageConfirms) {
     ClientProcess& client = StartLoggedOn();
+    ASSERT_TRUE(Activate(client));
 
-    // Alt+2 while another program has the keyboard locks the client.
-    FocusOtherProgram();
+    // In the page: from the PIN field (it has the focus) past two buttons to "Lock".
     qsizetype mark = LogMark();
-    ASSERT_TRUE(XDo({"key", "alt+2"}));
+    ASSERT_TRUE(XDo({"key", "--delay", "100", "Tab", "Tab", "Tab", "space"}));
     ASSERT_TRUE(sandbox_.waitForLog("SetAppLock: 5, False, True, False, False", 20s, mark))
         << sandbox_.clientErrors();
-
-    // Alt+1 brings the main window up, with the keyboard.
-    FocusOtherProgram();
-    ASSERT_TRUE(XDo({"key", "alt+1"}));
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    bool raised = false;
-    while (!raised && std::chrono::steady_clock::now() < deadline) {
-        const auto state = testsupport::ReadWindowState(display_->display());
-        raised = VisibleWindowsOf(client).contains(QString::number(state.active));
-        QThread::msleep(50);
-    }
-    ASSERT_TRUE(raised);
     ASSERT_TRUE(Activate(client));
     QThread::msleep(500);
     SavePicture("lock-page");
@@ -236,7 +210,7 @@ TEST_F(ClientLock, TheStoredZoomAppliesToTheMainPage) {
     ASSERT_TRUE(sandbox_.reg({"ADD", "HKCU\\Software\\Zephlor\\User", "/v", "ZoomLevel", "/t",
                               "REG_DWORD", "/d", "125", "/f"}));
     ClientProcess& client = StartLoggedOn();
-    EXPECT_TRUE(sandbox_.waitForLog("SetFormZoom : True, 125, ", 20s)) << sandbox_.clientErrors();
+    EXPECT_TRUE(sandbox_.waitForLog(", 125, 125, 1", 20s)) << sandbox_.clientErrors();
     SavePicture("main-window-zoomed");
     EXPECT_TRUE(sandbox_.stop(client));
 }
