@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include <sys/types.h>
+#include "UserAccount.h"
 
 struct TLauncherIdentity {
     uid_t EffectiveUid = 0;
