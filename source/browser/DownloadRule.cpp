@@ -1,6 +1,7 @@
 #include "DownloadRule.h"
 
 #include "JsString.h"
+#include "uBridgeScript.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -40,7 +41,9 @@ std::optional<QString> DownloadPathIn(const QString& folder, const QString& name
 }
 
 bool IsFileServerAddress(const QString& url, const QString& fileRoot) {
-    return !fileRoot.isEmpty() && url.startsWith(fileRoot);
+    // The same server first: "https://files.x.com.evil.net" begins with "https://files.x.com".
+    const QString origin = BridgeOriginOf(QUrl(fileRoot));
+    return !origin.isEmpty() && BridgeOriginOf(QUrl(url)) == origin && url.startsWith(fileRoot);
 }
 
 TDownloadMarkers DownloadMarkers(const QString& url, const QString& fileRoot,

@@ -48,9 +48,10 @@ public:
     // for a refused or unhandled call (the page gets undefined); else the value as JSON [v].
     std::optional<QString> AnswerPrompt(const QUrl& securityOrigin, const QString& message,
                                         const QString& defaultValue, bool carriesForwarded = true);
-    // A forwarded call the page could only log (prompt is refused while a page unloads) is
-    // queued when pageUrl has a bridge origin. True for every line that carries the marker
-    // (also the browser's own notice of the refused prompt): such a line goes no further.
+    // A forwarded call the top page could only log (prompt is refused while a page unloads;
+    // the script takes this road only there) is queued when pageUrl, the address of the page's
+    // main frame, has a bridge origin. True for every line that carries the marker (also the
+    // browser's own notice of the refused prompt): such a line goes no further.
     bool TakeConsoleCall(const QUrl& pageUrl, const QString& message);
 
 private:

@@ -3,6 +3,7 @@
 #include "BrowserHostCalls.h"
 #include "DownloadHost.h"
 #include "EditMenu.h"
+#include "uBridgeScript.h"
 #include "uGlobal.h"
 #include "uProductInfo.h"
 #include "uSchemeHandlers.h"
@@ -35,7 +36,7 @@ TRequestContext RequestContext() {
     return {UseHttps,
             LocalCopyRoots(ProductUrlInfo.FileRoot, ProductUrlInfo.ResourceRoot,
                            AppInfo.ResourcesPath, AppInfo.ResourcesImgPath),
-            ProductUrlInfo.NemrixRootUrl, MyInfo.LoginState};
+            ProductUrlInfo.NemrixRootUrl, BridgeOrigins(ProductUrlInfo), MyInfo.LoginState};
 }
 
 // The save dialog of a download that is not saved directly, with the overwrite question.

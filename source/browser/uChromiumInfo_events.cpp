@@ -8,6 +8,7 @@
 #include "LoadEndRouter.h"
 #include "LoadErrorRouter.h"
 #include "PopupKinds.h"
+#include "uBridgeScript.h"
 #include "uChromiumInfo.h"
 #include "uFrmBase.h"
 #include "uGlobal.h"
@@ -161,9 +162,10 @@ void TChromiumInfo::OnLoadError(WebPage& page, const QUrl& url, int errorCode, c
     }
 }
 
-void TChromiumInfo::OnConsoleMessage(WebPage&, const QString& message, const QString& source,
+void TChromiumInfo::OnConsoleMessage(WebPage& page, const QString& message, const QString& source,
                                      int line) {
-    const TConsoleDecision decision = ApplyConsoleRule(message, source, line);
+    const TConsoleDecision decision = ApplyConsoleRule(
+        message, source, line, IsMain(page) ? page.url() : QUrl(), BridgeOrigins(ProductUrlInfo));
     if (decision.LogLine) {
         LogEvent(*decision.LogLine);
     }

@@ -4,6 +4,7 @@
 #include "uGlobal.h"
 #include "uLoginFlow.h"
 #include "uMain.h"
+#include "uPageCallbacks.h"
 #include "uProductInfo.h"
 #include "uTrayPresence.h"
 
@@ -94,7 +95,7 @@ bool TMainDataModuleHost::RunMainFrameScript(const QString& script) {
     if (page == nullptr) {
         return false;
     }
-    page->runJavaScript(script);
+    RunInApplicationPage(page, script);
     return true;
 }
 

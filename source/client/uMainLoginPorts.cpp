@@ -10,6 +10,7 @@
 #include "uMain.h"
 #include "uMainDM.h"
 #include "uMainFrm.h"
+#include "uPageCallbacks.h"
 #include "uProductInfo.h"
 #include "uRegInfo.h"
 #include "uSkinScheme.h"
@@ -96,7 +97,7 @@ void TMainLoginPorts::Reload() {
 
 void TMainLoginPorts::RunScript(const QString& script) {
     if (HasMainBrowser())
-        FMain.MainPage()->runJavaScript(script);
+        RunInApplicationPage(FMain.MainPage(), script);
 }
 
 QTimer* TMainLoginPorts::TimerOf(TLoginTimer timer) {

@@ -13,6 +13,7 @@
 #include "uMain.h"
 #include "uMainDM.h"
 #include "uMainFrm.h"
+#include "uPageCallbacks.h"
 #include "uPlugin_lang.h"
 #include "uProductInfo.h"
 #include "uRegInfo.h"
@@ -188,9 +189,7 @@ bool TMain::IsReactivationPending() const {
 }
 
 void TMain::RunMainFrameScript(const QString& script) {
-    if (FMainPage) {
-        FMainPage->runJavaScript(script);
-    }
+    RunInApplicationPage(FMainPage.get(), script);
 }
 
 void TMain::ShowMainBottom(QWidget* view) {

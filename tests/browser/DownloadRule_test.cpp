@@ -60,6 +60,19 @@ TEST(DownloadFileId, FieldOfTheFileServerOrLastPartElsewhere) {
     }
 }
 
+TEST(IsFileServerAddress, ComparesTheServerNotTheTextPrefix) {
+    const QString root = "https://files.x.com";
+    EXPECT_TRUE(IsFileServerAddress("https://files.x.com/download/F1/a.txt", root));
+    EXPECT_TRUE(IsFileServerAddress("https://files.x.com:443/download/F1/a.txt", root + ":443"));
+    EXPECT_FALSE(IsFileServerAddress("https://files.x.com.evil.net/download/F1/a.txt", root));
+    EXPECT_FALSE(IsFileServerAddress("https://files.x.com@evil.net/download/F1/a.txt", root));
+    EXPECT_FALSE(IsFileServerAddress("https://files.x.com:8443/download/F1/a.txt", root));
+    EXPECT_FALSE(IsFileServerAddress("https://files.x.com/a.txt", ""));
+    // The id of a look-alike server is the last part of its address, not a field of it.
+    EXPECT_EQ(DownloadFileId("https://files.x.com.evil.net/download/F1/a.txt", root, false),
+              "a.txt");
+}
+
 TEST(DownloadUpdatedScript, TextsCannotBreakOutOfTheCall) {
     TDownloadReport report;
     report.WindowName = "app-main:0";

@@ -171,6 +171,34 @@ TEST_F(ChromiumInfoTest, AMissingFunctionAndADeadRendererLogOut) {
                                          "StopLoginAction 0 0", "StopLoginAction 0 0"));
 }
 
+TEST_F(ChromiumInfoTest, AMissingFunctionOutsideTheApplicationDoesNotLogOut) {
+    MyInfo.LoginState = lsLoginCheck;  // the log-in page itself then does nothing
+    // Says when its error is out, to its parent or to itself.
+    server.page("/nemrix/missing.html",
+                "<html><body><script>pcFuncMissing();</script>"
+                "<script>parent.postMessage('done', '*');</script></body></html>");
+    server.page("/nemrix/login",
+                "<html><body><script>window.done = 0;"
+                "addEventListener('message', function () { ++window.done; });"
+                "</script></body></html>");
+    QUrl foreign = server.url("/nemrix/missing.html");
+    foreign.setHost("localhost");
+    ASSERT_EQ(LoadAndWait(*page, server.url("/nemrix/login")), true);
+    RunScript(*page, QStringLiteral("var f = document.createElement('iframe'); f.src = %1;"
+                                    "document.body.appendChild(f); true")
+                         .arg(JsString(foreign.toString())));
+    ASSERT_TRUE(WaitFor([&] { return RunScript(*page, "window.done").toInt() == 1; }));
+    WaitFor([] { return false; }, 300);
+    EXPECT_TRUE(calls.calls.isEmpty()) << calls.calls.join(", ").toStdString();
+
+    // A foreign page shown as the main page: its load alone stops the log-in, its script
+    // adds nothing.
+    ASSERT_EQ(LoadAndWait(*page, foreign), true);
+    ASSERT_TRUE(WaitFor([&] { return RunScript(*page, "1").toInt() == 1; }));
+    WaitFor([] { return false; }, 500);
+    EXPECT_THAT(calls.calls, ElementsAre("StopLoginAction 0 0"));
+}
+
 TEST_F(ChromiumInfoTest, APageThatFloodsTheConsoleStillReachesTheLogOutRule) {
     MyInfo.LoginState = lsLoginCheck;
     server.page("/nemrix/login",

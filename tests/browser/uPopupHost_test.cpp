@@ -32,6 +32,15 @@ protected:
                      "</body></html>");
         server->page("/talk.html",
                      "<html><head><title>talk</title></head><body>talk</body></html>");
+        // Opened by a frame of another origin that then cuts the popup's tie to it, or never
+        // gives one.
+        server->page("/cut.html",
+                     "<html><body><script>"
+                     "var w = window.open('/talk.html', 'chat:7@0:0:0@400:600:0:0');"
+                     "if (w) { w.opener = null; }"
+                     "window.open('/talk.html', 'chat:8@0:0:0@400:600:0:0', 'noopener');"
+                     "window.open('/talk.html', 'elsewhere', 'noopener');"
+                     "</script></body></html>");
         ProductUrlInfo = TProductUrlInfo{};
         ProductUrlInfo.NemrixRoot = server->url("/").toString();
     }
@@ -69,9 +78,16 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    void open(const QString& name, const QString& frame = "window") {
-        RunScript(*page, QStringLiteral("%1.open('%2', '%3'); true")
-                             .arg(frame, server->url("/talk.html").toString(), name));
+    void open(const QString& name, const QString& frame = "window",
+              const QString& features = QString()) {
+        RunScript(*page, QStringLiteral("%1.open('%2', '%3', '%4'); true")
+                             .arg(frame, server->url("/talk.html").toString(), name, features));
+    }
+    // The test server under its other name: another origin.
+    static QUrl Foreign(const QString& path) {
+        QUrl url = server->url(path);
+        url.setHost("localhost");
+        return url;
     }
     // Lets held popups be decided: nothing more happens for a while.
     void settle() {
@@ -166,6 +182,29 @@ TEST_F(PopupHost, APopupRequestedFromASubFrameIsRefused) {
     settle();
     EXPECT_TRUE(windows.isEmpty());
     EXPECT_TRUE(outside.isEmpty());
+}
+
+TEST_F(PopupHost, APopupWithoutAReadableOpenerIsRefused) {
+    open("chat:9@0:0:0@400:600:0:0", "window", "noopener");
+    RunScript(*page, QStringLiteral("var f = document.createElement('iframe'); f.src = '%1';"
+                                    "document.body.appendChild(f); true")
+                         .arg(Foreign("/cut.html").toString()));
+    settle();
+    EXPECT_TRUE(windows.isEmpty());
+    EXPECT_TRUE(outside.isEmpty());
+}
+
+TEST_F(PopupHost, AForeignPageInTheMainBrowserOpensOnlyAddressesOutside) {
+    ASSERT_EQ(LoadAndWait(*page, Foreign("/main.html")), true);
+    open("changepwd@0:0:0@400:600:0:0");
+    open("alarm@0:0:0@250:88:0:0");
+    settle();
+    EXPECT_TRUE(windows.isEmpty());
+    EXPECT_EQ(sounds, 0);
+    open("somewhere");
+    ASSERT_TRUE(WaitFor([&] { return !outside.isEmpty(); }));
+    EXPECT_EQ(outside, QStringList{server->url("/talk.html").toString() + " somewhere"});
+    EXPECT_TRUE(windows.isEmpty());
 }
 
 }  // namespace
