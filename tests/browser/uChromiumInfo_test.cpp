@@ -52,6 +52,9 @@ public:
     void ThreadMessageBox(const QString& caption, const QString& text) override {
         calls << "Box " + caption + " | " + text;
     }
+    void ThreadMessageBoxTerminate(const QString& caption, const QString& text) override {
+        calls << "Terminate " + caption + " | " + text;
+    }
     void ThreadMessageBoxLogout(const QString& caption, const QString& text) override {
         calls << "LogoutBox " + caption + " | " + text;
     }
@@ -324,11 +327,17 @@ TEST_F(ChromiumInfoTest, APopupThatAsksBeforeUnloadTellsTheMainPageTheAnswer) {
     EXPECT_EQ(calls.calls[1], "Script window.onBeforeUnloadDialog(false,\"chat:1\\\"2\");");
     EXPECT_EQ(calls.calls[3], "Script window.onBeforeUnloadDialog(true,\"chat:1\\\"2\");");
 
-    // An ordinary confirm of the popup is no unload question.
+    // An ordinary confirm of the popup is no unload question; its own window comes up after
+    // the box, not the main window.
     calls.calls.clear();
     server.page("/popup", "<html><body>p</body></html>");
     popup.load(server.url("/popup"));
     ASSERT_TRUE(WaitFor([&] { return popup.url().path() == "/popup"; }));
+    EXPECT_TRUE(RunScript(popup, "confirm('stay?')").toBool());
+    EXPECT_THAT(calls.calls, ElementsAre("Confirm 제플로 메신저 | stay?"));
+    // The bottom panel's page lives in the main window.
+    calls.calls.clear();
+    popup.setRole(TBrowserRole::Popup, 61);
     EXPECT_TRUE(RunScript(popup, "confirm('stay?')").toBool());
     EXPECT_THAT(calls.calls, ElementsAre("Confirm 제플로 메신저 | stay?", "RefreshZOrder"));
 }
