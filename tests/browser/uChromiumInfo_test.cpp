@@ -150,6 +150,15 @@ TEST_F(ChromiumInfoTest, FailedLoadsRetryALogInUnderWay) {
     EXPECT_THAT(calls.calls, ElementsAre("DoBeforeLogin", "LoginAttemptTimer"));
 }
 
+TEST_F(ChromiumInfoTest, WithoutTheMainBrowserTheUserIsToldToStartAgainAndTheProgramEnds) {
+    EXPECT_TRUE(host.ShowRestartMessage(page.get()));
+    EXPECT_TRUE(calls.calls.isEmpty());
+    EXPECT_FALSE(host.ShowRestartMessage(nullptr));
+    EXPECT_THAT(calls.calls,
+                ElementsAre("Terminate 제플로 메신저 | 문제가 발생하였습니다. 프로그램을 다시 "
+                            "실행해주세요."));
+}
+
 TEST_F(ChromiumInfoTest, AMissingFunctionAndADeadRendererLogOut) {
     server.page("/nemrix/login",
                 "<html><body><script>console.warn('deprecated: x is not defined');"

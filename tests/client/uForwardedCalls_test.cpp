@@ -14,6 +14,7 @@
 #include "uMButtonImage.h"
 #include "uMain.h"
 #include "uMainDM.h"
+#include "uMainDmHost.h"
 #include "uMainFormHost.h"
 #include "uMainFrm.h"
 #include "uProductInfo.h"
@@ -158,6 +159,27 @@ TEST_F(ForwardedCalls, AWindowTheMainPageOpenedTellsItWhenItBecomesActive) {
     EXPECT_TRUE(WaitFor([&] { return PageCalls().contains("active:chat:1:true"); }, 15000))
         << PageCalls().toStdString();
     TFrmBase::CloseWindowAll(QString());
+}
+
+TEST_F(ForwardedCalls, ThePagesLogOutResetsTheBarsAndTheOpeningAndCancelsDownloads) {
+    TMainDataModuleHost dataModuleHost;
+    DmMain = new TDmMain(dataModuleHost);
+    dataModuleHost.RunState().FOnlineStarted = true;
+    bool cancelled = false;
+    ChromiumInfo->Downloads()->Items().CheckAndAddDownloadItemCallback(3,
+                                                                       [&] { cancelled = true; });
+    Call("pcFuncNewNotice()");
+    ASSERT_TRUE(WaitFor([&] { return !FrmNemrix->PnlMainInfoNotice->isHidden(); }));
+
+    Call("pcFuncLogout()");
+    ASSERT_TRUE(WaitFor([&] { return MyInfo.LoginState == lsLoggedOut; }));
+    EXPECT_TRUE(FrmNemrix->PnlMainInfoNotice->isHidden());
+    EXPECT_FALSE(dataModuleHost.RunState().FOnlineStarted)
+        << "the next connection starts the opening";
+    // The download clean-up follows the log-out on its timer.
+    EXPECT_TRUE(WaitFor([&] { return cancelled; }));
+    delete DmMain;
+    DmMain = nullptr;
 }
 
 TEST_F(ForwardedCalls, ThePageReadsTheIdleTimeTheDataModuleMeasured) {
