@@ -13,7 +13,10 @@ QString SafeDownloadName(const QString& suggested) {
     QString name;
     for (const QChar c : suggested.mid(lastSeparator + 1)) {
         const bool reserved = QStringLiteral("<>:\"|?*").contains(c);
-        if (!reserved && c.category() != QChar::Other_Control && c != QChar::LineSeparator &&
+        // Format characters (bidirectional overrides, zero-width marks) would make a name
+        // display other than it is, so they go with the control characters.
+        if (!reserved && c.category() != QChar::Other_Control &&
+            c.category() != QChar::Other_Format && c != QChar::LineSeparator &&
             c != QChar::ParagraphSeparator) {
             name += c;
         }

@@ -28,6 +28,10 @@ public:
     explicit TBridge(QObject* parent = nullptr);
 
     void SetHost(TBridgeHost host) { FHost = std::move(host); }
+    // The idle time the client measures (seconds without input).
+    void SetIdleSeconds(std::function<int()> idleSeconds) {
+        FHost.IdleSeconds = std::move(idleSeconds);
+    }
     // Carries out forwarded calls; until one is set, each call logs that it is not built yet.
     void SetForwardedExecutor(std::function<void(const TBridgeMessage&)> executor) {
         FExecutor = std::move(executor);

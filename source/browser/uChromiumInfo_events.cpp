@@ -196,7 +196,12 @@ bool TChromiumInfo::OnJsDialog(WebPage& page, TJsDialogKind kind, const QString&
     } else {
         FHost->ThreadMessageBox(ProductCaption(), message);
     }
-    FHost->RefreshZOrder();
+    // The window whose page asked comes up again, not the main window above it.
+    if (IsMain(page) || page.popupKind() == popup_kind::MainBottom) {
+        FHost->RefreshZOrder();
+    } else {
+        TFrmBase::SetInactiveTopFormByBrowserHWnd(QString(), ViewOf(page));
+    }
     return answer;
 }
 

@@ -158,7 +158,11 @@ TPopupRequest TPopupHost::RequestFor(const THeldPopup& held, const TPopupChromiu
     TPopupRequest request;
     request.FromMainBrowser = held.Opener && held.Opener == FMainPage;
     if (!request.FromMainBrowser && held.Opener) {
-        if (const TFrmBase* opener = WindowOfPage(held.Opener)) {
+        // The bottom panel's page has no window of its own: its kind speaks for it.
+        if (held.Opener->role() == TBrowserRole::Popup &&
+            held.Opener->popupKind() == pkMainBottom) {
+            request.OpenerKind = pkMainBottom;
+        } else if (const TFrmBase* opener = WindowOfPage(held.Opener)) {
             request.OpenerKind = static_cast<quint8>(opener->WindowKind());
             request.OpenerRegistered = true;
         }
@@ -229,6 +233,8 @@ void TPopupHost::OpenWindow(THeldPopup* held, const TPopupChromiumInfo& info,
         owner = WindowOfPage(held->Opener);
     }
     page->setRole(TBrowserRole::Popup, info.Kind);
+    // Downloads and the page calls about this window name it by its direct name.
+    page->setDirectName(info.DirectName);
     page->setEventHost(FPopupEvents);
     page->setWindowCreator(
         [this, page](QWebEnginePage::WebWindowType) { return CreateHeldPage(page); });

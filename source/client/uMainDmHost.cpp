@@ -1,6 +1,8 @@
 #include "uMainDmHost.h"
 
+#include "DownloadHost.h"
 #include "WebPage.h"
+#include "uChromiumInfo.h"
 #include "uGlobal.h"
 #include "uLoginFlow.h"
 #include "uMain.h"
@@ -104,7 +106,9 @@ QWidget* TMainDataModuleHost::MainBottomView() {
 }
 
 void TMainDataModuleHost::CancelPendingDownloads() {
-    // The browser's downloads are not kept in a list in this build: none to cancel.
+    if (ChromiumInfo && ChromiumInfo->Downloads()) {
+        ChromiumInfo->Downloads()->CancelPendingDownloads();
+    }
 }
 
 void TMainDataModuleHost::RunStep(TDmMainStep step) {

@@ -19,6 +19,9 @@ TEST(SafeDownloadName, KeepsTheLastComponentWithoutDangerousCharacters) {
         {"say \"hi\"\n.txt", "say hi.txt"},
         {"tab\there\r.txt", "tabhere.txt"},
         {"q?*<>|:.txt", "q.txt"},
+        // Format characters: a right-to-left override would show "invoice_fdp.exe" reversed.
+        {QString::fromUtf8("invoice_\u202Efdp.exe"), "invoice_fdp.exe"},
+        {QString::fromUtf8("a\u200Bb\u2066c\uFEFF.txt"), "abc.txt"},
         {" .hidden. ", "hidden"},
         {"..", "download"},
         {"dir/", "download"},

@@ -52,6 +52,9 @@ public:
     void ThreadMessageBox(const QString& caption, const QString& text) override {
         calls << "Box " + caption + " | " + text;
     }
+    void ThreadMessageBoxTerminate(const QString& caption, const QString& text) override {
+        calls << "Terminate " + caption + " | " + text;
+    }
     void ThreadMessageBoxLogout(const QString& caption, const QString& text) override {
         calls << "LogoutBox " + caption + " | " + text;
     }
@@ -145,6 +148,15 @@ TEST_F(ChromiumInfoTest, FailedLoadsRetryALogInUnderWay) {
     page->load(QUrl("http://127.0.0.1:1/nemrix/loginProcess"));
     ASSERT_TRUE(WaitFor([&] { return calls.calls.size() == 2; }));
     EXPECT_THAT(calls.calls, ElementsAre("DoBeforeLogin", "LoginAttemptTimer"));
+}
+
+TEST_F(ChromiumInfoTest, WithoutTheMainBrowserTheUserIsToldToStartAgainAndTheProgramEnds) {
+    EXPECT_TRUE(host.ShowRestartMessage(page.get()));
+    EXPECT_TRUE(calls.calls.isEmpty());
+    EXPECT_FALSE(host.ShowRestartMessage(nullptr));
+    EXPECT_THAT(calls.calls,
+                ElementsAre("Terminate 제플로 메신저 | 문제가 발생하였습니다. 프로그램을 다시 "
+                            "실행해주세요."));
 }
 
 TEST_F(ChromiumInfoTest, AMissingFunctionAndADeadRendererLogOut) {
@@ -352,11 +364,17 @@ TEST_F(ChromiumInfoTest, APopupThatAsksBeforeUnloadTellsTheMainPageTheAnswer) {
     EXPECT_EQ(calls.calls[1], "Script window.onBeforeUnloadDialog(false,\"chat:1\\\"2\");");
     EXPECT_EQ(calls.calls[3], "Script window.onBeforeUnloadDialog(true,\"chat:1\\\"2\");");
 
-    // An ordinary confirm of the popup is no unload question.
+    // An ordinary confirm of the popup is no unload question; its own window comes up after
+    // the box, not the main window.
     calls.calls.clear();
     server.page("/popup", "<html><body>p</body></html>");
     popup.load(server.url("/popup"));
     ASSERT_TRUE(WaitFor([&] { return popup.url().path() == "/popup"; }));
+    EXPECT_TRUE(RunScript(popup, "confirm('stay?')").toBool());
+    EXPECT_THAT(calls.calls, ElementsAre("Confirm 제플로 메신저 | stay?"));
+    // The bottom panel's page lives in the main window.
+    calls.calls.clear();
+    popup.setRole(TBrowserRole::Popup, 61);
     EXPECT_TRUE(RunScript(popup, "confirm('stay?')").toBool());
     EXPECT_THAT(calls.calls, ElementsAre("Confirm 제플로 메신저 | stay?", "RefreshZOrder"));
 }

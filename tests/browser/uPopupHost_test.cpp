@@ -116,6 +116,8 @@ TEST_F(PopupHost, ATalkOpensAsAWindowOfItsSizeAroundTheLoadedPage) {
     auto* view = qobject_cast<WebView*>(window->BrowserView());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(window->DirectName(), "chat:1234");
+    // Its page carries the name too: downloads and page calls name the window by it.
+    EXPECT_EQ(static_cast<WebPage*>(view->page())->directName(), "chat:1234");
     EXPECT_EQ(window->FormClassName(), "TFrmChat");
     EXPECT_FALSE(window->Options().Activate);
     ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
@@ -139,12 +141,13 @@ TEST_F(PopupHost, ATalkOpensAsAWindowOfItsSizeAroundTheLoadedPage) {
 }
 
 TEST_F(PopupHost, TheMainBottomPageLoadsInAViewOfItsHeightWithoutAWindow) {
+    const QWidgetList before = QApplication::allWidgets();
     open("mainbottom@0:0:0@0:120:0:0");
     QPointer<WebView> view;
     ASSERT_TRUE(WaitFor([&] {
         for (QWidget* widget : QApplication::allWidgets()) {
             auto* candidate = qobject_cast<WebView*>(widget);
-            if (candidate && candidate->page()->title() == u"talk") {
+            if (candidate && !before.contains(widget) && candidate->page()->title() == u"talk") {
                 view = candidate;
                 return true;
             }
@@ -154,6 +157,13 @@ TEST_F(PopupHost, TheMainBottomPageLoadsInAViewOfItsHeightWithoutAWindow) {
     EXPECT_EQ(view->height(), 120);
     EXPECT_EQ(view->parentWidget(), nullptr);  // the main window's bottom panel takes it later
     EXPECT_TRUE(windows.isEmpty());
+
+    // The bottom page has no window of its own, yet its context menu opens.
+    RunScript(*static_cast<WebPage*>(view->page()),
+              QStringLiteral("window.open('%1', 'contextmenu@0:0:0@150:200:0:0'); true")
+                  .arg(server->url("/talk.html").toString()));
+    ASSERT_TRUE(WaitFor([&] { return !windows.isEmpty(); }));
+    EXPECT_EQ(qobject_cast<TFrmBase*>(windows.first().data())->FormClassName(), "TFrmContextMenu");
     delete view.data();
 }
 

@@ -96,18 +96,25 @@ protected:
                                       QStringLiteral("127.0.0.1:%1").arg(server_->port()));
     }
 
-    // Starts the client and waits for its log-in page; with show, its window comes up as from
-    // the tray and gets the keyboard (the focus is on the id edit).
-    ClientProcess& StartClient(bool show = true) {
+    // Starts the client as a user does and waits for its log-in page and its window, which then
+    // gets the keyboard (the focus is on the id edit).
+    ClientProcess& StartClient() {
         const qsizetype mark = sandbox_.eventLog().size();
         ClientProcess& client = sandbox_.start();
         EXPECT_TRUE(sandbox_.waitForLog("LoadEnd MAIN lsLogin : 200", 60s, mark))
             << sandbox_.clientErrors();
-        if (show) {
-            sandbox_.run({"/nemrix_show"}, 30s);
-            EXPECT_TRUE(Activate(client)) << sandbox_.clientErrors();
-        }
+        EXPECT_TRUE(WaitForVisibleWindow(client, 30s)) << "no window came up\n"
+                                                       << sandbox_.clientErrors();
+        EXPECT_TRUE(Activate(client)) << sandbox_.clientErrors();
         return client;
+    }
+
+    bool WaitForVisibleWindow(const ClientProcess& client, std::chrono::seconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (VisibleWindowsOf(client).isEmpty() && std::chrono::steady_clock::now() < deadline) {
+            QThread::msleep(100);
+        }
+        return !VisibleWindowsOf(client).isEmpty();
     }
 
     // True once the window manager has the client's window active and the X server gives it the
@@ -329,6 +336,22 @@ TEST_F(ClientLogin, CancelAgainstASlowServerPostsNothingMore) {
         EXPECT_FALSE(sandbox_.waitForLog("Logon : Success", 0s, mark));
         EXPECT_EQ(Boxes(), QString());
     }
+    EXPECT_TRUE(sandbox_.stop(client));
+}
+
+TEST_F(ClientLogin, AWindowKeptHiddenAtStartStaysHiddenUntilASecondStartOpensIt) {
+    ASSERT_TRUE(sandbox_.reg({"add", "HKCU\\Software\\Zephlor\\User", "/v", "HideForm", "/t",
+                              "REG_DWORD", "/d", "1", "/f"}));
+    StartServer();
+    const qsizetype mark = LogMark();
+    ClientProcess& client = sandbox_.start();
+    ASSERT_TRUE(sandbox_.waitForLog("DoInitLogin", 60s, mark)) << sandbox_.clientErrors();
+    EXPECT_FALSE(WaitForVisibleWindow(client, 3s)) << "the window showed although kept hidden";
+
+    // Starting the program again, as from its menu entry, hands over to the running client.
+    EXPECT_EQ(sandbox_.run({}, 30s), 0) << sandbox_.clientErrors();
+    EXPECT_TRUE(WaitForVisibleWindow(client, 30s)) << sandbox_.clientErrors();
+    SavePicture("hidden-start-opened");
     EXPECT_TRUE(sandbox_.stop(client));
 }
 
