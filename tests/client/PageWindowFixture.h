@@ -6,6 +6,7 @@
 #include "../browser/BrowserTestSupport.h"
 #include "../browser/TestWebServer.h"
 #include "../common/settings_fixture.h"
+#include "DownloadHost.h"
 #include "Process.h"
 #include "WebPage.h"
 #include "WebView.h"
@@ -19,9 +20,13 @@
 #include "uWebViewBrowser.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QTimer>
 #include <QWebEngineProfile>
+#include <QWindow>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,7 +94,7 @@ protected:
     template <class T>
     static T* WaitForWindow(const QString& objectName = {}, int timeoutMs = 30000) {
         T* found = nullptr;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 for (QWidget* widget : QApplication::topLevelWidgets()) {
                     auto* window = qobject_cast<T*>(widget);
@@ -102,6 +107,45 @@ protected:
             },
             timeoutMs);
         return found;
+    }
+
+    // The newest visible, exposed top-level window of class T; nullptr when there is none.
+    template <class T>
+    static T* ShownWindow(const QString& objectName = {}) {
+        T* found = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* window = qobject_cast<T*>(widget);
+            if (window && window->isVisible() && window->windowHandle() &&
+                window->windowHandle()->isExposed() &&
+                (objectName.isEmpty() || window->objectName() == objectName)) {
+                found = window;
+            }
+        }
+        return found;
+    }
+
+    // Runs act with the window once one of class T shows. The client's dialogs and overlays run
+    // modally inside whatever wait is current, so this is checked by a timer of the event loop,
+    // never by a wait of its own that a modal loop would stop.
+    template <class T>
+    static void WhenShown(std::function<void(T*)> act, const QString& objectName = {}) {
+        auto* timer = new QTimer;
+        auto* clock = new QElapsedTimer;
+        clock->start();
+        QObject::connect(timer, &QTimer::timeout, [=] {
+            T* window = ShownWindow<T>(objectName);
+            if (window == nullptr && clock->elapsed() < 30000) {
+                return;
+            }
+            timer->stop();
+            timer->deleteLater();
+            delete clock;
+            if (window != nullptr) {
+                QTest::qWait(300);
+                act(window);
+            }
+        });
+        timer->start(100);
     }
 
     // The display's keyboard, as a person types: xdotool on the test display.

@@ -30,15 +30,15 @@ protected:
         PageWindowTest::TearDown();
     }
 
-    static void WriteScript(const QString& file, const QByteArray& body, bool executable = true) {
+    static void WriteFile(const QString& file, const QByteArray& content) {
         QDir().mkpath(QFileInfo(file).path());
-        QFile script(file);
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\n" + body);
-        script.close();
-        if (executable) {
-            script.setPermissions(script.permissions() | QFile::ExeOwner);
-        }
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(content);
+    }
+    static void WriteScript(const QString& file, const QByteArray& body) {
+        WriteFile(file, "#!/bin/sh\n" + body);
+        QFile(file).setPermissions(QFile(file).permissions() | QFile::ExeOwner);
     }
     static QStringList Lines(const QString& file) {
         QFile in(file);
@@ -47,11 +47,12 @@ protected:
         }
         return QString::fromUtf8(in.readAll()).split(u'\n', Qt::SkipEmptyParts);
     }
-    // Waits until the opener has been asked count times; its calls so far.
-    QStringList Opened(int lines) {
-        QTest::qWaitFor([&] { return Lines(opened).size() >= lines; }, 10000);
-        return Lines(opened);
+    // Waits until the opener has written lines lines; what it wrote, one line after another.
+    std::string Opened(int lines) {
+        (void)QTest::qWaitFor([&] { return Lines(opened).size() >= lines; }, 10000);
+        return Lines(opened).join(u'|').toStdString();
     }
+    static std::string Joined(const QStringList& lines) { return lines.join(u'|').toStdString(); }
     // A call after the others has run: everything queued before it has run too.
     void Drain() {
         Call("pcFuncSetClientCode('drained')");
@@ -66,27 +67,28 @@ protected:
 TEST_F(FileCalls, DocumentsOpenWithTheDesktopAndProgramsAreNeverRunOnlyShown) {
     const QString folder = path("docs");
     const QString document = folder + "/report.txt";
-    WriteScript(document, "not a program", false);
+    WriteFile(document, "not a program");
     const QString ran = path("ran.txt");
     const QString program = folder + "/tool.sh";
     WriteScript(program, "touch '" + ran.toUtf8() + "'\n");
     const QString launcher = folder + "/app.desktop";
-    WriteScript(launcher, "", false);
+    WriteFile(launcher, "[Desktop Entry]\n");
 
     Call(QStringLiteral("pcFuncOpenShell(%1)").arg(JsString(document)));
-    EXPECT_EQ(Opened(2), QStringList({"1", document}));
+    EXPECT_EQ(Opened(2), Joined({"1", document}));
 
     Call(QStringLiteral("pcFuncOpenShell(%1); pcFuncOpenShell(%2); pcFuncOpenShell(%3); "
                         "pcFuncOpenShell('docs/report.txt')")
              .arg(JsString(program), JsString(launcher), JsString(folder + "/../docs/report.txt")));
     Drain();
     // Each program's folder is shown instead; the relative and the ".." paths open nothing.
-    EXPECT_EQ(Opened(6), QStringList({"1", document, "1", folder, "1", folder}));
+    EXPECT_EQ(Opened(6), Joined({"1", document, "1", folder, "1", folder}));
     QTest::qWait(300);
     EXPECT_FALSE(QFile::exists(ran));
 
     Call("pcFuncOpenFileFolder()");
-    EXPECT_EQ(Opened(8).mid(6), QStringList({"1", MyInfo.ReceivedFileFolder}));
+    EXPECT_EQ(Opened(8),
+              Joined({"1", document, "1", folder, "1", folder, "1", MyInfo.ReceivedFileFolder}));
 }
 
 TEST_F(FileCalls, OnlyTheInstallationsProgramsRunWithTheirParametersAsSeparateArguments) {
@@ -101,7 +103,7 @@ TEST_F(FileCalls, OnlyTheInstallationsProgramsRunWithTheirParametersAsSeparateAr
                         "pcFuncOpenShellWithParam(%2, '-x')")
              .arg(JsString(own), JsString(outside)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Lines(record).size() == 4; }, 10000));
-    EXPECT_EQ(Lines(record), QStringList({"-x", "a b", "$(id)", ";c"}));
+    EXPECT_EQ(Joined(Lines(record)), Joined({"-x", "a b", "$(id)", ";c"}));
     Drain();
     QTest::qWait(300);
     EXPECT_FALSE(QFile::exists(record + ".outside"));
@@ -111,24 +113,27 @@ TEST_F(FileCalls, OnlyTheInstallationsProgramsRunWithTheirParametersAsSeparateAr
 TEST_F(FileCalls, AFileIsShownInItsFolder) {
     // No file manager answers on this bus: its folder opens.
     const QString file = MyInfo.ReceivedFileFolder + "/got.txt";
-    WriteScript(file, "", false);
+    WriteFile(file, "");
     Call(QStringLiteral("pcFuncSelectFileInFolder(%1); pcFuncSelectFileInFolder(%2)")
              .arg(JsString(file), JsString(MyInfo.ReceivedFileFolder + "/missing.txt")));
     Drain();
-    EXPECT_EQ(Opened(2), QStringList({"1", MyInfo.ReceivedFileFolder}));
+    EXPECT_EQ(Opened(2), Joined({"1", MyInfo.ReceivedFileFolder}));
 }
 
 TEST_F(FileCalls, TheFolderChooserChangesTheReceivedFolderAndSavesIt) {
     const QString chosen = path("new-received");
     QDir().mkpath(chosen);
     ASSERT_TRUE(windowtest::ShowAndWait(*FrmNemrix));
+    QString title;
+    WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+        title = dialog->windowTitle();
+        if (windowtest::WaitActive(*dialog)) {
+            TypeAndEnter(chosen);
+        }
+    });
     Call("pcFuncChangeFileFolder()");
-    QFileDialog* dialog = WaitForWindow<QFileDialog>();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("받은 파일을 저장할 폴더를 선택하세요."));
-    ASSERT_TRUE(windowtest::WaitActive(*dialog));
-    ASSERT_TRUE(TypeAndEnter(chosen));
     ASSERT_TRUE(QTest::qWaitFor([&] { return MyInfo.ReceivedFileFolder == chosen; }, 10000));
+    EXPECT_EQ(title, QStringLiteral("받은 파일을 저장할 폴더를 선택하세요."));
 
     // It was saved: read back from the hive.
     MyInfo.ReceivedFileFolder = path("received");
@@ -138,20 +143,25 @@ TEST_F(FileCalls, TheFolderChooserChangesTheReceivedFolderAndSavesIt) {
 
 TEST_F(FileCalls, ATextIsSavedWhereTheUserChoosesAsUtf16Lines) {
     ASSERT_TRUE(windowtest::ShowAndWait(*FrmNemrix));
-    // The proposed name keeps only the page's file name, in the received folder.
-    Call("pcFuncSaveText('app-main:0', '..\\\\..\\\\memo.txt', 'a\\nb')");
-    QFileDialog* dialog = WaitForWindow<QFileDialog>();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->directory().absolutePath(), MyInfo.ReceivedFileFolder);
-    EXPECT_FALSE(FrmNemrix->isEnabled());
-    QTest::qWait(300);
-    EXPECT_TRUE(dialog->grab().save(windowtest::ScreenshotPath("client/save-text-dialog")));
-    ASSERT_TRUE(windowtest::WaitActive(*dialog));
     const QString target = path("chosen/saved.txt");
     QDir().mkpath(path("chosen"));
-    ASSERT_TRUE(Xdotool({"key", "ctrl+a"}));
-    ASSERT_TRUE(TypeAndEnter(target));
+    QString proposed;
+    bool mainDisabled = false;
+    WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+        proposed = dialog->directory().absolutePath();
+        mainDisabled = !FrmNemrix->isEnabled();
+        QTest::qWait(300);
+        dialog->grab().save(windowtest::ScreenshotPath("client/save-text-dialog"));
+        if (windowtest::WaitActive(*dialog)) {
+            Xdotool({"key", "ctrl+a"});
+            TypeAndEnter(target);
+        }
+    });
+    // The proposed name keeps only the page's file name, in the received folder.
+    Call("pcFuncSaveText('app-main:0', '..\\\\..\\\\memo.txt', 'a\\nb')");
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(target); }, 10000));
+    EXPECT_EQ(proposed, MyInfo.ReceivedFileFolder);
+    EXPECT_TRUE(mainDisabled);
     QFile saved(target);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), QByteArray("\xFF\xFE"

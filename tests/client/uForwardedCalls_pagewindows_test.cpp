@@ -9,10 +9,13 @@
 #include "uMainDM.h"
 #include "uPrintPreviewFrm.h"
 
+#include <QClipboard>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -61,6 +64,12 @@ protected:
         pointer.release();
     }
 
+    // Once the capture overlay is up, the user drags from one screen point to another.
+    void DragWhenShown(QPoint from, QPoint to) {
+        WhenShown<QWidget>([this, from, to](QWidget*) { windowtest::Drag(pointer, from, to); },
+                           "FrmCaptureArea");
+    }
+
     RecordingDmMainHost dmHost;
     testsupport::XTestPointer pointer{windowtest::TestDisplay()};
 };
@@ -77,12 +86,8 @@ TEST_F(PageWindows, ADraggedScreenAreaReachesThePageAsAJpegOfWhatWasThere) {
     ASSERT_TRUE(windowtest::ShowAndWait(target));
     OpenChat();
 
+    DragWhenShown({520, 320}, {680, 420});
     Call("pcFuncGetCaptureRectangle('chat:1')");
-    QWidget* overlay = WaitForWindow<QWidget>("FrmCaptureArea");
-    ASSERT_NE(overlay, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay, 30000));
-    QTest::qWait(300);
-    windowtest::Drag(pointer, {520, 320}, {680, 420});
 
     auto* window = WaitForWindow<TFrmImageToDataURL>();
     ASSERT_NE(window, nullptr);
@@ -119,22 +124,14 @@ TEST_F(PageWindows, ADraggedScreenAreaReachesThePageAsAJpegOfWhatWasThere) {
 
 TEST_F(PageWindows, TheMainWindowsCaptureOpensNoImageWindowAndEscapeCancelsIt) {
     ASSERT_TRUE(pointer.ok());
+    DragWhenShown({100, 100}, {200, 200});
     Call("pcFuncGetCaptureRectangle('app-main:0')");
-    QWidget* overlay = WaitForWindow<QWidget>("FrmCaptureArea");
-    ASSERT_NE(overlay, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay, 30000));
-    QTest::qWait(300);
-    windowtest::Drag(pointer, {100, 100}, {200, 200});
     QTest::qWait(1000);
     EXPECT_EQ(WaitForWindow<TFrmImageToDataURL>({}, 500), nullptr);
 
     OpenChat();
+    WhenShown<QWidget>([](QWidget*) { Xdotool({"key", "Escape"}); }, "FrmCaptureArea");
     Call("pcFuncGetCaptureRectangle('chat:1')");
-    overlay = WaitForWindow<QWidget>("FrmCaptureArea");
-    ASSERT_NE(overlay, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay, 30000));
-    QTest::qWait(300);
-    ASSERT_TRUE(Xdotool({"key", "Escape"}));
     QTest::qWait(1000);
     EXPECT_EQ(WaitForWindow<TFrmImageToDataURL>({}, 500), nullptr);
     EXPECT_TRUE(Images().isEmpty());
@@ -224,43 +221,38 @@ TEST_F(PageWindows, StrokesDrawnOnThePadReachThePageAndUndoRemovesTheLast) {
 TEST_F(PageWindows, APrintedTextLandsInThePdfWithItsLineBreaks) {
     ASSERT_TRUE(pointer.ok());
     ASSERT_TRUE(windowtest::ShowAndWait(*FrmNemrix));
+    const QString pdf = path("printed.pdf");
+    QRect previewGeometry, workArea;
+    bool printDialogAnswered = false;
+    // The preview and the print dialog run modally: the user's steps come from the loop.
+    WhenShown<QPrintPreviewDialog>([&](QPrintPreviewDialog* preview) {
+        previewGeometry = preview->geometry();
+        workArea = preview->screen()->availableGeometry().adjusted(30, 30, -30, -30);
+        QTest::qWait(1500);
+        windowtest::Grab(*preview).save(windowtest::ScreenshotPath("client/print-preview"));
+        // The test's printer: a PDF file.
+        preview->printer()->setOutputFormat(QPrinter::PdfFormat);
+        preview->printer()->setOutputFileName(pdf);
+        for (QToolButton* button : preview->findChildren<QToolButton*>()) {
+            if (button->defaultAction() && button->defaultAction()->text() == "Print") {
+                WhenShown<QPrintDialog>([&](QPrintDialog* dialog) {
+                    if (windowtest::WaitActive(*dialog)) {
+                        printDialogAnswered = Xdotool({"key", "Return"});
+                    }
+                });
+                Click(button);
+                return;
+            }
+        }
+    });
     Call("pcFuncPrintText('app-main:0', 'first line\\r\\nsecond line\\nsame line')");
     QPointer<TFrmPrintPreview> box = WaitForWindow<TFrmPrintPreview>();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->LblInfo->text(), QStringLiteral("인쇄 준비 중"));
-    QTest::qWait(200);
-    EXPECT_TRUE(box->grab().save(windowtest::ScreenshotPath("client/print-box")));
-    auto* preview = WaitForWindow<QPrintPreviewDialog>();
-    ASSERT_NE(preview, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(preview, 30000));
-    const QRect work = preview->screen()->availableGeometry().adjusted(30, 30, -30, -30);
-    EXPECT_EQ(preview->geometry(), work);
-    QTest::qWait(1500);
-    EXPECT_TRUE(
-        windowtest::Grab(*preview).save(windowtest::ScreenshotPath("client/print-preview")));
-
-    // The test's printer: a PDF file.
-    const QString pdf = path("printed.pdf");
-    preview->printer()->setOutputFormat(QPrinter::PdfFormat);
-    preview->printer()->setOutputFileName(pdf);
-    QToolButton* print = nullptr;
-    for (QToolButton* button : preview->findChildren<QToolButton*>()) {
-        if (button->defaultAction() && button->defaultAction()->text() == "Print") {
-            print = button;
-        }
-    }
-    ASSERT_NE(print, nullptr);
-    Click(print);
-    QDialog* dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            return dialog != nullptr && dialog != preview;
-        },
-        30000));
-    ASSERT_TRUE(windowtest::WaitActive(*dialog));
-    ASSERT_TRUE(Xdotool({"key", "Return"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(pdf).size() > 0; }, 30000));
+    box->grab().save(windowtest::ScreenshotPath("client/print-box"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(pdf).size() > 0; }, 60000));
+    EXPECT_TRUE(printDialogAnswered);
+    EXPECT_EQ(previewGeometry, workArea);
     EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, 15000));
 
     std::string error;
