@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <exception>
 
@@ -71,9 +72,12 @@ TFrmDataURLBase::TFrmDataURLBase(const WindowOptions& options, QWidget* owner, Q
 
     FTimerActive.setSingleShot(true);
     FTimerActive.setInterval(500);
+    // Told to the window in place: showing the window again would break a drag under way.
     connect(&FTimerActive, &QTimer::timeout, this, [this] {
-        setWindowFlag(Qt::WindowStaysOnTopHint, false);
-        show();
+        overrideWindowFlags(windowFlags() & ~Qt::WindowStaysOnTopHint);
+        if (QWindow* window = windowHandle()) {
+            window->setFlag(Qt::WindowStaysOnTopHint, false);
+        }
     });
 }
 

@@ -8,9 +8,9 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -125,6 +125,9 @@ TFrmHandWritingToDataURL::TFrmHandWritingToDataURL(QWidget* owner, const QString
     ImageUndo->setAutoRaise(true);
     connect(ImageUndo, &QToolButton::clicked, this, &TFrmHandWritingToDataURL::UndoStroke);
     BottomLayout()->insertWidget(at++, ImageUndo);
+    // Ctrl+Z alone undoes, wherever the focus is in the pad; Ctrl+Shift+Z does not.
+    auto* undo = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), this);
+    connect(undo, &QShortcut::activated, this, &TFrmHandWritingToDataURL::UndoStroke);
     SetupFormBounds(true);
     SelectTool(THandWritingPad::ToolPencil);
 }
@@ -155,12 +158,4 @@ void TFrmHandWritingToDataURL::ChooseColor() {
 void TFrmHandWritingToDataURL::PrepareJpeg() {
     SetJpeg(EncodeJpeg(FPad.Surface().copy(QRect(QPoint(0, 0), ImageMain->size())),
                        PastedImageQuality));
-}
-
-void TFrmHandWritingToDataURL::keyReleaseEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Z && event->modifiers() == Qt::ControlModifier) {
-        UndoStroke();
-        return;
-    }
-    TFrmDataURLBase::keyReleaseEvent(event);
 }

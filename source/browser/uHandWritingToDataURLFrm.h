@@ -43,7 +43,6 @@ public:
 
 protected:
     void PrepareJpeg() override;
-    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     static WindowOptions PadOptions();

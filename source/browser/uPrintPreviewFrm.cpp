@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QScreen>
@@ -144,6 +145,20 @@ void TFrmPrintPreview::OnLoadFinished(bool ok) {
 }
 
 void TFrmPrintPreview::PaintPages(QPrinter* printer) {
+    // A PDF file is written by the browser itself, so that its text stays text; printers and
+    // the preview get the pages as pictures.
+    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty() &&
+        printer->paintEngine() != nullptr && printer->paintEngine()->type() == QPaintEngine::Pdf) {
+        QEventLoop written;
+        connect(FView->page(), &QWebEnginePage::pdfPrintingFinished, &written,
+                [&written](const QString&, bool success) { written.exit(success ? 0 : 1); });
+        FView->page()->printToPdf(printer->outputFileName(), printer->pageLayout());
+        if (written.exec() != 0) {
+            LogEvent(FormClassName() + QStringLiteral(".Print : Error > cannot write ") +
+                     printer->outputFileName());
+        }
+        return;
+    }
     QEventLoop done;
     connect(FView, &QWebEngineView::printFinished, &done,
             [&done](bool success) { done.exit(success ? 0 : 1); });
