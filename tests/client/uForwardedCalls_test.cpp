@@ -193,9 +193,10 @@ TEST_F(ForwardedCalls, ThePageReadsTheIdleTimeTheDataModuleMeasured) {
 
 TEST_F(ForwardedCalls, OnlyFunctionsWithAHandlerAreCarriedOut) {
     EXPECT_NE(FindForwardedHandler(QStringLiteral("pcFuncUserStatus")), nullptr);
-    EXPECT_EQ(FindForwardedHandler(QStringLiteral("pcFuncPrintText")), nullptr);
+    EXPECT_EQ(FindForwardedHandler(QStringLiteral("pcFuncNoSuchFunction")), nullptr);
     // A function the client does not carry out is only logged; the next call still runs.
-    Call("pcFuncPrintText('app-main:0', 'x'); pcFuncSetClientCode('C-9')");
+    ExecuteForwardedCall({QStringLiteral("pcFuncNoSuchFunction"), {QStringLiteral("x")}});
+    Call("pcFuncSetClientCode('C-9')");
     EXPECT_TRUE(WaitFor([&] { return MyInfo.ClientCode == "C-9"; }));
 }
 
