@@ -5,6 +5,7 @@
 #include "uMain.h"
 #include "uMainFrm.h"
 #include "uProductInfo.h"
+#include "uSettingFrm.h"
 #include "uTrayMenuView.h"
 
 #include <QMenu>
@@ -77,7 +78,7 @@ void TMainFormHost::SetAppLockSimple(bool) {
 }
 
 void TMainFormHost::ShowSettingForm() {
-    LogNotBuilt(QStringLiteral("ShowSettingForm"));
+    ::ShowSettingForm();
 }
 
 void TMainFormHost::ShowMyProfile() {
