@@ -62,7 +62,8 @@ WindowOptions TFrmSetting::SettingOptions() {
 }
 
 TFrmSetting::TFrmSetting(QWidget* owner, const TSettingContext& context)
-    : TFrmBase(SettingOptions(), owner), FContext(context),
+    : TFrmBase(SettingOptions(), owner),
+      FContext(context),
       FVisibility(SettingVisibility(context)) {
     setObjectName(QStringLiteral("FrmSetting"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -147,8 +148,8 @@ QScrollArea* TFrmSetting::BuildPage(const TSettingPage& page) {
             section->setProperty("section", QLatin1String(row.Section));
             sectionRows = new QVBoxLayout(section);
             sectionRows->setContentsMargins(0, 6, 0, 6);
-            auto* title = new QLabel(SettingText(row.Text, FContext.LoggedOn && FContext.MobileUse),
-                                     section);
+            auto* title =
+                new QLabel(SettingText(row.Text, FContext.LoggedOn && FContext.MobileUse), section);
             QFont bold = title->font();
             bold.setBold(true);
             title->setFont(bold);
@@ -312,8 +313,9 @@ void TFrmSetting::ApplyVisibility() {
         FTabs[tag]->setEnabled(FVisibility.TabEnabled[std::size_t(tag)]);
         FPages->widget(tag)->setEnabled(FVisibility.TabEnabled[std::size_t(tag)]);
     }
-    Control(QStringLiteral("ChkFavoriteLogonMobile"))->parentWidget()->setVisible(
-        FVisibility.MobileFavorite);
+    Control(QStringLiteral("ChkFavoriteLogonMobile"))
+        ->parentWidget()
+        ->setVisible(FVisibility.MobileFavorite);
     for (std::size_t i = 0; i < FVisibility.Alarm.size(); ++i) {
         Control(QStringLiteral("ChkAlarmEx%1").arg(i + 1, 2, 10, QLatin1Char('0')))
             ->parentWidget()
@@ -338,8 +340,8 @@ void TFrmSetting::SelectPage(int tag) {
         const bool chosen = label->property("tag").toInt() == tag;
         const QColor back = chosen ? SchemeColor(5) : TabColor;
         const QColor fore = chosen ? SchemeColor(6) : QColor(Qt::black);
-        label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; }")
-                                 .arg(back.name(), fore.name()));
+        label->setStyleSheet(
+            QStringLiteral("QLabel { background: %1; color: %2; }").arg(back.name(), fore.name()));
     }
     FPages->setCurrentIndex(tag);
 }
@@ -409,8 +411,8 @@ void TFrmSetting::ZoomChosen(int index) {
 
 void TFrmSetting::ChooseFolder() {
     auto* edit = qobject_cast<QLineEdit*>(Control(QStringLiteral("EdtReceivedFolder")));
-    const std::optional<QString> chosen = TCommonClass::BrowseForFolder(
-        this, Lang(5005, "저장할 폴더를 선택하세요."), edit->text());
+    const std::optional<QString> chosen =
+        TCommonClass::BrowseForFolder(this, Lang(5005, "저장할 폴더를 선택하세요."), edit->text());
     if (chosen && QFileInfo(*chosen).isDir())
         edit->setText(*chosen);
 }

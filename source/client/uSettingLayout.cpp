@@ -19,9 +19,10 @@ const TSettingRow kBasic[] = {
     {K::Combo, "CbUserDbclick", {1439, "사용자를 더블클릭할 경우 실행할 서비스"}},
     {K::Section, "", {1440, "받은 파일 폴더"}, "ReceivedFolder"},
     {K::Folder, "EdtReceivedFolder", {1441, "변경"}},
-    {K::Check, "ChkDirectDownload",
-     {1443, "파일 다운로드 시 \"받은 파일 폴더\"에 바로 다운로드"}},
-    {K::Check, "ChkOpenFolderAfterDownload", {1444, "파일 다운로드 완료 후 해당 폴더 자동으로 열기"}},
+    {K::Check, "ChkDirectDownload", {1443, "파일 다운로드 시 \"받은 파일 폴더\"에 바로 다운로드"}},
+    {K::Check,
+     "ChkOpenFolderAfterDownload",
+     {1444, "파일 다운로드 완료 후 해당 폴더 자동으로 열기"}},
     {K::Section, "", {1457, "화면 배율"}, "Zoom"},
     {K::Combo, "CbZoom", {1458, "설정 변경"}},
 };
@@ -31,13 +32,16 @@ const TSettingRow kNotify[] = {
     {K::Check, "ChkUseNotify", {1462, "PC버전 알림 사용", 1481, "알림 사용"}},
     {K::Combo, "CbNotifyType", {0, ""}},
     {K::Combo, "CbNotifyPopupTime", {1468, "알림창 표시"}},
-    {K::Check, "ChkFavoriteLogon",
+    {K::Check,
+     "ChkFavoriteLogon",
      {1469, "즐겨찾기 사용자가 PC 버전 로그인 시 알림", 1482, "즐겨찾기 사용자가 로그인 시 알림"}},
     {K::Check, "ChkFavoriteLogonMobile", {1470, "즐겨찾기 사용자가 모바일 버전 로그인 시 알림"}},
-    {K::Check, "ChkMyDeptLogon",
+    {K::Check,
+     "ChkMyDeptLogon",
      {1478, "소속부서 사용자가 PC 버전 로그인 시 알림", 1484, "소속부서 사용자가 로그인 시 알림"}},
     {K::Section, "", {1471, "자동 자리비움"}, "Idle"},
-    {K::Combo, "CbAwayIdle",
+    {K::Combo,
+     "CbAwayIdle",
      {1472, "PC 미사용시 온라인을 자리비움으로 변경 (모바일 알림)", 1483,
       "PC 미사용시 온라인을 자리비움으로 변경"}},
     {K::Section, "", {1473, "자동 잠금"}, "Idle"},
@@ -121,10 +125,14 @@ const TSettingRow kOther[] = {
 };
 
 const TSettingPage kPages[] = {
-    {stBasic, {1430, "기본"}, kBasic},     {stNotify, {1460, "알림"}, kNotify},
-    {stTalk, {1500, "대화"}, kTalk},       {stNote, {1530, "쪽지"}, kNote},
-    {stMemo, {1560, "메모"}, kMemo},       {stWork, {1590, "업무"}, kWork},
-    {stConnection, {1620, "연결"}, kConnection}, {stOther, {1650, "기타"}, kOther},
+    {stBasic, {1430, "기본"}, kBasic},
+    {stNotify, {1460, "알림"}, kNotify},
+    {stTalk, {1500, "대화"}, kTalk},
+    {stNote, {1530, "쪽지"}, kNote},
+    {stMemo, {1560, "메모"}, kMemo},
+    {stWork, {1590, "업무"}, kWork},
+    {stConnection, {1620, "연결"}, kConnection},
+    {stOther, {1650, "기타"}, kOther},
 };
 
 QStringList Texts(std::initializer_list<std::pair<int, const char*>> texts) {

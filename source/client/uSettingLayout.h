@@ -12,9 +12,9 @@ enum class TSettingRowKind {
     Section,  // a section's bold title; starts a new section
     Label,    // a line of explanation
     Check,
-    Combo,    // a label (the row's text) and a combo box
-    Edit,     // a label (the row's text) and a line edit
-    Folder,   // a read-only folder text and its "변경" button
+    Combo,   // a label (the row's text) and a combo box
+    Edit,    // a label (the row's text) and a line edit
+    Folder,  // a read-only folder text and its "변경" button
     Button,
 };
 

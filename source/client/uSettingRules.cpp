@@ -49,10 +49,10 @@ const TComboBinding kCombos[] = {
     {"CbProxyType", &TMyInfo::ProxyServerType, S::Common, "ProxyServerType", {}, 3, 0},
     {"CbZoom", &TMyInfo::ZoomLevel, S::Common, "ZoomLevel", kZoomLevels, 0, -1},
     {"CbNotifyType", &TMyInfo::NotifyType, S::User, "NotifyType", {}, 3, 2},
-    {"CbNotifyPopupTime", &TMyInfo::NotifyPopupTime, S::User, "NotifyPopupTime",
-     kNoticeDurations, 0, -1},
-    {"CbAwayIdle", &TMyInfo::NotifyMobileIdleTime, S::User, "NotifyMobileIdleTime", kIdleMinutes,
-     0, 0},
+    {"CbNotifyPopupTime", &TMyInfo::NotifyPopupTime, S::User, "NotifyPopupTime", kNoticeDurations,
+     0, -1},
+    {"CbAwayIdle", &TMyInfo::NotifyMobileIdleTime, S::User, "NotifyMobileIdleTime", kIdleMinutes, 0,
+     0},
     {"CbLockIdle", &TMyInfo::AutoLockIdleTime, S::User, "AutoLockIdleTime", kIdleMinutes, 0, 0},
     {"CbTalkView", &TMyInfo::TalkViewPopup, S::User, "TalkViewPopup", {}, 3, 1},
     {"CbNoteView", &TMyInfo::NoteViewPopup, S::User, "NoteViewPopup", {}, 3, 1},
@@ -61,11 +61,11 @@ const TComboBinding kCombos[] = {
 
 // The controls that follow "UseNotify", and each preview box with the box it follows.
 const char* const kNotifyControls[] = {
-    "CbNotifyType",      "CbNotifyPopupTime", "ChkFavoriteLogon", "ChkFavoriteLogonMobile",
-    "ChkMyDeptLogon",    "ChkTalkNewMessage", "ChkNoteReceived",  "ChkNoteViewOK",
-    "ChkMemoReceived",   "ChkMemoReply",      "ChkAlarmEx01",     "ChkAlarmEx02",
-    "ChkAlarmEx03",      "ChkAlarmEx04",      "ChkAlarmEx05",     "ChkAlarmEx06",
-    "ChkAlarmEx07",      "ChkAlarmEx08",      "ChkAlarmEx09",
+    "CbNotifyType",    "CbNotifyPopupTime", "ChkFavoriteLogon", "ChkFavoriteLogonMobile",
+    "ChkMyDeptLogon",  "ChkTalkNewMessage", "ChkNoteReceived",  "ChkNoteViewOK",
+    "ChkMemoReceived", "ChkMemoReply",      "ChkAlarmEx01",     "ChkAlarmEx02",
+    "ChkAlarmEx03",    "ChkAlarmEx04",      "ChkAlarmEx05",     "ChkAlarmEx06",
+    "ChkAlarmEx07",    "ChkAlarmEx08",      "ChkAlarmEx09",
 };
 const std::pair<const char*, const char*> kPreviews[] = {
     {"ChkTalkPreview", "ChkTalkNewMessage"},
@@ -98,9 +98,8 @@ int EntryCount(const TComboBinding& binding, const TSettingVisibility& visibilit
 
 // The selection that shows number: its place in the list, else the binding's choice.
 int SelectionOf(const TComboBinding& binding, int number, int count) {
-    const int index =
-        binding.Values.empty() ? (number >= 0 && number < count ? number : -1)
-                               : IndexOf(binding.Values, number);
+    const int index = binding.Values.empty() ? (number >= 0 && number < count ? number : -1)
+                                             : IndexOf(binding.Values, number);
     return index >= 0 ? index : binding.WhenAbsent;
 }
 
@@ -296,7 +295,8 @@ TSettingSave StoreSettingValues(const TSettingValues& values, const TSettingCont
         if ((binding.Scope == TSettingScope::User && !save.UserValues) ||
             control == QLatin1String("CbZoom"))
             continue;
-        const auto number = NumberOf(binding, values.Combo(control), EntryCount(binding, visibility));
+        const auto number =
+            NumberOf(binding, values.Combo(control), EntryCount(binding, visibility));
         if (number) {
             WriteNumber(my, binding, *number);
         } else if (control == QLatin1String("CbNotifyPopupTime") &&
@@ -316,8 +316,8 @@ TSettingSave StoreSettingValues(const TSettingValues& values, const TSettingCont
     my.ProxyServerPassword = values.Text(QStringLiteral("EdtProxyPassword")).trimmed();
     const auto browsers = BrowserEntries(context, {});
     const int browser = values.Combo(QStringLiteral("CbBrowser"));
-    my.OpenBrowser =
-        browser >= 0 && browser < int(browsers.size()) ? browsers[std::size_t(browser)].Value
-                                                       : QString();
+    my.OpenBrowser = browser >= 0 && browser < int(browsers.size())
+                         ? browsers[std::size_t(browser)].Value
+                         : QString();
     return save;
 }

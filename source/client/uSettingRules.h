@@ -90,12 +90,12 @@ constexpr int SettingTabCount = 8;
 struct TSettingVisibility {
     std::array<bool, SettingTabCount> TabVisible{};
     std::array<bool, SettingTabCount> TabEnabled{};
-    bool DeviceList = false;       // the device-list section
-    bool RemoveAuth = false;       // the remove-authorisation section
-    bool MobileFavorite = false;   // the mobile log-on notification
-    bool IdleSections = false;     // auto-away and auto-lock
-    std::array<bool, 9> Alarm{};   // the work page's check boxes
-    int UserDbclickCount = 2;      // entries of the double-click list
+    bool DeviceList = false;      // the device-list section
+    bool RemoveAuth = false;      // the remove-authorisation section
+    bool MobileFavorite = false;  // the mobile log-on notification
+    bool IdleSections = false;    // auto-away and auto-lock
+    std::array<bool, 9> Alarm{};  // the work page's check boxes
+    int UserDbclickCount = 2;     // entries of the double-click list
 };
 TSettingVisibility SettingVisibility(const TSettingContext& context);
 // Whether a control may be changed now, by the notification rules (others always may).
