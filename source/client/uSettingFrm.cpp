@@ -181,7 +181,8 @@ QWidget* TFrmSetting::BuildRow(const TSettingRow& row, QWidget* parent) {
             if (name == u"ChkFavoriteLogonMobile")
                 line->addWidget(new QLabel(QStringLiteral("-"), holder));
             control = new QCheckBox(text, holder);
-            line->addWidget(control, 1);
+            line->addWidget(control);
+            line->addStretch(1);
             break;
         }
         case TSettingRowKind::Combo: {
