@@ -302,6 +302,47 @@ TEST_F(SettingWindow, PicturesOfEveryTab) {
     }
 }
 
+// The buttons that act at once, each after its question (answered OK): the Internet check
+// reports and stays; the window reset and the log-in record deletion clear their keys and close.
+TEST_F(SettingWindow, TheButtonsThatActAtOnce) {
+    reg::Key::open(reg::Root::CurrentUser, "Software\\Zephlor\\Form", true)
+        ->writeBinary("PST_app-about", std::vector<std::uint8_t>(16, 1));
+    reg::Key::open(reg::Root::CurrentUser, "Software\\Zephlor\\User", true)
+        ->writeString("LID", "stored");
+    struct Case {
+        const char* button;
+        QStringList boxes;
+        bool closes;
+        const char* goneKey;
+    };
+    const Case cases[] = {
+        {"BtnCheckInternet", {"인터넷에 연결되어"}, false, nullptr},
+        {"BtnResetWindows",
+         {"창 정보를 초기화하시겠습니까?", "창 정보가 초기화되었습니다."},
+         true,
+         "Software\\Zephlor\\Form"},
+        {"BtnClearLogin",
+         {"모든 로그인 기록을 삭제하시겠습니까?\r\n기록 삭제를 위해 메신저를 로그아웃합니다.",
+          "로그인 정보가 삭제되었습니다."},
+         true,
+         "Software\\Zephlor\\User"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        QPointer<TFrmSetting> form = Open(true);
+        ASSERT_TRUE(Click(form->TabLabel(
+            QLatin1String(c.button) == "BtnCheckInternet" ? stConnection : stOther)));
+        const qsizetype before = Boxes().size();
+        ASSERT_TRUE(Click(Get<QPushButton>(form, c.button)));
+        for (const QString& box : c.boxes)
+            EXPECT_TRUE(Boxes().mid(before).contains(box)) << Boxes().mid(before).toStdString();
+        EXPECT_EQ(QTest::qWaitFor([&] { return form.isNull(); }, 3000), c.closes);
+        if (c.goneKey) {
+            EXPECT_FALSE(reg::Key::exists(reg::Root::CurrentUser, c.goneKey));
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
