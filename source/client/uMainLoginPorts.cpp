@@ -309,6 +309,11 @@ void TMainLoginPorts::EnterLoggedOn() {
         DmMain->TimerCheckIdle.start();
         DmMain->TimerCheckUpdateInLogon.start();
     }
+    FMain.SetFormZoom(true);
+    // A lock still on from before the log-out comes back.
+    if (MyInfo.IsAppLocked) {
+        FMain.SetAppLock(true, MyInfo.IsAppLockSimple, QString(), true);
+    }
 }
 
 void TMainLoginPorts::LeaveSession() {

@@ -57,6 +57,8 @@ void TMain::OnFormCreate(TFrmNemrix* form) {
         TRegInfo::AfterUpdate();
     }
     CreateMainBrowser();
+    SetFormZoom(false);
+    SetHotkey(false);
     InstallLocalKeyboardHook();
     WriteInfoDat();
     LogEvent(QStringLiteral("OnFormCreate End"));
@@ -121,6 +123,8 @@ void TMain::ForceDestroy() {
                  QString::fromStdString(error.what()));
     }
     FLockWatch.reset();
+    SetHotkey(true);
+    StopHotkeys();
     FKeyboardHook.reset();
     // The icon goes with the window, while the application still exists.
     FTrayPresence.reset();
