@@ -379,6 +379,8 @@ void TFrmSetting::BtnOKClick() {
     const TSettingSaveResult result =
         SaveSettings(Values(), FContext, MyInfo.LoginState == lsLoggedOn,
                      QCoreApplication::applicationFilePath());
+    if (Main)
+        Main->SetHotkey(false);
     if (!result.Failed.isEmpty())
         ReportUnsaved(result.Failed);
     close();
@@ -391,23 +393,16 @@ void TFrmSetting::ReportUnsaved(const QStringList& controls) {
     Box(text, MB_OK);
 }
 
-// The restart question of a new zoom level: the program ends and comes back with it.
+// A new zoom level asks for the restart at once; the restarted client reads it from the hive.
 void TFrmSetting::ZoomChosen(int index) {
     const std::span<const int> levels = ZoomLevels();
-    if (FFilling || index < 0 || index >= int(levels.size()) ||
+    if (FFilling || Main == nullptr || index < 0 || index >= int(levels.size()) ||
         levels[std::size_t(index)] == MyInfo.ZoomLevel)
         return;
-    const QString question =
-        Lang(5042, "화면 배율을 적용하기 위해 프로그램을 재실행이 필요합니다.") +
-        QStringLiteral("\r\n") + Lang(5043, "화면 배율을 적용하시겠습니까?");
-    if (Box(question, MB_OKCANCEL) != IDOK)
-        return;
-    MyInfo.ZoomLevel = levels[std::size_t(index)];
-    TRegInfo::SetCommonRegInfo();
-    if (Main) {
-        Main->SetRestartLauncher();
-        Main->TerminateApp(QStringLiteral("ChangeFormZoom"));
-    }
+    const int percent = levels[std::size_t(index)];
+    Main->ChangeFormZoom(percent);
+    if (MyInfo.ZoomLevel == percent)
+        TRegInfo::SetCommonRegInfo();
 }
 
 void TFrmSetting::ChooseFolder() {

@@ -4,10 +4,13 @@
 
 #include "uSettingFrm.h"
 
+#include "GlobalHotkeys.h"
 #include "Process.h"
 #include "Registry.h"
 #include "WindowTestSupport.h"
+#include "uGlobal.h"
 #include "uMButtonImage.h"
+#include "uMain.h"
 #include "uSettingSave.h"
 #include "uToastAnimation.h"
 
@@ -24,6 +27,7 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -104,8 +108,16 @@ void LogOn(bool on) {
 
 class SettingWindow : public testing::Test {
 protected:
-    // A test that failed half-way leaves no window to the next.
-    void TearDown() override { delete TFrmSetting::Current(); }
+    // A test that failed half-way leaves no window and no controller to the next.
+    void TearDown() override { StopController(); }
+
+    // The client controller the window calls for the zoom's restart and the hot keys.
+    void StartController() { Main = new TMain(); }
+    void StopController() {
+        delete TFrmSetting::Current();
+        delete Main;
+        Main = nullptr;
+    }
 
     TFrmSetting* Open(bool loggedOn) {
         LogOn(loggedOn);
@@ -262,15 +274,50 @@ TEST_F(SettingWindow, LoggedOutTheUsersTabsDoNotAnswer) {
     ASSERT_TRUE(CloseBy(form, "BtnOK"));
 }
 
-// Choosing a zoom asks for the restart at once; the answer keeps the new zoom.
+// Choosing a zoom asks for the restart at once; with OK the new zoom is stored, the client ends
+// and its launcher is started to bring it back.
 TEST_F(SettingWindow, AZoomChoiceAsksForTheRestart) {
+    QTemporaryDir install;
+    const QString launcher = install.filePath("launcher");
+    QFile script(launcher);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho \"$@\" > \"$0.args.part\" && mv \"$0.args.part\" \"$0.args\"\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    AppInfo.ExePath = install.path() + u'/';
+    StartController();
+
     TFrmSetting* form = Open(false);
     const qsizetype before = Boxes().size();
     ASSERT_TRUE(Choose(Get<QComboBox>(form, "CbZoom"), "125%"));
     EXPECT_TRUE(Boxes().mid(before).contains("화면 배율을 적용하시겠습니까?"));
     EXPECT_EQ(MyInfo.ZoomLevel, 125);
     EXPECT_EQ(Stored(TSettingScope::Common, "ZoomLevel"), 125u);
-    ASSERT_TRUE(CloseBy(form, "BtnCancel"));
+    EXPECT_TRUE(Main->IsTerminating());
+    StopController();
+    QFile started(launcher + ".args");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return started.exists(); }, 10000));
+    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+    EXPECT_EQ(started.readAll(), "/restart\n");
+    AppInfo.ExePath.clear();
+}
+
+// Unticking a hot key lets go of its key at "확인": another program can take Alt+1 then.
+TEST_F(SettingWindow, AHotKeyTurnedOffIsReleased) {
+    StartController();
+    TFrmSetting* form = Open(true);
+    Main->SetHotkey(false);
+    std::string error;
+    const auto other = platform::hotkeys::makeX11GlobalHotkeys(error);
+    ASSERT_TRUE(other) << error;
+    EXPECT_FALSE(other->add(1, platform::hotkeys::Alt, '1', error));
+
+    ASSERT_TRUE(Click(form->TabLabel(stOther)));
+    ASSERT_TRUE(Click(Get<QCheckBox>(form, "ChkHotkeyOpen")));
+    ASSERT_TRUE(CloseBy(form, "BtnOK"));
+    EXPECT_TRUE(other->add(1, platform::hotkeys::Alt, '1', error)) << error;
+    EXPECT_FALSE(other->add(2, platform::hotkeys::Alt, '2', error));
+    StopController();
 }
 
 TEST_F(SettingWindow, TheWheelScrollsALongPage) {
