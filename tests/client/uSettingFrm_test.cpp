@@ -388,6 +388,29 @@ TEST_F(SettingWindow, TheButtonsThatActAtOnce) {
             EXPECT_FALSE(reg::Key::exists(reg::Root::CurrentUser, c.goneKey));
         }
     }
+
+    // The log folder goes to the desktop's opener (here one that records what it was given).
+    QTemporaryDir bin;
+    QFile opener(bin.filePath("xdg-open"));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\necho \"$@\" > \"$0.args.part\" && mv \"$0.args.part\" \"$0.args\"\n");
+    opener.close();
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ':' + path);
+    AppInfo.DocumentsPath = QDir::homePath() + QStringLiteral("/Documents/");
+    AppInfo.LogSubFolder = QStringLiteral("Zephlor/log/nemrix/");
+    QDir().mkpath(AppInfo.DocumentsPath + AppInfo.LogSubFolder);
+    QPointer<TFrmSetting> form = Open(true);
+    ASSERT_TRUE(Click(form->TabLabel(stOther)));
+    ASSERT_TRUE(Click(Get<QPushButton>(form, "BtnOpenLogFolder")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.isNull(); }, 3000));
+    QFile opened(bin.filePath("xdg-open.args"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened.exists(); }, 10000));
+    ASSERT_TRUE(opened.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QDir::cleanPath(QString::fromUtf8(opened.readAll()).trimmed()),
+              QDir::cleanPath(AppInfo.DocumentsPath + AppInfo.LogSubFolder));
+    qputenv("PATH", path);
 }
 
 }  // namespace
