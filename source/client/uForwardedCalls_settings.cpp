@@ -1,5 +1,19 @@
 #include "uForwardedCallTables.h"
 
+#include "uSettingFrm.h"
+
+namespace {
+
+void OpenSettingForm(const TBridgeMessage&) {
+    ShowSettingForm();
+}
+
+constexpr TForwardedEntry SettingCalls[] = {
+    {"pcOpenSettingForm", OpenSettingForm},
+};
+
+}  // namespace
+
 std::span<const TForwardedEntry> ForwardedSettingCalls() {
-    return {};
+    return SettingCalls;
 }

@@ -5,6 +5,7 @@
 #include "uMain.h"
 #include "uMainFrm.h"
 #include "uProductInfo.h"
+#include "uSettingFrm.h"
 #include "uTrayMenuView.h"
 
 #include <QMenu>
@@ -89,7 +90,7 @@ void TMainFormHost::SetAppLockSimple(bool lock) {
 }
 
 void TMainFormHost::ShowSettingForm() {
-    LogNotBuilt(QStringLiteral("ShowSettingForm"));
+    ::ShowSettingForm();
 }
 
 void TMainFormHost::ShowMyProfile() {

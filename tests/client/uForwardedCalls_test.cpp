@@ -18,11 +18,13 @@
 #include "uMainFormHost.h"
 #include "uMainFrm.h"
 #include "uProductInfo.h"
+#include "uSettingFrm.h"
 #include "uTrayPresence.h"
 #include "uTrayStatus.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
 #include <QWebEngineProfile>
 
 #include <gtest/gtest.h>
@@ -36,6 +38,8 @@ window.notifyMobile = function (v) { window.calls.push('notifyMobile:' + v); };
 window.requestSubStatusAutoAway = function (v) { window.calls.push('autoAway:' + v); };
 window.onStartMultiDownloadFile = function (w, f) { window.calls.push('multi:' + w + ':' + f); };
 window.onActiveWindow = function (w, a) { window.calls.push('active:' + w + ':' + a); };
+window.listDevice = function (d) { window.calls.push('listDevice:' + d); };
+window.removeDevice = function (d) { window.calls.push('removeDevice:' + d); };
 </script>main</body></html>)";
 
 class ForwardedCalls : public SettingsTest {
@@ -198,6 +202,49 @@ TEST_F(ForwardedCalls, OnlyFunctionsWithAHandlerAreCarriedOut) {
     ExecuteForwardedCall({QStringLiteral("pcFuncNoSuchFunction"), {QStringLiteral("x")}});
     Call("pcFuncSetClientCode('C-9')");
     EXPECT_TRUE(WaitFor([&] { return MyInfo.ClientCode == "C-9"; }));
+}
+
+// A closed window is freed once its deferred deletion runs.
+bool Closed(const QPointer<TFrmSetting>& form) {
+    return WaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return form.isNull();
+    });
+}
+
+// The page and the menu open the one settings window; its device buttons ask the page, with
+// this PC's device id, only while the user is logged on.
+TEST_F(ForwardedCalls, ThePageAndTheMenuOpenOneSettingsWindowWhoseDeviceButtonsAskThePage) {
+    MyInfo.DeviceID = QStringLiteral("dev-\"7\"");
+    MyInfo.AuthPcYN = QStringLiteral("Y");
+    Call("pcOpenSettingForm()");
+    ASSERT_TRUE(WaitFor([] { return TFrmSetting::Current() != nullptr; }));
+    QPointer<TFrmSetting> form = TFrmSetting::Current();
+    formHost.ShowSettingForm();
+    EXPECT_EQ(TFrmSetting::Current(), form);
+
+    for (const char* button : {"BtnListDevice", "BtnRemoveDevice"}) {
+        SCOPED_TRACE(button);
+        if (!form)
+            formHost.ShowSettingForm();
+        form = TFrmSetting::Current();
+        ASSERT_TRUE(form);
+        qobject_cast<QPushButton*>(form->Control(QLatin1String(button)))->click();
+        EXPECT_TRUE(Closed(form));
+    }
+    EXPECT_TRUE(WaitFor([&] {
+        return PageCalls() == "listDevice:dev-\"7\",removeDevice:dev-\"7\"";
+    })) << PageCalls().toStdString();
+
+    // Logged out the window only closes.
+    MyInfo.LoginState = lsLoggedOut;
+    formHost.ShowSettingForm();
+    form = TFrmSetting::Current();
+    ASSERT_TRUE(form);
+    qobject_cast<QPushButton*>(form->Control(QStringLiteral("BtnListDevice")))->click();
+    EXPECT_TRUE(Closed(form));
+    // Scripts run in the page in order: a call made on the click would be there by now.
+    EXPECT_EQ(PageCalls().count("listDevice"), 1);
 }
 
 }  // namespace

@@ -135,12 +135,23 @@ TEST_F(RecordingPrograms, BrowsersGetTheAddressAsOneArgument) {
     EXPECT_EQ(RecordedArguments(chrome), QStringList({"http://h/p?q=a%20b"}));
 }
 
+TEST_F(RecordingPrograms, ChromiumStandsInForChrome) {
+    if (!QStandardPaths::findExecutable("google-chrome").isEmpty() ||
+        !QStandardPaths::findExecutable("google-chrome-stable").isEmpty()) {
+        GTEST_SKIP() << "Google Chrome is installed here";
+    }
+    const QString chromium = MakeRecorder("chromium");
+    EXPECT_TRUE(TCommonClass::IsChromeInstalled());
+    ASSERT_TRUE(TCommonClass::OpenUrlInChrome("https://h/"));
+    EXPECT_EQ(RecordedArguments(chromium), QStringList({"https://h/"}));
+}
+
 TEST(DefaultBrowser, DesktopFilesMapExactly) {
     const std::pair<const char*, const char*> cases[] = {
         {"google-chrome.desktop", "Chrome"}, {"microsoft-edge.desktop", "Edge"},
         {"firefox-esr.desktop", "Firefox"},  {"firefox.desktop", "Firefox"},
         {"opera.desktop", "Opera"},          {"firefox-nightly.desktop", "IE"},
-        {"chromium.desktop", "IE"},          {"", "IE"},
+        {"chromium.desktop", "Chrome"},      {"", "IE"},
     };
     for (const auto& [file, name] : cases) {
         EXPECT_EQ(TCommonClass::BrowserNameOfDesktopFile(file), name) << file;

@@ -50,19 +50,24 @@ QString EdgeProgram() {
     return QStandardPaths::findExecutable(QStringLiteral("microsoft-edge"));
 }
 
+// Chrome's family: Google Chrome, else Chromium.
 QString ChromeProgram() {
-    const QString chrome = QStandardPaths::findExecutable(QStringLiteral("google-chrome"));
-    return chrome.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("google-chrome-stable"))
-                            : chrome;
+    for (const char* name : {"google-chrome", "google-chrome-stable", "chromium"}) {
+        const QString program = QStandardPaths::findExecutable(QLatin1String(name));
+        if (!program.isEmpty()) {
+            return program;
+        }
+    }
+    return {};
 }
 
 }  // namespace
 
 QString TCommonClass::BrowserNameOfDesktopFile(const QString& desktopFile) {
     static const std::pair<const char*, const char*> names[] = {
-        {"google-chrome.desktop", "Chrome"}, {"microsoft-edge.desktop", "Edge"},
-        {"firefox.desktop", "Firefox"},      {"firefox-esr.desktop", "Firefox"},
-        {"opera.desktop", "Opera"},
+        {"google-chrome.desktop", "Chrome"}, {"chromium.desktop", "Chrome"},
+        {"microsoft-edge.desktop", "Edge"},  {"firefox.desktop", "Firefox"},
+        {"firefox-esr.desktop", "Firefox"},  {"opera.desktop", "Opera"},
     };
     for (const auto& [file, name] : names) {
         if (desktopFile == QLatin1String(file)) {
