@@ -28,6 +28,8 @@ public:
     explicit TBridge(QObject* parent = nullptr);
 
     void SetHost(TBridgeHost host) { FHost = std::move(host); }
+    // For the members a higher layer answers after the bridge was made.
+    TBridgeHost& Host() { return FHost; }
     // Carries out forwarded calls; until one is set, each call logs that it is not built yet.
     void SetForwardedExecutor(std::function<void(const TBridgeMessage&)> executor) {
         FExecutor = std::move(executor);

@@ -301,6 +301,7 @@ void TLoginFlow::StopLoginAction(bool keepCredentials, bool shuttingDown) {
         FPorts.AbortServerRequests();
         FPorts.LeaveSession();
     }
+    FPorts.StopPlugins();
 }
 
 void TLoginFlow::CallbackGetText_UserLogonCheck(const QString& text) {

@@ -79,6 +79,8 @@ public:
     // The logged-on extras (idle, presence, update notice) and their undoing.
     virtual void EnterLoggedOn() = 0;
     virtual void LeaveSession() = 0;
+    // Stops what the remote-support plug-in runs, without asking it, and deletes its settings.
+    virtual void StopPlugins() = 0;
     virtual void ProgramFailed(const QString& text) = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "WebPage.h"
 #include "uChromiumInfo.h"
 #include "uClientBridge.h"
+#include "uWindowCommandFilter.h"
 #include "uCommon_folders.h"
 #include "uCommon_machine.h"
 #include "uCommon_network.h"

@@ -28,6 +28,7 @@ class TFrmCheckUpdate;
 enum class TLoginTimer;
 class TTrayIcon;
 class TTrayPresence;
+class TWindowCommandFilter;
 class WebPage;
 class WebView;
 
@@ -176,6 +177,7 @@ private:
     bool FBoxShowing = false;
     std::unique_ptr<platform::session::LockWatch> FLockWatch;
     std::unique_ptr<TLocalKeyboardHook> FKeyboardHook;
+    std::unique_ptr<TWindowCommandFilter> FWindowCommands;
     std::unique_ptr<TTrayIcon> FTrayIcon;
     std::unique_ptr<TTrayPresence> FTrayPresence;  // uses FTrayIcon
     QPointer<TFrmCheckUpdate> FCheckUpdateForm;

@@ -4,6 +4,7 @@
 #include "uGlobal.h"
 #include "uLoginFlow.h"
 #include "uMain.h"
+#include "uPlugin_Rovinta.h"
 #include "uProductInfo.h"
 #include "uTrayPresence.h"
 
@@ -111,6 +112,10 @@ void TMainDataModuleHost::RunStep(TDmMainStep step) {
         if (Main) {
             Main->TerminateApp(QStringLiteral("TerminateTimer"));
         }
+        return;
+    }
+    if (step == TDmMainStep::RovintaCheck) {
+        RovintaCheck();
         return;
     }
     const std::optional<TLoginTimer> timer = LoginTimerOf(step);

@@ -10,6 +10,7 @@
 #include "uMain.h"
 #include "uMainDM.h"
 #include "uMainFrm.h"
+#include "uPlugin_Rovinta.h"
 #include "uProductInfo.h"
 #include "uRegInfo.h"
 #include "uSkinScheme.h"
@@ -308,6 +309,18 @@ void TMainLoginPorts::EnterLoggedOn() {
     if (DmMain) {
         DmMain->TimerCheckIdle.start();
         DmMain->TimerCheckUpdateInLogon.start();
+        DmMain->TimerRovintaCheck.start();
+    }
+}
+
+void TMainLoginPorts::StopPlugins() {
+    try {
+        RovintaStopServer(QStringLiteral("StopLoginAction"), RovintaServerFolder(), false);
+        RovintaStopViewer(QStringLiteral("StopLoginAction"), RovintaViewerFolder(), false);
+        RovintaDeleteAppData();
+    } catch (const std::exception& error) {
+        Log(QStringLiteral("TMain StopLoginAction RovintaStop Error: ") +
+            QString::fromUtf8(error.what()));
     }
 }
 

@@ -52,6 +52,7 @@ public:
     void LoadUserSettings() override;
     void EnterLoggedOn() override;
     void LeaveSession() override;
+    void StopPlugins() override;
     void ProgramFailed(const QString& text) override;
 
 private:

@@ -13,10 +13,12 @@
 #include "uMain.h"
 #include "uMainDM.h"
 #include "uMainFrm.h"
+#include "uPlugin_Rovinta.h"
 #include "uPlugin_lang.h"
 #include "uProductInfo.h"
 #include "uRegInfo.h"
 #include "uTrayIcon.h"
+#include "uWindowCommandFilter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,6 +59,9 @@ void TMain::OnFormCreate(TFrmNemrix* form) {
         TRegInfo::AfterUpdate();
     }
     CreateMainBrowser();
+    // The remote-support plug-in finds the main window by its class and posts its events to it.
+    FWindowCommands = std::make_unique<TWindowCommandFilter>(
+        form, TFrmNemrix::GetUnicodeClassName(), &RovintaOnCommand);
     InstallLocalKeyboardHook();
     WriteInfoDat();
     LogEvent(QStringLiteral("OnFormCreate End"));
@@ -72,6 +77,9 @@ void TMain::CreateMainBrowser() {
     FBridge = std::make_unique<TClientBridge>(FProfile, ChromiumInfo);
     FBridge->Bridge().SetForwardedExecutor(ExecuteForwardedCall);
     FBridge->AttachMain(FMainPage.get(), FForm);
+    TBridgeHost& host = FBridge->Bridge().Host();
+    host.RovintaServerInUse = [] { return RovintaServerInUse(RovintaServerFolder()); };
+    host.RovintaViewerInUse = &RovintaViewerInUse;
     FMainView = new WebView(FMainPage.get(), ChromiumInfo);
     FForm->SetMainBrowserView(FMainView);
 }

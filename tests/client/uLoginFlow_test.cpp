@@ -49,6 +49,7 @@ public:
     void LoadUserSettings() override {}
     void EnterLoggedOn() override {}
     void LeaveSession() override {}
+    void StopPlugins() override { ++pluginStops; }
     void ProgramFailed(const QString& text) override { boxes << text; }
 
     // Answers the pending update check and version request.
@@ -63,6 +64,7 @@ public:
 
     QStringList logs, loads, scripts, boxes;
     std::vector<TLoginState> states, views;
+    int pluginStops = 0;
     std::vector<std::pair<QString, QByteArray>> posts;
     std::set<TLoginTimer> timers;
     std::deque<std::function<void()>> later;
@@ -182,6 +184,8 @@ TEST_F(LoginFlow, AWrongPasswordLogsOutWithItsBoxAndFocusesThePassword) {
     EXPECT_EQ(info.LoginState, lsLoggedOut);
     EXPECT_EQ(ports.boxes, QStringList{QString::fromUtf8("로그인 비밀번호가 일치하지 않습니다.")});
     EXPECT_EQ(ports.focus, TLoginField::Password);
+    // Every log-out stops what the remote-support plug-in runs.
+    EXPECT_EQ(ports.pluginStops, 1);
 }
 
 TEST_F(LoginFlow, ALateLoginReplyOnlyBlanksTheFrame) {
