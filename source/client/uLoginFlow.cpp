@@ -134,6 +134,10 @@ void TLoginFlow::OnTimer(TLoginTimer timer) {
             return;
         }
         case TLoginTimer::DoLogin:
+            if (FInfo.LoginType == 1) {
+                FPorts.StartCertificateLogin();
+                return;
+            }
             DoRealLogin(FInfo.UserID, false, false);
             FPorts.ShowLoginState(FInfo.LoginState, false);
             return;

@@ -81,6 +81,8 @@ public:
     virtual void LeaveSession() = 0;
     // Stops what the remote-support plug-in runs, without asking it, and deletes its settings.
     virtual void StopPlugins() = 0;
+    // The certificate log-in of the user id; its end logs in or stops the attempt.
+    virtual void StartCertificateLogin() = 0;
     virtual void ProgramFailed(const QString& text) = 0;
 };
 

@@ -19,6 +19,7 @@
 
 class QWidget;
 class QWebEngineProfile;
+class QWebEnginePage;
 class TClientBridge;
 class TFrmNemrix;
 class TLocalKeyboardHook;
@@ -29,6 +30,7 @@ enum class TLoginTimer;
 class TTrayIcon;
 class TTrayPresence;
 class TWindowCommandFilter;
+class TEpkiLogin;
 class WebPage;
 class WebView;
 
@@ -97,6 +99,8 @@ public:
     TFrmNemrix* Form() const;
     // The log-in view's button or Enter.
     void DoLoginByForm();
+    // A certificate request of kind "LOGIN", "LOCK" or "WEB" (data: the page's text).
+    void DoLoginEPKI(const QString& kind, const QString& data);
     // After the update decision: the log-in page in the main browser, unless goOn is false.
     void DoUpdateCheckAfter(bool goOn);
     // A log-in timer of the data module went off.
@@ -136,6 +140,11 @@ public:
     void SendToServerForNotifyMobile(bool away);
 
 private:
+    // What a certificate request's result does, by its kind.
+    void EpkiResultAction(const QString& kind, const QString& data, bool ok);
+    void EpkiUnlock(bool ok);
+    void OnEPKIAuthResult(const QString& data, bool ok);
+
     enum class TBoxKind { Plain, Terminate, Logout };
     struct TQueuedBox {
         TBoxKind Kind;
@@ -178,6 +187,8 @@ private:
     std::unique_ptr<platform::session::LockWatch> FLockWatch;
     std::unique_ptr<TLocalKeyboardHook> FKeyboardHook;
     std::unique_ptr<TWindowCommandFilter> FWindowCommands;
+    std::unique_ptr<QWebEnginePage> FPkiAuthPage;  // the hidden authentication browser
+    std::unique_ptr<TEpkiLogin> FEpkiLogin;         // uses FPkiAuthPage
     std::unique_ptr<TTrayIcon> FTrayIcon;
     std::unique_ptr<TTrayPresence> FTrayPresence;  // uses FTrayIcon
     QPointer<TFrmCheckUpdate> FCheckUpdateForm;

@@ -324,6 +324,10 @@ void TMainLoginPorts::StopPlugins() {
     }
 }
 
+void TMainLoginPorts::StartCertificateLogin() {
+    FMain.DoLoginEPKI(QStringLiteral("LOGIN"), QString());
+}
+
 void TMainLoginPorts::LeaveSession() {
     FreeSessionObjects();
 }

@@ -53,6 +53,7 @@ public:
     void EnterLoggedOn() override;
     void LeaveSession() override;
     void StopPlugins() override;
+    void StartCertificateLogin() override;
     void ProgramFailed(const QString& text) override;
 
 private:

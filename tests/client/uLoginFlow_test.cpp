@@ -50,6 +50,7 @@ public:
     void EnterLoggedOn() override {}
     void LeaveSession() override {}
     void StopPlugins() override { ++pluginStops; }
+    void StartCertificateLogin() override { ++certificateLogins; }
     void ProgramFailed(const QString& text) override { boxes << text; }
 
     // Answers the pending update check and version request.
@@ -65,6 +66,7 @@ public:
     QStringList logs, loads, scripts, boxes;
     std::vector<TLoginState> states, views;
     int pluginStops = 0;
+    int certificateLogins = 0;
     std::vector<std::pair<QString, QByteArray>> posts;
     std::set<TLoginTimer> timers;
     std::deque<std::function<void()>> later;
