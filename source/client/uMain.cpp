@@ -1,4 +1,6 @@
 #include "uMain.h"
+#include "GlobalHotkeys.h"
+#include "uAppLock.h"
 #include "uLocalKeyboardHook.h"
 #include "uTrayIcon.h"
 #include "uWindowCommandFilter.h"
@@ -21,6 +23,7 @@
 #include "uProductInfo.h"
 
 #include <QDir>
+#include <QSocketNotifier>
 #include <QSysInfo>
 #include <QThread>
 
@@ -84,6 +87,7 @@ TMain::TMain(const QString& systemInfo, const TDeviceIdentity& identity) : FSyst
     LoadSettings(identity);
     FLoginPorts = std::make_unique<TMainLoginPorts>(*this);
     FLogin = std::make_unique<TLoginFlow>(*FLoginPorts, MyInfo);
+    CreateAppLock();
 }
 
 TMain::~TMain() {

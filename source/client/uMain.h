@@ -12,14 +12,21 @@
 #include <QPointer>
 #include <QStringList>
 
+namespace platform::hotkeys {
+class GlobalHotkeys;
+}
+
 #include <deque>
 #include <future>
 #include <memory>
 #include <optional>
 
+class QSocketNotifier;
 class QWidget;
 class QWebEngineProfile;
 class QWebEnginePage;
+class TAppLock;
+class TAppLockPorts;
 class TClientBridge;
 class TFrmNemrix;
 class TLocalKeyboardHook;
@@ -139,6 +146,29 @@ public:
     void SetMyStatus(const QString& status, const QString& statusMessage);
     void SendToServerForNotifyMobile(bool away);
 
+    // The application lock (tray, hot key, page, idle time, the log-on's re-lock).
+    void SetAppLock(bool lock, bool temporary, const QString& password, bool force);
+    void SetAppLockSimple(bool lock);
+    void DoLockRelease();
+    void ResponsePwdConfirm(int result, const QString& fullId, const QString& kind,
+                            const QString& password);
+
+    // The main window brought up (and activated), with every open window when bringAll.
+    void OnFormOpen(bool activate, bool bringAll);
+    void FlashMainForm(bool on);
+    // The stored zoom on the main browser (and every open window unless browserOnly).
+    void SetFormZoom(bool browserOnly);
+    // A new zoom asks the user, then restarts the client through the launcher.
+    void ChangeFormZoom(int percent);
+    // The global hot keys Alt+1 (open) and Alt+2 (lock) as the settings say.
+    void SetHotkey(bool unregisterOnly);
+    void RefreshMain();
+    void ShowMyProfile();
+    void GoHelpSite();
+    void GoNemrixNoticeSite();
+    void GoWebSite();
+    void GoFindPasswordSite();
+
 private:
     // What a certificate request's result does, by its kind.
     void EpkiResultAction(const QString& kind, const QString& data, bool ok);
@@ -167,6 +197,10 @@ private:
     void ChangeEnabledAll(bool enabled);
     // The company code and id of MyInfo into the log-in view's edits.
     void ShowLoginIds();
+    void CreateAppLock();
+    void StartHotkeys();
+    void StopHotkeys();
+    void OnHotkey(int id);
 
     bool FTerminating = false;
     bool FRestartLauncher = false;
@@ -194,6 +228,11 @@ private:
     QPointer<TFrmCheckUpdate> FCheckUpdateForm;
     std::unique_ptr<TMainLoginPorts> FLoginPorts;
     std::unique_ptr<TLoginFlow> FLogin;  // uses FLoginPorts
+    std::unique_ptr<TAppLockPorts> FLockPorts;
+    std::unique_ptr<TAppLock> FAppLock;  // uses FLockPorts
+    std::unique_ptr<platform::hotkeys::GlobalHotkeys> FHotkeys;
+    std::unique_ptr<QSocketNotifier> FHotkeyNotifier;  // watches FHotkeys
+    bool FHotkeysUnavailable = false;
 };
 
 extern TMain* Main;

@@ -86,8 +86,11 @@ void TMainDataModuleHost::SetSubStatusAutoAway(bool away) {
     }
 }
 
-void TMainDataModuleHost::SetAppLock(bool, bool, const QString&, bool) {
-    LogNotBuilt(QStringLiteral("SetAppLock"));
+void TMainDataModuleHost::SetAppLock(bool lock, bool temporary, const QString& password,
+                                     bool force) {
+    if (Main) {
+        Main->SetAppLock(lock, temporary, password, force);
+    }
 }
 
 bool TMainDataModuleHost::RunMainFrameScript(const QString& script) {

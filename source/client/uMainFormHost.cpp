@@ -25,7 +25,9 @@ void TMainFormHost::DoLoginByForm() {
 }
 
 void TMainFormHost::DoLockRelease() {
-    LogNotBuilt(QStringLiteral("DoLockRelease"));
+    if (Main) {
+        Main->DoLockRelease();
+    }
 }
 
 void TMainFormHost::StopLoginAction(bool keepAutoLogin, bool silent) {
@@ -45,7 +47,9 @@ void TMainFormHost::ShowNewUpdate(bool show, bool) {
 }
 
 void TMainFormHost::GoNemrixNoticeSite() {
-    LogNotBuilt(QStringLiteral("GoNemrixNoticeSite"));
+    if (Main) {
+        Main->GoNemrixNoticeSite();
+    }
 }
 
 void TMainFormHost::ShowNewNotice(bool show) {
@@ -55,25 +59,33 @@ void TMainFormHost::ShowNewNotice(bool show) {
 }
 
 void TMainFormHost::GoFindPasswordSite() {
-    LogNotBuilt(QStringLiteral("GoFindPasswordSite"));
+    if (Main) {
+        Main->GoFindPasswordSite();
+    }
 }
 
-void TMainFormHost::OnFormOpen(bool, bool) {
-    if (FrmNemrix) {
-        FrmNemrix->OnFormOpen();
+void TMainFormHost::OnFormOpen(bool activate, bool bringAll) {
+    if (Main) {
+        Main->OnFormOpen(activate, bringAll);
     }
 }
 
 void TMainFormHost::RefreshMain() {
-    LogNotBuilt(QStringLiteral("RefreshMain"));
+    if (Main) {
+        Main->RefreshMain();
+    }
 }
 
-void TMainFormHost::SetAppLock(bool, bool, const QString&, bool) {
-    LogNotBuilt(QStringLiteral("SetAppLock"));
+void TMainFormHost::SetAppLock(bool lock, bool temporary, const QString& password, bool forced) {
+    if (Main) {
+        Main->SetAppLock(lock, temporary, password, forced);
+    }
 }
 
-void TMainFormHost::SetAppLockSimple(bool) {
-    LogNotBuilt(QStringLiteral("SetAppLockSimple"));
+void TMainFormHost::SetAppLockSimple(bool lock) {
+    if (Main) {
+        Main->SetAppLockSimple(lock);
+    }
 }
 
 void TMainFormHost::ShowSettingForm() {
@@ -81,7 +93,9 @@ void TMainFormHost::ShowSettingForm() {
 }
 
 void TMainFormHost::ShowMyProfile() {
-    LogNotBuilt(QStringLiteral("ShowMyProfile"));
+    if (Main) {
+        Main->ShowMyProfile();
+    }
 }
 
 void TMainFormHost::ShowAboutForm() {
@@ -93,11 +107,15 @@ void TMainFormHost::ShowShortcutKeyForm() {
 }
 
 void TMainFormHost::GoWebSite() {
-    LogNotBuilt(QStringLiteral("GoWebSite"));
+    if (Main) {
+        Main->GoWebSite();
+    }
 }
 
 void TMainFormHost::GoHelpSite() {
-    LogNotBuilt(QStringLiteral("GoHelpSite"));
+    if (Main) {
+        Main->GoHelpSite();
+    }
 }
 
 void TMainFormHost::TerminateApp(const QString& reason) {

@@ -114,7 +114,8 @@ bool CapsLockOnNow() {
 }  // namespace
 
 TMainView MainViewFor(TLoginState state, bool appLocked) {
-    if (appLocked) {
+    // A lock kept over a log-out waits for the next log-on: the log-in view stays usable.
+    if (appLocked && state == lsLoggedOn) {
         return TMainView::Lock;
     }
     switch (state) {
@@ -809,6 +810,10 @@ void TFrmNemrix::ShowMainBottom(QWidget* view) {
     }
     view->setAttribute(Qt::WA_ShowWithoutActivating);
     view->show();
+    // The splitter keeps the panel above 100 pixels and below the window's minimum height less
+    // 180, so the main browser always keeps room.
+    PnlMainContentsBottom->setMinimumHeight(101);
+    PnlMainContentsBottom->setMaximumHeight(std::max(101, minimumHeight() - 181));
     PnlMainContentsBottom->show();
     SplitterMainContentsBottom->show();
     Fill(LblChromiumMainBottom, SchemeColor(11));

@@ -35,7 +35,7 @@ struct Message;
 enum class TMainView { Login, Logging, Lock, Main };
 
 // The view a log-in state shows: log-in in states 0 and 1, logging in in 2 to 4, the main side
-// when logged on; the lock page while the application is locked.
+// when logged on; the lock page while logged on and locked.
 TMainView MainViewFor(TLoginState state, bool appLocked);
 
 class TFrmNemrix : public TFrmBase {

@@ -311,6 +311,11 @@ void TMainLoginPorts::EnterLoggedOn() {
         DmMain->TimerCheckUpdateInLogon.start();
         DmMain->TimerRovintaCheck.start();
     }
+    FMain.SetFormZoom(true);
+    // A lock still on from before the log-out comes back.
+    if (MyInfo.IsAppLocked) {
+        FMain.SetAppLock(true, MyInfo.IsAppLockSimple, QString(), true);
+    }
 }
 
 void TMainLoginPorts::StopPlugins() {

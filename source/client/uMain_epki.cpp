@@ -3,10 +3,12 @@
 #include "uEpkiLogin.h"
 #include "uLoginFlow.h"
 #include "uMain.h"
+#include "uMainFrm.h"
 #include "uPageCallbacks.h"
 #include "uPlugin_lang.h"
 #include "uProductInfo.h"
 
+#include <QLineEdit>
 #include <QWebEnginePage>
 
 namespace {
@@ -56,5 +58,16 @@ void TMain::OnEPKIAuthResult(const QString& data, bool ok) {
         RunMainFrameScript(BuildPageCallback(QStringLiteral("onEPKIAuth"), {TJsArg(data), TJsArg(ok)}));
     } catch (const std::exception& error) {
         LogEvent(QStringLiteral("TMain OnEPKIAuthResult Error: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+void TMain::EpkiUnlock(bool ok) {
+    if (ok) {
+        SetAppLock(false, false, QString(), false);
+        return;
+    }
+    QLineEdit* edit = FForm ? FForm->EditLockRelease : nullptr;
+    if (edit && edit->isVisible() && edit->isEnabled()) {
+        edit->setFocus();
     }
 }

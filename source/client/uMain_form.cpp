@@ -62,6 +62,8 @@ void TMain::OnFormCreate(TFrmNemrix* form) {
     // The remote-support plug-in finds the main window by its class and posts its events to it.
     FWindowCommands = std::make_unique<TWindowCommandFilter>(
         form, TFrmNemrix::GetUnicodeClassName(), &RovintaOnCommand);
+    SetFormZoom(false);
+    SetHotkey(false);
     InstallLocalKeyboardHook();
     WriteInfoDat();
     LogEvent(QStringLiteral("OnFormCreate End"));
@@ -129,6 +131,8 @@ void TMain::ForceDestroy() {
                  QString::fromStdString(error.what()));
     }
     FLockWatch.reset();
+    SetHotkey(true);
+    StopHotkeys();
     FKeyboardHook.reset();
     // The icon goes with the window, while the application still exists.
     FTrayPresence.reset();

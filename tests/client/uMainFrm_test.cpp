@@ -260,7 +260,8 @@ TEST(MainViewFor, LogInStatesAndTheLockChooseTheView) {
         {lsLoggedOut, false, TMainView::Login},       {lsLogin, false, TMainView::Login},
         {lsLoginCheck, false, TMainView::Logging},    {lsLoggingIn, false, TMainView::Logging},
         {lsAuthenticated, false, TMainView::Logging}, {lsLoggedOn, false, TMainView::Main},
-        {lsLoggedOn, true, TMainView::Lock},
+        {lsLoggedOn, true, TMainView::Lock},          {lsLoggedOut, true, TMainView::Login},
+        {lsLoggingIn, true, TMainView::Logging},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MainViewFor(c.state, c.locked), c.view) << int(c.state) << c.locked;
@@ -291,6 +292,9 @@ TEST_F(MainWindowTest, ARealWindowOfThePartsSizeWithItsFourViews) {
     EXPECT_EQ(bottom->parentWidget(), window.PnlMainContentsBottom);
     EXPECT_TRUE(window.LblChromiumMainBottom->isVisible());
     EXPECT_GE(window.PnlMainContentsBottom->height(), 100);
+    // Dragged as far as it goes, the panel leaves the main browser its room.
+    window.SplitterMainContentsBottom->setSizes({0, 5000});
+    EXPECT_EQ(window.PnlMainContentsBottom->height(), window.minimumHeight() - 181);
 
     window.EditLoginCompanyCode->setText("ACME");
     window.EditLoginID->setText("kim");

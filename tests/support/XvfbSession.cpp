@@ -300,4 +300,48 @@ void XTestPointer::release(unsigned button) {
     XSync(FDisplay, False);
 }
 
+unsigned long OpenOtherProgramWindow(const std::string& display, int x, int y, int width,
+                                     int height) {
+    // The connection stays open: its windows live as long as it does.
+    Display* d = XOpenDisplay(display.c_str());
+    if (d == nullptr) {
+        return 0;
+    }
+    const Window window =
+        XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, width, height, 0, 0, WhitePixel(d, 0));
+    XSizeHints hints{};
+    hints.flags = USPosition | PPosition;
+    hints.x = x;
+    hints.y = y;
+    XSetWMNormalHints(d, window, &hints);
+    XStoreName(d, window, "other program");
+    XSelectInput(d, window, KeyPressMask | FocusChangeMask);
+    XMapWindow(d, window);
+    XSync(d, False);
+    return window;
+}
+
+bool XTestKeyChord(const std::string& display, const std::vector<unsigned long>& keysyms) {
+    Display* x = XOpenDisplay(display.c_str());
+    if (x == nullptr) {
+        return false;
+    }
+    std::vector<KeyCode> codes;
+    for (const unsigned long keysym : keysyms) {
+        codes.push_back(XKeysymToKeycode(x, keysym));
+    }
+    const bool known = std::find(codes.begin(), codes.end(), KeyCode(0)) == codes.end();
+    if (known) {
+        for (const KeyCode code : codes) {
+            XTestFakeKeyEvent(x, code, True, CurrentTime);
+        }
+        for (auto it = codes.rbegin(); it != codes.rend(); ++it) {
+            XTestFakeKeyEvent(x, *it, False, CurrentTime);
+        }
+        XSync(x, False);
+    }
+    XCloseDisplay(x);
+    return known;
+}
+
 }  // namespace testsupport

@@ -80,4 +80,15 @@ private:
     ::_XDisplay* FDisplay = nullptr;
 };
 
+// Maps an ordinary top-level window of another client of the display (this process, not the
+// program under test) that lives until the session ends; its id, 0 when the display cannot be
+// opened.
+unsigned long OpenOtherProgramWindow(const std::string& display, int x, int y, int width,
+                                     int height);
+
+// Presses the keys (X keysyms) in order and releases them in reverse, through the XTEST
+// extension, as a user's chord on the real keyboard; false when the display cannot be opened
+// or a key is not on the keyboard.
+bool XTestKeyChord(const std::string& display, const std::vector<unsigned long>& keysyms);
+
 }  // namespace testsupport

@@ -160,6 +160,10 @@ void DemoServer::route() {
                  [this](const httplib::Request& request, httplib::Response& response) {
                      serveUser(request, response);
                  });
+    server_->Post("/nemrix/api/confirm-password",
+                  [this](const httplib::Request& request, httplib::Response& response) {
+                      serveConfirmPassword(request, response);
+                  });
     server_->Get("/nemrix/api/agent-request",
                  [this](const httplib::Request& request, httplib::Response& response) {
                      serveAgentRequest(request, response);
@@ -283,6 +287,21 @@ void DemoServer::serveLogOut(const httplib::Request& request, httplib::Response&
     logins_.endSession(sessionOf(request));
     response.set_header("Set-Cookie", sessionCookie + "=; Path=/nemrix/; Max-Age=0");
     serveDataFile(config_.dataFolder / "web", "logout.html", response);
+}
+
+// The lock page's password, checked for the session's own user: RESULT 1 when it is right.
+void DemoServer::serveConfirmPassword(const httplib::Request& request,
+                                      httplib::Response& response) const {
+    const auto user = logins_.userOfSession(sessionOf(request));
+    if (!user) {
+        response.status = 401;
+        sendJson(response, {{"RESULT", 0}});
+        return;
+    }
+    const bool right = passwordMatches(*user, md5Hex(request.body));
+    std::cerr << "demo server: confirm-password " << user->fullId() << " "
+              << (right ? "right" : "wrong") << std::endl;
+    sendJson(response, {{"RESULT", right ? 1 : 0}, {"FULL_ID", user->fullId()}});
 }
 
 void DemoServer::serveUser(const httplib::Request& request, httplib::Response& response) const {

@@ -77,6 +77,7 @@ private:
     void serveMainPage(const httplib::Request& request, httplib::Response& response) const;
     void serveLogOut(const httplib::Request& request, httplib::Response& response);
     void serveUser(const httplib::Request& request, httplib::Response& response) const;
+    void serveConfirmPassword(const httplib::Request& request, httplib::Response& response) const;
     void serveAgentRequest(const httplib::Request& request, httplib::Response& response);
     void serveUpdate(const std::string& relative, httplib::Response& response) const;
 

@@ -26,9 +26,27 @@ const demo = (() => {
     ];
     // Forwarded functions: they answer true at once and do their work afterwards. SELF stands for
     // the page's own window name.
+    const postitColours = ['#fff4a3', '#5c4a00', '#f2e48a', '#fff4a3', '#5c4a00', '#e6d77a',
+        '#5c4a00', '#fffbe0', '#5c4a00', '#f2e48a', '#5c4a00', '#fff4a3', '#5c4a00', '#e6d77a',
+        '#fff4a3', '#5c4a00'].join(':');
     const forwardedCalls = [
         ['Flash my window', 'pcFuncFlashWindow', ['SELF', true]],
+        ['Stop flashing', 'pcFuncFlashWindow', ['SELF', false]],
+        ['Flash the main window', 'pcFuncFlashWindowMainForm', [true]],
         ['Shake my window', 'pcFuncShakeWindow', ['SELF', true]],
+        ['Shake, no sound', 'pcFuncShakeWindow', ['SELF', false]],
+        ['Bring to front', 'pcFuncBringToFront', ['SELF']],
+        ['Bring to front, inactive', 'pcFuncBringToFrontInactive', ['SELF']],
+        ['Caption "데모 창"', 'pcFuncChangeCaption', ['SELF', '데모 창']],
+        ['Post-it colours', 'pcFuncChangeFormColor', ['SELF', postitColours]],
+        ['Application colours', 'pcFuncChangeAppFormColor', [postitColours]],
+        ['Only the border', 'pcFuncChangeOnlyBorderForm', ['SELF', true]],
+        ['Full caption', 'pcFuncChangeOnlyBorderForm', ['SELF', false]],
+        ['Size 500 x 600', 'pcFuncChangeFormSize', ['SELF', 1, 1, 500, 600, 300, 300, 0, 0]],
+        ['Move with the mouse', 'pcFuncSysCommandMoveForm', ['SELF']],
+        ['Close my window', 'pcFuncCloseForm', ['SELF']],
+        ['Zoom 125 %', 'pcFuncSetZoomLevel', [125]],
+        ['Zoom 100 %', 'pcFuncSetZoomLevel', [100]],
         ['Tray balloon', 'pcFuncShowBalloonTrayIcon', ['데모 서버의 알림입니다.', 1]],
         ['About window', 'pcFuncOpenAboutForm', []],
     ];
@@ -119,42 +137,44 @@ const demo = (() => {
         for (const name of callbacks) {
             window[name] = (...args) => log(name + '(' + args.map(describe).join(', ') + ')');
         }
+        // The lock page's password is checked by the server and the answer given to the client.
+        window.requestPwdConfirm = async (fullId, password, kind) => {
+            log('requestPwdConfirm(' + describe(fullId) + ', (' + password.length +
+                ' characters), ' + describe(kind) + ')');
+            let result = 0;
+            try {
+                const reply = await fetch('/nemrix/api/confirm-password',
+                    { method: 'POST', credentials: 'same-origin', body: password });
+                result = (await reply.json()).RESULT;
+            } catch (error) {
+                log('The password could not be checked: ' + error);
+            }
+            if (typeof window.pcFuncResponsePwdConfirm === 'function') {
+                window.pcFuncResponsePwdConfirm(result, fullId, kind, password);
+            }
+        };
     }
 
-    function showPopupButtons() {
-        const place = document.getElementById('popups');
-        if (!place) {
-            return;
-        }
-        for (const [label, windowName] of popups) {
-            const button = element('button', label);
-            button.title = windowName;
-            button.addEventListener('click', () => {
-                const kind = windowName.split(/[:@]/)[0];
-                window.open('/nemrix/web/popup.html?kind=' + encodeURIComponent(kind), windowName);
-                log('window.open(' + describe(windowName) + ')');
-            });
-            place.appendChild(button);
-        }
-    }
-
-    function showForwardedButtons(windowName) {
-        const place = document.getElementById('forwarded');
-        if (!place) {
-            return;
-        }
-        for (const [label, name, template] of forwardedCalls) {
-            const args = template.map((arg) => (arg === 'SELF' ? windowName : arg));
-            const button = element('button', label);
-            button.title = name + '(' + args.map(describe).join(', ') + ')';
+    // The lock section: the temporary lock's PIN and the two locks.
+    function showLockButtons() {
+        const calls = [
+            ['set-pin', 'pcFuncSetAppLockSimplePwd', () => [document.getElementById('pin').value]],
+            ['lock-simple', 'pcFuncSetAppLockSimple', () => [true]],
+            ['lock', 'pcFuncSetAppLock', () => [true]],
+        ];
+        for (const [id, name, args] of calls) {
+            const button = document.getElementById(id);
+            if (!button) {
+                continue;
+            }
             button.addEventListener('click', () => {
                 if (typeof window[name] !== 'function') {
                     log(name + ' is not bound');
                     return;
                 }
-                log(button.title + ' returned ' + describe(window[name](...args)));
+                // The PIN itself stays out of the log.
+                log(name + ' returned ' + describe(window[name](...args())));
             });
-            place.appendChild(button);
         }
     }
 
@@ -207,6 +227,7 @@ const demo = (() => {
             showImmediateValues(windowName);
             showPopupButtons();
             showForwardedButtons(windowName);
+            showLockButtons();
             showUser();
             for (const command of ['info', 'applogin']) {
                 const button = document.getElementById('agent-' + command);

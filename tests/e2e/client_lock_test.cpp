@@ -1,0 +1,250 @@
+// The application lock and the main window's hot keys end to end: the real client logged on to
+// the real demo server on a private X display with openbox, the user's keys pressed through the
+// display's test extension and xdotool while another program's window has the keyboard. Boxes
+// go to a file (NEMRIX_MESSAGE_BOX_LOG) instead of the screen.
+
+#include "ClientSandbox.h"
+#include "DemoServerProcess.h"
+#include "Process.h"
+#include "XvfbSession.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+using namespace std::chrono_literals;
+using demoservertest::DemoServerProcess;
+
+class ClientLock : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        display_ = testsupport::XvfbSession::Start({}, &error);
+        ASSERT_TRUE(display_) << error;
+        server_ = std::make_unique<DemoServerProcess>();
+        sandbox_.environment().insert("DISPLAY", QString::fromStdString(display_->display()));
+        sandbox_.environment().insert("QT_QPA_PLATFORM", "xcb");
+        sandbox_.environment().insert("NEMRIX_MESSAGE_BOX_LOG", sandbox_.path("boxes.txt"));
+        sandbox_.environment().insert("NEMRIX_SERVER_HOST",
+                                      QStringLiteral("127.0.0.1:%1").arg(server_->port()));
+    }
+
+    // The client logged on as the demo user, typed into its log-in view.
+    ClientProcess& StartLoggedOn() {
+        ClientProcess& client = sandbox_.start();
+        EXPECT_TRUE(sandbox_.waitForLog("LoadEnd MAIN lsLogin : 200", 60s))
+            << sandbox_.clientErrors();
+        sandbox_.run({"/nemrix_show"}, 30s);
+        EXPECT_TRUE(Activate(client)) << sandbox_.clientErrors();
+        for (const auto& [key, text] : {std::pair{"shift+Tab", demoservertest::demoCompanyCode},
+                                        {"Tab", demoservertest::demoUserId},
+                                        {"Tab", demoservertest::demoPassword}}) {
+            EXPECT_TRUE(XDo({"key", "--delay", "50", key, "ctrl+a", "BackSpace"}));
+            EXPECT_TRUE(XDo({"type", "--delay", "30", text}));
+        }
+        EXPECT_TRUE(XDo({"key", "Return"}));
+        EXPECT_TRUE(sandbox_.waitForLog("Logon : Success", 60s)) << sandbox_.clientErrors();
+        QThread::msleep(1500);  // the page's own start after the log-on
+        return client;
+    }
+
+    // True once the window manager has one of the client's windows active and the X server
+    // gives it the keyboard.
+    bool Activate(const ClientProcess& client) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const QString& window : VisibleWindowsOf(client)) {
+                XDo({"windowactivate", window});
+                if (HoldsKeyboard(window.toULong(), 2s)) {
+                    return true;
+                }
+            }
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
+    QStringList VisibleWindowsOf(const ClientProcess& client) {
+        std::string found;
+        XDo({"search", "--onlyvisible", "--pid", QString::number(client.pid())}, &found);
+        return QString::fromStdString(found).split('\n', Qt::SkipEmptyParts);
+    }
+
+    bool HoldsKeyboard(unsigned long window, std::chrono::seconds limit) const {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        do {
+            const auto state = testsupport::ReadWindowState(display_->display());
+            if (state.active == window && state.focus == window) {
+                return true;
+            }
+            QThread::msleep(50);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
+
+    // Another program's window, active and holding the keyboard.
+    void FocusOtherProgram() {
+        if (!other_) {
+            other_ = testsupport::OpenOtherProgramWindow(display_->display(), 700, 80, 400, 300);
+            ASSERT_NE(other_, 0u);
+        }
+        for (int attempt = 0; attempt < 20 && !HoldsKeyboard(other_, 1s); ++attempt) {
+            XDo({"windowactivate", QString::number(other_)});
+        }
+        ASSERT_TRUE(HoldsKeyboard(other_, 1s));
+    }
+
+    // Runs xdotool on the test's display; true on exit code 0.
+    bool XDo(const QStringList& arguments, std::string* output = nullptr) {
+        platform::process::StartOptions options(
+            QStandardPaths::findExecutable("xdotool").toStdString());
+        for (const QString& argument : arguments) {
+            options.args.push_back(argument.toStdString());
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", QString::fromStdString(display_->display()));
+        options.environment = EnvironmentEntries(environment);
+        const auto done = platform::process::run(options, 20s);
+        if (done && output) {
+            *output = done->output;
+        }
+        return done && done->exitCode == 0;
+    }
+
+    // Replaces the text of the focused edit and presses Enter.
+    void TypeAndEnter(const QString& text) {
+        ASSERT_TRUE(XDo({"key", "--delay", "50", "ctrl+a", "BackSpace"}));
+        ASSERT_TRUE(XDo({"type", "--delay", "30", text}));
+        ASSERT_TRUE(XDo({"key", "Return"}));
+    }
+
+    bool WaitForBox(const QString& text, std::chrono::seconds limit = 30s) const {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        QString boxes;
+        do {
+            QFile file(sandbox_.path("boxes.txt"));
+            boxes = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+            if (boxes.contains(text)) {
+                return true;
+            }
+            QThread::msleep(50);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
+
+    bool WaitForServerLine(const std::string& line, std::chrono::seconds limit = 20s) const {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (server_->errorOutput().find(line) == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            QThread::msleep(50);
+        }
+        return server_->errorOutput().find(line) != std::string::npos;
+    }
+
+    // The whole display as a picture in the build folder's screenshots.
+    void SavePicture(const QString& name) const {
+        const QString folder = QStringLiteral(NEMRIX_SCREENSHOT_DIR "/client_lock");
+        QDir().mkpath(folder);
+        const QImage picture = testsupport::GrabDisplay(display_->display());
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_TRUE(picture.save(folder + "/" + name + ".png"));
+    }
+
+    qsizetype LogMark() const { return sandbox_.eventLog().size(); }
+
+    std::unique_ptr<testsupport::XvfbSession> display_;
+    std::unique_ptr<DemoServerProcess> server_;
+    ClientSandbox sandbox_;
+    unsigned long other_ = 0;
+};
+
+TEST_F(ClientLock, HotKeysWorkFromAnotherProgramAndTheConfirmedPasswordUnlocks) {
+    ClientProcess& client = StartLoggedOn();
+
+    // Alt+2 while another program has the keyboard locks the client.
+    FocusOtherProgram();
+    qsizetype mark = LogMark();
+    ASSERT_TRUE(XDo({"key", "alt+2"}));
+    ASSERT_TRUE(sandbox_.waitForLog("SetAppLock: 5, False, True, False, False", 20s, mark))
+        << sandbox_.clientErrors();
+
+    // Alt+1 brings the main window up, with the keyboard.
+    FocusOtherProgram();
+    ASSERT_TRUE(XDo({"key", "alt+1"}));
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    bool raised = false;
+    while (!raised && std::chrono::steady_clock::now() < deadline) {
+        const auto state = testsupport::ReadWindowState(display_->display());
+        raised = VisibleWindowsOf(client).contains(QString::number(state.active));
+        QThread::msleep(50);
+    }
+    ASSERT_TRUE(raised);
+    ASSERT_TRUE(Activate(client));
+    QThread::msleep(500);
+    SavePicture("lock-page");
+
+    // A wrong password, checked by the page with its server, keeps the lock.
+    mark = LogMark();
+    TypeAndEnter("wrong-password");
+    EXPECT_TRUE(WaitForServerLine("confirm-password DEMO.demo wrong")) << server_->errorOutput();
+    EXPECT_TRUE(WaitForBox("로그인 비밀번호가 일치하지 않습니다."));
+    ASSERT_TRUE(Activate(client));
+    TypeAndEnter(demoservertest::demoPassword);
+    EXPECT_TRUE(WaitForServerLine("confirm-password DEMO.demo right")) << server_->errorOutput();
+    ASSERT_TRUE(sandbox_.waitForLog("SetAppLock: 5, True, False, False, False", 20s, mark))
+        << sandbox_.clientErrors();
+    // The password never reaches the log.
+    EXPECT_FALSE(sandbox_.eventLog().join('\n').contains(demoservertest::demoPassword));
+    EXPECT_TRUE(sandbox_.stop(client));
+}
+
+TEST_F(ClientLock, ThePagesTemporaryLockOpensOnlyWithThePinTypedIntoTheLockPage) {
+    ClientProcess& client = StartLoggedOn();
+    ASSERT_TRUE(Activate(client));
+
+    // In the page: the PIN (its field has the focus), "Set the PIN", "Temporary lock".
+    const qsizetype mark = LogMark();
+    ASSERT_TRUE(XDo({"type", "--delay", "30", "2580"}));
+    ASSERT_TRUE(XDo({"key", "--delay", "100", "Tab", "space", "Tab", "space"}));
+    ASSERT_TRUE(sandbox_.waitForLog("SetAppLockSimple: False, True", 20s, mark))
+        << sandbox_.clientErrors();
+    QThread::msleep(800);
+    SavePicture("temporary-lock-page");
+
+    // The PIN with a trailing blank is not the PIN.
+    ASSERT_TRUE(Activate(client));
+    TypeAndEnter("2580 ");
+    EXPECT_TRUE(WaitForBox("임시잠금 비밀번호가 일치하지 않습니다."));
+    ASSERT_TRUE(Activate(client));
+    TypeAndEnter("2580");
+    ASSERT_TRUE(sandbox_.waitForLog("SetAppLockSimple: True, False", 20s, mark))
+        << sandbox_.clientErrors();
+    EXPECT_TRUE(sandbox_.waitForLog("SetAppLock: 5, True, False, True, False", 20s, mark));
+    EXPECT_TRUE(sandbox_.stop(client));
+}
+
+TEST_F(ClientLock, TheStoredZoomAppliesToTheMainPage) {
+    ASSERT_TRUE(sandbox_.reg({"ADD", "HKCU\\Software\\Zephlor\\User", "/v", "ZoomLevel", "/t",
+                              "REG_DWORD", "/d", "125", "/f"}));
+    ClientProcess& client = StartLoggedOn();
+    EXPECT_TRUE(sandbox_.waitForLog("SetFormZoom : True, 125, ", 20s)) << sandbox_.clientErrors();
+    SavePicture("main-window-zoomed");
+    EXPECT_TRUE(sandbox_.stop(client));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QCoreApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
