@@ -1,6 +1,7 @@
 // TMain: the certificate requests (log-in, unlock and the page's own) and what their results do.
 
 #include "uEpkiLogin.h"
+#include "uGlobal.h"
 #include "uLoginFlow.h"
 #include "uMain.h"
 #include "uMainFrm.h"
@@ -10,6 +11,8 @@
 
 #include <QLineEdit>
 #include <QWebEnginePage>
+
+#include <exception>
 
 namespace {
 
