@@ -34,8 +34,8 @@ QString CallFailedText() {
 
 QString InfoLogText(const TEpkiInfo& info) {
     // The key and the IV are secrets of the request: never in the log.
-    return QStringList{info.Unused1, QString(), QString(), info.EncryptedId, info.UserId,
-                       info.Unused6, info.Unused7}
+    return QStringList{info.Unused1, QString(),    QString(),   info.EncryptedId,
+                       info.UserId,  info.Unused6, info.Unused7}
         .join(QStringLiteral(" - "));
 }
 

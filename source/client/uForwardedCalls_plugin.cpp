@@ -5,6 +5,7 @@
 #include "uPageCallbacks.h"
 #include "uPlugin_Rovinta.h"
 #include "uProductInfo.h"
+#include "untEPKIWCtl.h"
 
 #include <QWebEnginePage>
 
@@ -60,7 +61,19 @@ void StartViewer(const TBridgeMessage& message) {
     Answer("onRovintaStartViewer", Rovinta.ViewerId, Rovinta.ViewerTag, started);
 }
 
+// Certificate sign-on asked for by the page.
+
+void EpkiAuth(const TBridgeMessage& message) {
+    Main->DoLoginEPKI(QStringLiteral("WEB"), Text(message, 0));
+}
+
+void EpkiLinkUrl(const TBridgeMessage& message) {
+    EPKI_LINK_URL(Text(message, 0), MyInfo.EpkiInfo, MyInfo.EpkiPortalHost, Main->BrowserProfile());
+}
+
 constexpr TForwardedEntry PluginCalls[] = {
+    {"pcFuncEPKIAuth", EpkiAuth},
+    {"pcFuncEPKILinkURL", EpkiLinkUrl},
     {"pcFuncRovintaStopServer", StopServer},
     {"pcFuncRovintaStopViewer", StopViewer},
     {"pcFuncRovintaStartServer", StartServer},

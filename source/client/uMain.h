@@ -99,6 +99,7 @@ public:
 
     // The browser profile the main browser is made in; none when the runtime did not start.
     void SetBrowserProfile(QWebEngineProfile* profile) { FProfile = profile; }
+    QWebEngineProfile* BrowserProfile() const { return FProfile; }
     // The main browser (created with the main window, hosted by it); none without a runtime.
     WebPage* MainPage() const { return FMainPage.get(); }
 

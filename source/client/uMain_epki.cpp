@@ -31,8 +31,8 @@ void TMain::DoLoginEPKI(const QString& kind, const QString& data) {
         ports.UserId = [] { return MyInfo.UserID; };
         ports.PortalHost = [] { return MyInfo.EpkiPortalHost; };
         ports.ShowBox = [this](const QString& text) {
-            ThreadMessageBox(GetPluginLangStr(QStringLiteral("1000"), QStringLiteral("제플로 메신저")),
-                             text);
+            ThreadMessageBox(
+                GetPluginLangStr(QStringLiteral("1000"), QStringLiteral("제플로 메신저")), text);
         };
         ports.ResultAction = [this](const QString& requestKind, const QString& requestData,
                                     bool ok) { EpkiResultAction(requestKind, requestData, ok); };
@@ -58,9 +58,11 @@ void TMain::EpkiResultAction(const QString& kind, const QString& data, bool ok) 
 
 void TMain::OnEPKIAuthResult(const QString& data, bool ok) {
     try {
-        RunMainFrameScript(BuildPageCallback(QStringLiteral("onEPKIAuth"), {TJsArg(data), TJsArg(ok)}));
+        RunMainFrameScript(
+            BuildPageCallback(QStringLiteral("onEPKIAuth"), {TJsArg(data), TJsArg(ok)}));
     } catch (const std::exception& error) {
-        LogEvent(QStringLiteral("TMain OnEPKIAuthResult Error: ") + QString::fromUtf8(error.what()));
+        LogEvent(QStringLiteral("TMain OnEPKIAuthResult Error: ") +
+                 QString::fromUtf8(error.what()));
     }
 }
 

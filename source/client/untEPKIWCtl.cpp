@@ -60,10 +60,12 @@ struct TEpki {
                 Library = platform::SharedLibrary::open(path, &why);
             }
             if (!Library) {
-                Log(QStringLiteral("EPKIWCtl TEpki.Create - Error: ") + QString::fromStdString(why));
+                Log(QStringLiteral("EPKIWCtl TEpki.Create - Error: ") +
+                    QString::fromStdString(why));
             }
         } catch (const std::exception& error) {
-            Log(QStringLiteral("EPKIWCtl TEpki.Create - Error: ") + QString::fromUtf8(error.what()));
+            Log(QStringLiteral("EPKIWCtl TEpki.Create - Error: ") +
+                QString::fromUtf8(error.what()));
         }
     }
     std::unique_ptr<platform::SharedLibrary> Library;
@@ -180,8 +182,8 @@ QString EpkiLinkUrl(const QString& host, const TEpkiInfo& info) {
 }
 
 QByteArray EpkiLinkBody(const QString& target) {
-    return QByteArrayLiteral("alLink=") +
-           EpkiUrlEncode(QByteArray::fromStdString(platform::codepage::fromUtf8(target.toStdString())));
+    return QByteArrayLiteral("alLink=") + EpkiUrlEncode(QByteArray::fromStdString(
+                                              platform::codepage::fromUtf8(target.toStdString())));
 }
 
 bool EPKI_MODULE_ASSIGNED() {

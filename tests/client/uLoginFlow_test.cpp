@@ -124,6 +124,14 @@ TEST_F(LoginFlow, FromTheViewToTheMainPageWithOnePageCall) {
     EXPECT_TRUE(ports.password.isEmpty());
 }
 
+TEST_F(LoginFlow, ACertificateUserIsLoggedInThroughTheCertificateRequestNotThePost) {
+    info.LoginType = 1;
+    info.UserID = QStringLiteral("kim");
+    flow.OnTimer(TLoginTimer::DoLogin);
+    EXPECT_EQ(ports.certificateLogins, 1);
+    EXPECT_TRUE(ports.posts.empty());
+}
+
 TEST_F(LoginFlow, CancelDuringTheVersionCheckPostsNothing) {
     flow.DoLoginByForm();
     flow.OnTimer(TLoginTimer::LoginAttempt);
