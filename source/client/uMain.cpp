@@ -15,12 +15,14 @@
 #include "uCommon_network.h"
 #include "uCommon_system.h"
 #include "uEpkiLogin.h"
+#include "uFrmBase.h"
 #include "uGlobal.h"
 #include "uLogClock.h"
 #include "uLogRetention.h"
 #include "uLoginFlow.h"
 #include "uMainLoginPorts.h"
 #include "uProductInfo.h"
+#include "uWebViewBrowser.h"
 
 #include <QDir>
 #include <QSocketNotifier>
@@ -96,6 +98,8 @@ TMain::~TMain() {
     }
     LogEvent(QStringLiteral("TMain Destroy : ") + BoolText(FTerminating) + QStringLiteral(", ") +
              BoolText(FRestartLauncher));
+    TFrmBase::SetChromiumMain(nullptr);
+    FChromiumMain.reset();
     FMainPage.reset();
     if (!AppInfo.LocalAppDataPath.isEmpty()) {
         DeleteFolderLogged(AppInfo.LocalAppDataPath + QStringLiteral("tmp"),

@@ -7,17 +7,20 @@
 #include "uCommon_network.h"
 #include "uCommon_window.h"
 #include "uForwardedCalls.h"
+#include "uFrmBase.h"
 #include "uFrmFoo.h"
 #include "uGlobal.h"
 #include "uLocalKeyboardHook.h"
 #include "uMain.h"
 #include "uMainDM.h"
 #include "uMainFrm.h"
+#include "uPageCallbacks.h"
 #include "uPlugin_Rovinta.h"
 #include "uPlugin_lang.h"
 #include "uProductInfo.h"
 #include "uRegInfo.h"
 #include "uTrayIcon.h"
+#include "uWebViewBrowser.h"
 #include "uWindowCommandFilter.h"
 
 #include <QApplication>
@@ -78,12 +81,15 @@ void TMain::CreateMainBrowser() {
     FMainPage->setRole(TBrowserRole::Main);
     FBridge = std::make_unique<TClientBridge>(FProfile, ChromiumInfo);
     FBridge->Bridge().SetForwardedExecutor(ExecuteForwardedCall);
+    FBridge->Bridge().SetIdleSeconds([] { return DmMain ? DmMain->RunState().FIdleSeconds : 0; });
     FBridge->AttachMain(FMainPage.get(), FForm);
     TBridgeHost& host = FBridge->Bridge().Host();
     host.RovintaServerInUse = [] { return RovintaServerInUse(RovintaServerFolder()); };
     host.RovintaViewerInUse = &RovintaViewerInUse;
     FMainView = new WebView(FMainPage.get(), ChromiumInfo);
     FForm->SetMainBrowserView(FMainView);
+    FChromiumMain = std::make_unique<TWebViewBrowser>(FMainView);
+    TFrmBase::SetChromiumMain(FChromiumMain.get());
 }
 
 void TMain::InstallLocalKeyboardHook() {
@@ -200,9 +206,7 @@ bool TMain::IsReactivationPending() const {
 }
 
 void TMain::RunMainFrameScript(const QString& script) {
-    if (FMainPage) {
-        FMainPage->runJavaScript(script);
-    }
+    RunInApplicationPage(FMainPage.get(), script);
 }
 
 void TMain::ShowMainBottom(QWidget* view) {
