@@ -28,6 +28,8 @@ public:
     explicit TBridge(QObject* parent = nullptr);
 
     void SetHost(TBridgeHost host) { FHost = std::move(host); }
+    // For the members a higher layer answers after the bridge was made.
+    TBridgeHost& Host() { return FHost; }
     // The idle time the client measures (seconds without input).
     void SetIdleSeconds(std::function<int()> idleSeconds) {
         FHost.IdleSeconds = std::move(idleSeconds);

@@ -136,6 +136,10 @@ void TLoginFlow::OnTimer(TLoginTimer timer) {
             return;
         }
         case TLoginTimer::DoLogin:
+            if (FInfo.LoginType == 1) {
+                FPorts.StartCertificateLogin();
+                return;
+            }
             DoRealLogin(FInfo.UserID, false, false);
             FPorts.ShowLoginState(FInfo.LoginState, false);
             return;
@@ -306,6 +310,7 @@ void TLoginFlow::StopLoginAction(bool keepCredentials, bool shuttingDown) {
         FPorts.LeaveSession();
     }
     FPorts.ClearLocalResource();
+    FPorts.StopPlugins();
 }
 
 void TLoginFlow::CallbackGetText_UserLogonCheck(const QString& text) {

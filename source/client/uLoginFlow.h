@@ -81,6 +81,10 @@ public:
     // The logged-on extras (idle, presence, update notice) and their undoing.
     virtual void EnterLoggedOn() = 0;
     virtual void LeaveSession() = 0;
+    // Stops what the remote-support plug-in runs, without asking it, and deletes its settings.
+    virtual void StopPlugins() = 0;
+    // The certificate log-in of the user id; its end logs in or stops the attempt.
+    virtual void StartCertificateLogin() = 0;
     // Every log-out: the next network change starts the opening again, and the local copies of
     // the server's images go.
     virtual void ForgetOnlineStart() = 0;

@@ -3,6 +3,7 @@
 #include "uAppLock.h"
 #include "uLocalKeyboardHook.h"
 #include "uTrayIcon.h"
+#include "uWindowCommandFilter.h"
 
 #include "Process.h"
 #include "UserAccount.h"
@@ -13,6 +14,7 @@
 #include "uCommon_machine.h"
 #include "uCommon_network.h"
 #include "uCommon_system.h"
+#include "uEpkiLogin.h"
 #include "uFrmBase.h"
 #include "uGlobal.h"
 #include "uLogClock.h"

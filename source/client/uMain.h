@@ -24,6 +24,7 @@ class GlobalHotkeys;
 class QSocketNotifier;
 class QWidget;
 class QWebEngineProfile;
+class QWebEnginePage;
 class TAppLock;
 class TAppLockPorts;
 class TClientBridge;
@@ -35,6 +36,8 @@ class TFrmCheckUpdate;
 enum class TLoginTimer;
 class TTrayIcon;
 class TTrayPresence;
+class TWindowCommandFilter;
+class TEpkiLogin;
 class WebPage;
 class TWebViewBrowser;
 class WebView;
@@ -97,6 +100,7 @@ public:
 
     // The browser profile the main browser is made in; none when the runtime did not start.
     void SetBrowserProfile(QWebEngineProfile* profile) { FProfile = profile; }
+    QWebEngineProfile* BrowserProfile() const { return FProfile; }
     // The main browser (created with the main window, hosted by it); none without a runtime.
     WebPage* MainPage() const { return FMainPage.get(); }
 
@@ -104,6 +108,8 @@ public:
     TFrmNemrix* Form() const;
     // The log-in view's button or Enter.
     void DoLoginByForm();
+    // A certificate request of kind "LOGIN", "LOCK" or "WEB" (data: the page's text).
+    void DoLoginEPKI(const QString& kind, const QString& data);
     // After the update decision: the log-in page in the main browser, unless goOn is false.
     void DoUpdateCheckAfter(bool goOn);
     // The log-in page is there: the main window shows, unless the user keeps it hidden at start
@@ -169,6 +175,11 @@ public:
     void GoFindPasswordSite();
 
 private:
+    // What a certificate request's result does, by its kind.
+    void EpkiResultAction(const QString& kind, const QString& data, bool ok);
+    void EpkiUnlock(bool ok);
+    void OnEPKIAuthResult(const QString& data, bool ok);
+
     enum class TBoxKind { Plain, Terminate, Logout };
     struct TQueuedBox {
         TBoxKind Kind;
@@ -216,6 +227,9 @@ private:
     bool FBoxShowing = false;
     std::unique_ptr<platform::session::LockWatch> FLockWatch;
     std::unique_ptr<TLocalKeyboardHook> FKeyboardHook;
+    std::unique_ptr<TWindowCommandFilter> FWindowCommands;
+    std::unique_ptr<QWebEnginePage> FPkiAuthPage;  // the hidden authentication browser
+    std::unique_ptr<TEpkiLogin> FEpkiLogin;         // uses FPkiAuthPage
     std::unique_ptr<TTrayIcon> FTrayIcon;
     std::unique_ptr<TTrayPresence> FTrayPresence;  // uses FTrayIcon
     QPointer<TFrmCheckUpdate> FCheckUpdateForm;

@@ -7,6 +7,7 @@
 #include "uLoginFlow.h"
 #include "uMain.h"
 #include "uPageCallbacks.h"
+#include "uPlugin_Rovinta.h"
 #include "uProductInfo.h"
 #include "uTrayPresence.h"
 
@@ -119,6 +120,10 @@ void TMainDataModuleHost::RunStep(TDmMainStep step) {
         if (Main) {
             Main->TerminateApp(QStringLiteral("TerminateTimer"));
         }
+        return;
+    }
+    if (step == TDmMainStep::RovintaCheck) {
+        RovintaCheck();
         return;
     }
     const std::optional<TLoginTimer> timer = LoginTimerOf(step);

@@ -12,6 +12,7 @@
 #include "uMainDM.h"
 #include "uMainFrm.h"
 #include "uPageCallbacks.h"
+#include "uPlugin_Rovinta.h"
 #include "uProductInfo.h"
 #include "uRegInfo.h"
 #include "uSkinScheme.h"
@@ -319,12 +320,28 @@ void TMainLoginPorts::EnterLoggedOn() {
         DmMain->RunState().FLogonTime = QDateTime::currentDateTime();
         DmMain->TimerCheckIdle.start();
         DmMain->TimerCheckUpdateInLogon.start();
+        DmMain->TimerRovintaCheck.start();
     }
     FMain.SetFormZoom(true);
     // A lock still on from before the log-out comes back.
     if (MyInfo.IsAppLocked) {
         FMain.SetAppLock(true, MyInfo.IsAppLockSimple, QString(), true);
     }
+}
+
+void TMainLoginPorts::StopPlugins() {
+    try {
+        RovintaStopServer(QStringLiteral("StopLoginAction"), RovintaServerFolder(), false);
+        RovintaStopViewer(QStringLiteral("StopLoginAction"), RovintaViewerFolder(), false);
+        RovintaDeleteAppData();
+    } catch (const std::exception& error) {
+        Log(QStringLiteral("TMain StopLoginAction RovintaStop Error: ") +
+            QString::fromUtf8(error.what()));
+    }
+}
+
+void TMainLoginPorts::StartCertificateLogin() {
+    FMain.DoLoginEPKI(QStringLiteral("LOGIN"), QString());
 }
 
 void TMainLoginPorts::LeaveSession() {

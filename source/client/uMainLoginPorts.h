@@ -53,6 +53,8 @@ public:
     void LoadUserSettings() override;
     void EnterLoggedOn() override;
     void LeaveSession() override;
+    void StopPlugins() override;
+    void StartCertificateLogin() override;
     void ForgetOnlineStart() override;
     void ClearLocalResource() override;
     void ResetInfoBars() override;

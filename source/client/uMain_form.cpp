@@ -15,11 +15,13 @@
 #include "uMainDM.h"
 #include "uMainFrm.h"
 #include "uPageCallbacks.h"
+#include "uPlugin_Rovinta.h"
 #include "uPlugin_lang.h"
 #include "uProductInfo.h"
 #include "uRegInfo.h"
 #include "uTrayIcon.h"
 #include "uWebViewBrowser.h"
+#include "uWindowCommandFilter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -60,6 +62,9 @@ void TMain::OnFormCreate(TFrmNemrix* form) {
         TRegInfo::AfterUpdate();
     }
     CreateMainBrowser();
+    // The remote-support plug-in finds the main window by its class and posts its events to it.
+    FWindowCommands = std::make_unique<TWindowCommandFilter>(
+        form, TFrmNemrix::GetUnicodeClassName(), &RovintaOnCommand);
     SetFormZoom(false);
     SetHotkey(false);
     InstallLocalKeyboardHook();
@@ -78,6 +83,9 @@ void TMain::CreateMainBrowser() {
     FBridge->Bridge().SetForwardedExecutor(ExecuteForwardedCall);
     FBridge->Bridge().SetIdleSeconds([] { return DmMain ? DmMain->RunState().FIdleSeconds : 0; });
     FBridge->AttachMain(FMainPage.get(), FForm);
+    TBridgeHost& host = FBridge->Bridge().Host();
+    host.RovintaServerInUse = [] { return RovintaServerInUse(RovintaServerFolder()); };
+    host.RovintaViewerInUse = &RovintaViewerInUse;
     FMainView = new WebView(FMainPage.get(), ChromiumInfo);
     FForm->SetMainBrowserView(FMainView);
     FChromiumMain = std::make_unique<TWebViewBrowser>(FMainView);

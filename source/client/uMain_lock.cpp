@@ -93,9 +93,7 @@ public:
         FMain.RunMainFrameScript(script);
         return true;
     }
-    void CertificateUnlock() override {
-        Log(QStringLiteral("TMain DoLockRelease : certificate unlock is not supported here"));
-    }
+    void CertificateUnlock() override { FMain.DoLoginEPKI(QStringLiteral("LOCK"), QString()); }
 
 private:
     TMain& FMain;

@@ -1,5 +1,7 @@
 #include "Registry.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "CaseFold.h"
@@ -153,6 +155,11 @@ std::filesystem::path hivePath(Root root) {
             .value_or(folders::roamingAppData() / "nemrix" / "registry" / "HKCU.db");
     }
     return environment("NEMRIX_HKLM_PATH").value_or("/var/lib/nemrix/registry/HKLM.db");
+}
+
+bool isHiveWritable(Root root) {
+    const std::filesystem::path file = hivePath(root);
+    return ::access(file.c_str(), W_OK) == 0 && ::access(file.parent_path().c_str(), W_OK) == 0;
 }
 
 Key::Key(std::shared_ptr<Hive> hive, std::int64_t id, std::string path)

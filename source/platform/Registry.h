@@ -45,6 +45,9 @@ public:
 // $XDG_CONFIG_HOME/nemrix/registry/HKCU.db and /var/lib/nemrix/registry/HKLM.db.
 std::filesystem::path hivePath(Root root);
 
+// Whether this process may write root's database (the machine's needs root).
+bool isHiveWritable(Root root);
+
 // Opens the hives that exist, as the first key read from each would; a program calls it on a
 // worker at its start, so that opening the databases happens beside other work. Failures are
 // left for the first real use to report.

@@ -16,6 +16,18 @@ bool rootOnlyWritable(const struct stat& info) {
     return info.st_uid == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+bool ownerOnlyWritable(const struct stat& info) {
+    const bool owner = info.st_uid == 0 || info.st_uid == ::geteuid();
+    return owner && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool Fail(std::string* why, const std::filesystem::path& path, const char* what) {
+    if (why) {
+        *why = path.string() + ": " + what;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<std::string> readRootOwnedFile(const std::filesystem::path& path,
@@ -60,6 +72,28 @@ std::optional<std::string> readRootOwnedFile(const std::filesystem::path& path,
     }
     content.resize(done);
     return content;
+}
+
+bool isTrustedExecutable(const std::filesystem::path& path, std::string* why) {
+    struct stat file {};
+    if (::lstat(path.c_str(), &file) != 0) {
+        return Fail(why, path, std::strerror(errno));
+    }
+    if (!S_ISREG(file.st_mode)) {
+        return Fail(why, path, "not a regular file");
+    }
+    if (!ownerOnlyWritable(file)) {
+        return Fail(why, path, "writable by others or owned by another user");
+    }
+    const std::filesystem::path folder = path.parent_path();
+    struct stat parent {};
+    if (::stat(folder.c_str(), &parent) != 0) {
+        return Fail(why, folder, std::strerror(errno));
+    }
+    if (!ownerOnlyWritable(parent)) {
+        return Fail(why, folder, "writable by others or owned by another user");
+    }
+    return true;
 }
 
 }  // namespace platform::files

@@ -1,6 +1,7 @@
 #pragma once
-// Files an ordinary user cannot have written: owned by root, in a folder owned by root, neither
-// writable by anyone else. For trust anchors installed with the programs (update keys).
+// Files another user cannot have written: for trust anchors installed with the programs (update
+// keys, owned by root) and for programs and libraries the client runs or loads (owned by root
+// or the user).
 
 #include <cstddef>
 #include <filesystem>
@@ -14,5 +15,10 @@ namespace platform::files {
 // otherwise (also when it does not exist).
 std::optional<std::string> readRootOwnedFile(const std::filesystem::path& path,
                                              std::size_t maxBytes, std::string& why);
+
+// True when path may be run or loaded by this user: a regular file (no link), and neither it
+// nor its folder writable by anyone but its owner, who is root or this user; otherwise false
+// with why set (what is wrong, on which path).
+bool isTrustedExecutable(const std::filesystem::path& path, std::string* why);
 
 }  // namespace platform::files

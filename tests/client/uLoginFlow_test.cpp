@@ -54,6 +54,8 @@ public:
     void LoadUserSettings() override {}
     void EnterLoggedOn() override {}
     void LeaveSession() override {}
+    void StopPlugins() override { ++pluginStops; }
+    void StartCertificateLogin() override { ++certificateLogins; }
     void ForgetOnlineStart() override { session << "online start forgotten"; }
     void ClearLocalResource() override { session << "local resources cleared"; }
     void ResetInfoBars() override { session << "bars reset"; }
@@ -73,6 +75,8 @@ public:
     QStringList session;  // the window and the session's state outside the flow
     std::map<TLoginTimer, int> intervals;
     std::vector<TLoginState> states, views;
+    int pluginStops = 0;
+    int certificateLogins = 0;
     std::vector<std::pair<QString, QByteArray>> posts;
     std::set<TLoginTimer> timers;
     std::deque<std::function<void()>> later;
@@ -148,6 +152,14 @@ TEST_F(LoginFlow, TheReadyLogInPageShowsTheWindowBeforeTheAutomaticLogIn) {
     EXPECT_EQ(info.LoginState, lsLoginCheck);
 }
 
+TEST_F(LoginFlow, ACertificateUserIsLoggedInThroughTheCertificateRequestNotThePost) {
+    info.LoginType = 1;
+    info.UserID = QStringLiteral("kim");
+    flow.OnTimer(TLoginTimer::DoLogin);
+    EXPECT_EQ(ports.certificateLogins, 1);
+    EXPECT_TRUE(ports.posts.empty());
+}
+
 TEST_F(LoginFlow, CancelDuringTheVersionCheckPostsNothing) {
     flow.DoLoginByForm();
     flow.OnTimer(TLoginTimer::LoginAttempt);
@@ -210,6 +222,8 @@ TEST_F(LoginFlow, AWrongPasswordLogsOutWithItsBoxAndFocusesThePassword) {
     EXPECT_EQ(info.LoginState, lsLoggedOut);
     EXPECT_EQ(ports.boxes, QStringList{QString::fromUtf8("로그인 비밀번호가 일치하지 않습니다.")});
     EXPECT_EQ(ports.focus, TLoginField::Password);
+    // Every log-out stops what the remote-support plug-in runs.
+    EXPECT_EQ(ports.pluginStops, 1);
 }
 
 TEST_F(LoginFlow, ALateLoginReplyOnlyBlanksTheFrame) {
