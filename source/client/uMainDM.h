@@ -63,6 +63,8 @@ public:
     void IdIPWatchStatusChanged();
 
     QString VersionUrl() const;
+    // The one service-information reader of the run.
+    TServiceJsonInfo& ServiceJsonInfo() { return FHost.ServiceJsonInfo(); }
 
     // The active client set, chosen once at creation by UseHttps.
     THttpCli* HttpCliServiceInfo;

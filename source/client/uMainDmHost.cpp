@@ -4,6 +4,7 @@
 #include "uGlobal.h"
 #include "uLoginFlow.h"
 #include "uMain.h"
+#include "uMainUpdate.h"
 #include "uProductInfo.h"
 #include "uTrayPresence.h"
 
@@ -32,7 +33,6 @@ std::optional<TLoginTimer> LoginTimerOf(TDmMainStep step) {
         case TDmMainStep::WorkAfterLoadedMain:
             return TLoginTimer::WorkAfterLoadedMain;
         case TDmMainStep::CheckUpdateInLogon:
-            return TLoginTimer::CheckUpdateInLogon;
         case TDmMainStep::Terminate:
         case TDmMainStep::RovintaCheck:
             return std::nullopt;
@@ -71,10 +71,8 @@ void TMainDataModuleHost::CloseCheckUpdateForm() {
 }
 
 void TMainDataModuleHost::DoUpdate() {
-    // The update chain is the launcher's: the opening goes straight on to the log-in page.
-    LogEvent(QStringLiteral("DmMain DoUpdate : no update decision in this build"));
-    if (Main) {
-        Main->DoUpdateCheckAfter(true);
+    if (Main && Main->Update()) {
+        Main->Update()->DoUpdate(FServiceJsonInfo);
     }
 }
 
@@ -110,6 +108,12 @@ void TMainDataModuleHost::RunStep(TDmMainStep step) {
     if (step == TDmMainStep::Terminate) {
         if (Main) {
             Main->TerminateApp(QStringLiteral("TerminateTimer"));
+        }
+        return;
+    }
+    if (step == TDmMainStep::CheckUpdateInLogon) {
+        if (Main && Main->Update()) {
+            Main->Update()->CheckUpdateInLogon();
         }
         return;
     }
