@@ -37,15 +37,6 @@ constexpr std::array kSessionVariables = {"DISPLAY",
 constexpr const char* kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
 
 // The caller's session variables, completed from the account where the caller has none.
-std::string variableOf(const std::vector<std::string>& environment, const std::string& name) {
-    for (const auto& entry : environment) {
-        if (entry.rfind(name + "=", 0) == 0) {
-            return entry.substr(name.size() + 1);
-        }
-    }
-    return {};
-}
-
 std::vector<std::string> sessionEnvironment(const platform::user::UserAccount& account,
                                             pid_t callerPid) {
     const auto callerVariables = platform::process::environmentOf(callerPid);
@@ -97,10 +88,9 @@ Error CommonFuncWinStartProcessAsCurrentUser(const ProgramStart& start,
     std::filesystem::path handOverFile;
     if (start.privateHandOver) {
         try {
-            const auto folder = platform::files::privateRuntimeFolder(
-                account->uid, account->gid, variableOf(*options.environment, "XDG_RUNTIME_DIR"));
-            handOverFile = platform::files::writePrivateFile(
-                folder, "login-", *start.privateHandOver, account->uid, account->gid);
+            // The folder is the account's own, never one the caller's environment names.
+            handOverFile = platform::files::writePrivateFile("login-", *start.privateHandOver,
+                                                             account->uid, account->gid);
         } catch (const platform::files::FileError& error) {
             return std::string("hand over the private file: ") + error.what();
         }

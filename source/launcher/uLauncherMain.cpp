@@ -165,14 +165,15 @@ int LauncherMain(int argc, char** argv) {
     {
         TFrmLaucher window;
         std::unique_ptr<TUpdateChain> chain;
+        // The installation's language first: the invalid-parameter box speaks it too.
+        GetRegCommonInfo();
+        window.SetTexts();
         if (command.Call == TLauncherCall::Invalid) {
             LogEvent(InvalidParamInfo(allArguments));
             ShowStopBoxAndQuit(
                 LauncherText(1000),
                 LauncherText(1236) + "\r\n" + LauncherText(1237) + "\r\n\r\n" + LauncherText(1238));
         } else {
-            GetRegCommonInfo();
-            window.SetTexts();
             const TUpdateArgs& args = command.Update;
             const QString workFolder = WorkFolderFor(args.Mode);
             QDir().mkpath(workFolder);

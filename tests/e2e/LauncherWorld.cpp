@@ -38,28 +38,32 @@ void SetWorldVariable(const char* name, const QString& value) {
     ::setenv(name, QFile::encodeName(value).constData(), 1);
 }
 
-QString OtherPublicKeyPem() {
-    EVP_PKEY* key = nullptr;
-    EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
-    EVP_PKEY_keygen_init(context);
-    EVP_PKEY_keygen(context, &key);
-    EVP_PKEY_CTX_free(context);
-    BIO* bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_PUBKEY(bio, key);
-    char* data = nullptr;
-    const long size = BIO_get_mem_data(bio, &data);
-    const QString pem = QString::fromLatin1(data, static_cast<int>(size));
-    BIO_free(bio);
-    EVP_PKEY_free(key);
-    return pem;
-}
-
 void WriteMachineKey(const QString& pem) {
     auto key = reg::Key::open(reg::Root::LocalMachine, "Software\\Zephlor", true);
     key->writeString("UpdatePublicKey", pem.toStdString());
 }
 
 }  // namespace
+
+struct LauncherWorld::OwnKey {
+    EVP_PKEY* key = nullptr;
+    OwnKey() {
+        EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
+        EVP_PKEY_keygen_init(context);
+        EVP_PKEY_keygen(context, &key);
+        EVP_PKEY_CTX_free(context);
+    }
+    ~OwnKey() { EVP_PKEY_free(key); }
+    QString publicPem() const {
+        BIO* bio = BIO_new(BIO_s_mem());
+        PEM_write_bio_PUBKEY(bio, key);
+        char* data = nullptr;
+        const long size = BIO_get_mem_data(bio, &data);
+        const QString pem = QString::fromLatin1(data, static_cast<int>(size));
+        BIO_free(bio);
+        return pem;
+    }
+};
 
 QStringList UpdateArguments(const QString& mode, const QString& url) {
     return {"-o", mode, "-i", "3", "-v", "4", "-c", "10", "-m", "2", "-p", url};
@@ -71,7 +75,7 @@ QByteArray LauncherWorld::clientProgram() {
 
 // The test process itself takes the world's environment: the launcher and every program it
 // starts inherit it, and the hive calls of the test read the same hives.
-LauncherWorld::LauncherWorld() {
+LauncherWorld::LauncherWorld() : ownKey_(std::make_unique<OwnKey>()) {
     if (!root_.isValid()) {
         throw std::runtime_error("no temporary folder");
     }
@@ -156,7 +160,29 @@ void LauncherWorld::trustServerKey() {
 }
 
 void LauncherWorld::trustOtherKey() {
-    WriteMachineKey(OtherPublicKeyPem());
+    WriteMachineKey(ownKey_->publicPem());
+}
+
+QByteArray LauncherWorld::signWithOtherKey(const QByteArray& manifest) const {
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    unsigned char signature[64];
+    size_t size = sizeof signature;
+    EVP_DigestSignInit(context, nullptr, nullptr, nullptr, ownKey_->key);
+    EVP_DigestSign(context, signature, &size,
+                   reinterpret_cast<const unsigned char*>(manifest.constData()),
+                   static_cast<size_t>(manifest.size()));
+    EVP_MD_CTX_free(context);
+    return QByteArray(reinterpret_cast<const char*>(signature), static_cast<int>(size)).toBase64();
+}
+
+void LauncherWorld::setInstalledSerial(std::uint32_t serial) const {
+    reg::Key::open(reg::Root::LocalMachine, "Software\\Zephlor", true)
+        ->writeDword("UpdateSerial", serial);
+}
+
+std::optional<std::uint32_t> LauncherWorld::installedSerial() const {
+    const auto key = reg::Key::open(reg::Root::LocalMachine, "Software\\Zephlor", false);
+    return key ? key->readDword("UpdateSerial") : std::nullopt;
 }
 
 pid_t LauncherWorld::startClient(const QStringList& arguments) {

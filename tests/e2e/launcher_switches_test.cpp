@@ -1,8 +1,12 @@
 // The launcher's single switches and its refusals, as the client and the installer use them.
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include "LauncherWorld.h"
 #include "Process.h"
+#include "Registry.h"
+#include "ZipFixture.h"
 
 namespace {
 
@@ -50,6 +54,21 @@ TEST(LauncherSwitches, SetupStartsTheClientAndOtherCallsAreRefusedOrIgnored) {
               "\r\n\r\n상황이 지속될 경우 프로그램을 다시 설치해주세요.\n\n");
     EXPECT_FALSE(world.launcherLog().filter("Invalid Param Info : ").isEmpty());
     EXPECT_EQ(world.clientRuns().size(), 1);
+}
+
+// The installation's language speaks in the invalid-parameter box as everywhere else.
+TEST(LauncherSwitches, TheInvalidParameterBoxIsInTheInstallationsLanguage) {
+    LauncherWorld world;
+    QDir().mkpath(world.install("plugin/lang"));
+    WriteAll(world.install("plugin/lang/lang_1033.dat"),
+             "\xEF\xBB\xBFIDS_STRING_1000=Messenger\r\nIDS_STRING_1236=The update information is "
+             "not valid.\r\nIDS_STRING_1237=The update stopped.\r\nIDS_STRING_1238=Reinstall.\r\n");
+    platform::registry::Key::open(platform::registry::Root::CurrentUser, "Software\\Zephlor", true)
+        ->writeString("InstallLang", "1033");
+    ASSERT_EQ(world.runLauncher({"-o", "part", "-i", "3"}), 0);
+    EXPECT_EQ(world.boxes(),
+              "Messenger\nThe update information is not valid.\r\nThe update "
+              "stopped.\r\n\r\nReinstall.\n\n");
 }
 
 TEST(LauncherSwitches, ASecondLauncherEndsAtOnceWhileOneRuns) {
