@@ -27,16 +27,16 @@ QByteArray ReadFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-struct Run {
+struct DownloadRun {
     QStringList boxes;
     std::optional<bool> finished;
     QPointer<TFrmFileDownload> form;
 
-    Run() {
+    DownloadRun() {
         form = new TFrmFileDownload([this](const QString&, const QString& text) { boxes << text; });
         QObject::connect(form, &TFrmFileDownload::Finished, [this](bool ok) { finished = ok; });
     }
-    ~Run() { delete form; }
+    ~DownloadRun() { delete form; }
 };
 
 class DownloadWindow : public ::testing::Test {
@@ -85,7 +85,7 @@ protected:
 };
 
 TEST_F(DownloadWindow, DownloadsEveryFileInTurnAndEndsOk) {
-    Run run;
+    DownloadRun run;
     EXPECT_EQ(run.form->AddFile(server.Url("/a.zip"), Target("a.zip")), 1);
     EXPECT_EQ(run.form->AddFile(QString(), Target("none.zip")), 1);
     EXPECT_EQ(run.form->AddFile(server.Url("/b.zip"), Target("b.zip")), 2);
@@ -119,7 +119,7 @@ TEST_F(DownloadWindow, AFailureStopsTheRunWithABoxUntilTheUserCancels) {
     };
     for (const Case& failure : {Case{"/missing.zip", "다운로드 실패 : #2 : 404 : Not Found"},
                                 Case{"/unsized.zip", "다운로드 실패 : #3"}}) {
-        Run run;
+        DownloadRun run;
         run.form->AddFile(server.Url(failure.path), Target("first.zip"));
         run.form->AddFile(server.Url("/a.zip"), Target("second.zip"));
         run.form->StartDownload();
@@ -136,14 +136,14 @@ TEST_F(DownloadWindow, AFailureStopsTheRunWithABoxUntilTheUserCancels) {
 }
 
 TEST_F(DownloadWindow, WithoutAStartItClosesAtOnceNotOk) {
-    Run idle;
+    DownloadRun idle;
     idle.form->AddFile(server.Url("/a.zip"), Target("a.zip"));
     idle.form->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return idle.finished.has_value(); }, 5000));
     EXPECT_FALSE(*idle.finished);
     EXPECT_FALSE(QFile::exists(Target("a.zip")));
 
-    Run empty;
+    DownloadRun empty;
     empty.form->StartDownload();
     empty.form->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return empty.finished.has_value(); }, 5000));

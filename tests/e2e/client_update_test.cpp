@@ -139,14 +139,6 @@ protected:
         return condition();
     }
 
-    void SavePicture(const QString& name) const {
-        const QString folder = QStringLiteral(NEMRIX_SCREENSHOT_DIR "/client_update");
-        QDir().mkpath(folder);
-        const QImage picture = testsupport::GrabDisplay(display_->display());
-        ASSERT_FALSE(picture.isNull());
-        EXPECT_TRUE(picture.save(folder + "/" + name + ".png"));
-    }
-
     QString LauncherLog() const {
         return QString::fromUtf8(
             ReadFile(sandbox_.path("home/Documents/Zephlor/log/launcher/EVENT") +
@@ -200,7 +192,6 @@ TEST_F(ClientUpdate, CountsCallingForAnUpdateRefreshTheLauncherAndTheNewClientCo
     EXPECT_EQ(sandbox_.eventLog().filter("StartUpdate: Ready Terminate").size(), 1)
         << "no second update: " << Context();
     EXPECT_EQ(RunningClients().size(), 1u);
-    SavePicture("after-update");
 }
 
 TEST_F(ClientUpdate, ABrokenLauncherArchiveIsNotCopied) {
@@ -220,7 +211,6 @@ TEST_F(ClientUpdate, ABrokenLauncherArchiveIsNotCopied) {
     EXPECT_TRUE(Eventually([&] { return !Boxes().isEmpty(); }, 120s)) << Context();
     EXPECT_TRUE(Eventually([&] { return RunningClients().size() == 1; }, 120s)) << Context();
     EXPECT_FALSE(QFile::exists(sandbox_.path("install/note.txt")));
-    SavePicture("broken-archive");
 }
 
 }  // namespace
