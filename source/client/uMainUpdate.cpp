@@ -7,6 +7,7 @@
 #include "uCommon_text.h"
 #include "uDownloadFileFrm.h"
 #include "uGlobal.h"
+#include "uHttpCli.h"
 #include "uMain.h"
 #include "uMainDM.h"
 #include "uMainFrm.h"
@@ -14,12 +15,16 @@
 #include "uProductInfo.h"
 #include "uRegInfo.h"
 #include "uServiceJsonInfo.h"
+#include "uUpdateIntegrity.h"
 #include "untUnzip.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 
 #include <exception>
@@ -69,7 +74,9 @@ bool SamePath(const QString& a, const QString& b) {
 
 }  // namespace
 
-TMainUpdate::TMainUpdate() : FDecision(*this) {}
+TMainUpdate::TMainUpdate()
+    : FDecision(*this),
+      FManifestCli(new THttpCli(QStringLiteral("HttpCliUpdateManifest"), 30000, this)) {}
 
 TMainUpdate::~TMainUpdate() {
     delete FDownload;
@@ -253,6 +260,23 @@ void TMainUpdate::RefreshLauncher(const QString& caller, std::function<void(bool
     const QString digest = manifest.Sha256s.at(index);
     const QString address =
         TCommonClass::IncludeTrailingSlash(ProductPathInfo.Update) + manifest.ZipNames.at(index);
+    CheckSignedDigest(prefix, name, digest,
+                      [this, prefix, name, digest, address, done](bool trusted) {
+                          if (!trusted) {
+                              done(false);
+                              return;
+                          }
+                          DownloadLauncher(prefix, name, digest, address, done);
+                      });
+}
+
+void TMainUpdate::DownloadLauncher(const QString& prefix, const QString& name,
+                                   const QString& digest, const QString& address,
+                                   std::function<void(bool)> done) {
+    if (FDownload) {
+        done(false);
+        return;
+    }
     const QString work = TCommonClass::IncludeTrailingSlash(AppInfo.CommonAppDataPath) +
                          QStringLiteral("update/") + name + '/' + TCommonClass::GetTimeStampId() +
                          '/';
@@ -378,4 +402,58 @@ void TMainUpdate::AskStartUpdate(bool full, bool webChanged) {
                                         Text(1233, "업데이트를 진행하시겠습니까?"))) {
         StartUpdate({full, webChanged, false, true});
     }
+}
+
+void TMainUpdate::CheckSignedDigest(const QString& prefix, const QString& name,
+                                    const QString& digest, std::function<void(bool)> done) {
+    const QString folder = TCommonClass::IncludeTrailingSlash(ProductPathInfo.Update);
+    FManifestCli->Get(folder + QStringLiteral("update.json"), [=,
+                                                               this](const THttpResult& manifest) {
+        if (manifest.ErrorCode != httperrNone || manifest.StatusCode != 200) {
+            Log(prefix + QStringLiteral(" : Update : Manifest Fail : %1 : %2")
+                             .arg(manifest.ErrorCode)
+                             .arg(manifest.StatusCode));
+            done(false);
+            return;
+        }
+        FManifestCli->Get(
+            folder + QStringLiteral("update.json.sig"), [=, this](const THttpResult& signature) {
+                const QString problem =
+                    signature.ErrorCode != httperrNone || signature.StatusCode != 200
+                        ? QStringLiteral("no signature (%1 : %2)")
+                              .arg(signature.ErrorCode)
+                              .arg(signature.StatusCode)
+                        : SignedDigestProblem(manifest.Body, signature.Body, name, digest);
+                if (!problem.isEmpty()) {
+                    Log(prefix + QStringLiteral(" : Update : Not Trusted : ") + problem);
+                }
+                done(problem.isEmpty());
+            });
+    });
+}
+
+QString TMainUpdate::SignedDigestProblem(const QByteArray& manifest, const QByteArray& signature,
+                                         const QString& name, const QString& digest) {
+    QStringList notes;
+    const QStringList keys = TrustedUpdateKeys(AppInfo.ExePath, notes);
+    const QString refused = VerifyManifestSignature(manifest, signature, keys);
+    if (!refused.isEmpty()) {
+        return notes.isEmpty() ? refused : refused + QStringLiteral(" (") + notes.join("; ") + ')';
+    }
+    const QJsonObject signedManifest = QJsonDocument::fromJson(manifest).object();
+    const qint64 serial = signedManifest.value(QLatin1String("Serial")).toInteger(0);
+    if (const auto applied = InstalledUpdateSerial(); applied && serial < qint64(*applied)) {
+        return QStringLiteral("the manifest's serial %1 is older than the applied %2")
+            .arg(serial)
+            .arg(*applied);
+    }
+    for (const QJsonValue& entry : signedManifest.value(QLatin1String("List")).toArray()) {
+        const QJsonObject item = entry.toObject();
+        if (item.value(QLatin1String("Name")).toString().trimmed() == name) {
+            return item.value(QLatin1String("Sha256")).toString().trimmed().toLower() == digest
+                       ? QString()
+                       : QStringLiteral("the signed manifest gives another digest for ") + name;
+        }
+    }
+    return QStringLiteral("the signed manifest has no entry ") + name;
 }

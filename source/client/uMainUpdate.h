@@ -10,6 +10,7 @@
 #include <QPointer>
 
 class TFrmFileDownload;
+class THttpCli;
 class TServiceJsonInfo;
 
 class TMainUpdate : public QObject, public TUpdatePorts {
@@ -41,9 +42,19 @@ public:
 
     // Whether the resource libraries of an installation are missing (never outside one).
     static bool ResourceLibrariesMissing();
+    // Empty when the update folder's manifest, under its signature, is signed by a key this
+    // installation trusts, is not older than the update last applied, and gives the entry name
+    // the archive digest; else why not.
+    static QString SignedDigestProblem(const QByteArray& manifest, const QByteArray& signature,
+                                       const QString& name, const QString& digest);
 
 private:
     void StartLauncherForUpdate(const TStartUpdateRequest& request);
+    // Fetches the update folder's signed manifest; done(true) when it vouches for digest.
+    void CheckSignedDigest(const QString& prefix, const QString& name, const QString& digest,
+                           std::function<void(bool)> done);
+    void DownloadLauncher(const QString& prefix, const QString& name, const QString& digest,
+                          const QString& address, std::function<void(bool)> done);
     bool CopyRefreshedFiles(const QString& caller, const QString& unpackFolder,
                             const QStringList& names);
     void SetUpdateBar(int kind, bool show);
@@ -51,5 +62,6 @@ private:
     TUpdateDecision FDecision;
     TServiceJsonInfo* FInfo = nullptr;
     QPointer<TFrmFileDownload> FDownload;
+    THttpCli* FManifestCli;
     bool FStarting = false;
 };

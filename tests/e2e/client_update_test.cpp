@@ -213,6 +213,20 @@ TEST_F(ClientUpdate, ABrokenLauncherArchiveIsNotCopied) {
     EXPECT_FALSE(QFile::exists(sandbox_.path("install/note.txt")));
 }
 
+TEST_F(ClientUpdate, AnUpdateFolderSignedByAnUntrustedKeyRefreshesNothing) {
+    PrepareUpdateFolder();
+    Announce(1, 2, 2);
+    StartServer();
+    const QByteArray installed = ReadFile(sandbox_.path("install/launcher"));
+    sandbox_.start();
+    ASSERT_TRUE(
+        sandbox_.waitForLog("DoUpdateToUpdateFile : StartUpdate : Update : Not Trusted : ", 90s))
+        << Context();
+    EXPECT_TRUE(sandbox_.eventLog().filter("TFrmFileDownload").isEmpty()) << "nothing downloaded";
+    EXPECT_EQ(ReadFile(sandbox_.path("install/launcher")), installed);
+    EXPECT_FALSE(QFile::exists(sandbox_.path("install/refreshed.txt")));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
