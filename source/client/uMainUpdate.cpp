@@ -74,9 +74,7 @@ bool SamePath(const QString& a, const QString& b) {
 
 }  // namespace
 
-TMainUpdate::TMainUpdate()
-    : FDecision(*this),
-      FManifestCli(new THttpCli(QStringLiteral("HttpCliUpdateManifest"), 30000, this)) {}
+TMainUpdate::TMainUpdate() : FDecision(*this) {}
 
 TMainUpdate::~TMainUpdate() {
     delete FDownload;
@@ -407,6 +405,10 @@ void TMainUpdate::AskStartUpdate(bool full, bool webChanged) {
 void TMainUpdate::CheckSignedDigest(const QString& prefix, const QString& name,
                                     const QString& digest, std::function<void(bool)> done) {
     const QString folder = TCommonClass::IncludeTrailingSlash(ProductPathInfo.Update);
+    // Made on first use: a start with nothing to refresh makes no client of its own.
+    if (!FManifestCli) {
+        FManifestCli = new THttpCli(QStringLiteral("HttpCliUpdateManifest"), 30000, this);
+    }
     FManifestCli->Get(folder + QStringLiteral("update.json"), [=,
                                                                this](const THttpResult& manifest) {
         if (manifest.ErrorCode != httperrNone || manifest.StatusCode != 200) {

@@ -62,6 +62,6 @@ private:
     TUpdateDecision FDecision;
     TServiceJsonInfo* FInfo = nullptr;
     QPointer<TFrmFileDownload> FDownload;
-    THttpCli* FManifestCli;
+    THttpCli* FManifestCli = nullptr;
     bool FStarting = false;
 };

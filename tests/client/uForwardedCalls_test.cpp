@@ -8,6 +8,7 @@
 #include "../common/settings_fixture.h"
 #include "DownloadHost.h"
 #include "WebPage.h"
+#include "uAboutFrm.h"
 #include "uChromiumInfo.h"
 #include "uMButtonImage.h"
 #include "uMain.h"
@@ -31,6 +32,7 @@ window.calls = [];
 window.notifyMobile = function (v) { window.calls.push('notifyMobile:' + v); };
 window.requestSubStatusAutoAway = function (v) { window.calls.push('autoAway:' + v); };
 window.onStartMultiDownloadFile = function (w, f) { window.calls.push('multi:' + w + ':' + f); };
+window.openShortcutkeyInfo = function () { window.calls.push('shortcutkey'); };
 </script>main</body></html>)";
 
 class ForwardedCalls : public SettingsTest {
@@ -147,6 +149,30 @@ TEST_F(ForwardedCalls, ThePageCancelsItsDownloadsAndStartsAMultiFileDownload) {
     ASSERT_TRUE(WaitFor([&] { return PageCalls().contains("multi:"); }));
     WaitFor([] { return false; }, 300);
     EXPECT_EQ(PageCalls(), "multi:app-main:0:" + QDir::tempPath());
+}
+
+TEST_F(ForwardedCalls, ThePageAndTheMenuOpenTheAboutAndShortcutKeyWindows) {
+    const auto aboutWindows = [] {
+        int count = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            count += qobject_cast<TFrmAbout*>(widget) != nullptr && !widget->isHidden();
+        }
+        return count;
+    };
+    Call("pcFuncOpenAboutForm()");
+    ASSERT_TRUE(WaitFor([&] { return aboutWindows() == 1; }));
+    formHost.ShowAboutForm();
+    Call("pcFuncOpenAboutForm(); pcFuncSetClientCode('about')");
+    ASSERT_TRUE(WaitFor([&] { return MyInfo.ClientCode == "about"; }));
+    EXPECT_EQ(aboutWindows(), 1) << "one about window at a time";
+
+    // The menu's shortcut keys: the page opens its window, while logged on only.
+    formHost.ShowShortcutKeyForm();
+    ASSERT_TRUE(WaitFor([&] { return PageCalls() == "shortcutkey"; }));
+    MyInfo.LoginState = lsLoggedOut;
+    formHost.ShowShortcutKeyForm();
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(PageCalls(), "shortcutkey");
 }
 
 TEST_F(ForwardedCalls, OnlyFunctionsWithAHandlerAreCarriedOut) {
