@@ -73,6 +73,7 @@ TEST(LauncherSwitches, TheInvalidParameterBoxIsInTheInstallationsLanguage) {
 
 TEST(LauncherSwitches, ASecondLauncherEndsAtOnceWhileOneRuns) {
     LauncherWorld world;
+    world.trustOtherKey();
     // An update run waiting on a server that never answers keeps the first one busy.
     const SilentPort silent;
     const pid_t first = world.startLauncher(

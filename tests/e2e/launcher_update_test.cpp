@@ -135,6 +135,9 @@ TEST(LauncherUpdate, EveryFailureStopsWithTheBoxAndLeavesTheOldInstallation) {
         {"archive answered 404",
          [](LauncherWorld& world) {
              PrepareUpdate(world);
+             world.writeManifest(Manifest({Entry("nemrix", "client.zip", "nemrix", "", "1.0.1"),
+                                           Entry("lang", "lang.zip", "lang/lang_1042.dat", "plugin",
+                                                 "1.0.0", Sha256Of(world.update("lang.zip")))}));
              QFile::remove(world.update("lang.zip"));
          },
          "", "업데이트가 중지되었습니다."},
