@@ -227,6 +227,19 @@ TEST_F(ClientUpdate, AnUpdateFolderSignedByAnUntrustedKeyRefreshesNothing) {
     EXPECT_FALSE(QFile::exists(sandbox_.path("install/refreshed.txt")));
 }
 
+TEST_F(ClientUpdate, AnUpdateFolderOlderThanTheAppliedUpdateRefreshesNothing) {
+    PrepareUpdateFolder();
+    Announce(1, 2, 2);
+    StartServer();
+    TrustServerKey();
+    ASSERT_TRUE(sandbox_.reg({"ADD", "HKLM\\Software\\Zephlor", "/v", "UpdateSerial", "/t",
+                              "REG_DWORD", "/d", "5", "/f"}));
+    sandbox_.start();
+    ASSERT_TRUE(sandbox_.waitForLog("Update : Not Trusted : the manifest's serial 1 is older", 90s))
+        << Context();
+    EXPECT_FALSE(QFile::exists(sandbox_.path("install/refreshed.txt")));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
