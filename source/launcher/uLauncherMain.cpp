@@ -36,13 +36,20 @@ void Pause(int milliseconds) {
 
 void StartClientLogged(const QString& installFolder) {
     QString error;
-    if (!StartClient(installFolder, {}, error)) {
+    if (StartClient(installFolder, {}, error) != TClientStart::Started) {
         LogEvent("StartMainProgram Error : " + error);
     }
 }
 
-// The three single switches.
+// The three single switches. A launcher that would refuse to start the client leaves a running
+// one alone rather than stop it for good.
 void RunSwitch(TLauncherCall call, const QString& installFolder) {
+    if (call != TLauncherCall::Kill && ClientStartRefused()) {
+        LogEvent(ClientRefusedLogLine());
+        TCommonClass::ShowMessageBox(ClientRefusedText(), LauncherText(1000),
+                                     MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+        return;
+    }
     if (call == TLauncherCall::Setup) {
         Pause(1000);
         StartClientLogged(installFolder);

@@ -565,7 +565,16 @@ void TUpdateChain::StartMainProgram() {
     const QString client = ClientProgramPath(FInstallFolder);
     LogEvent("StartMainProgram Main : " + client);
     QString error;
-    if (StartClient(FInstallFolder, {QStringLiteral("/nemrix_update")}, error)) {
+    const TClientStart started =
+        StartClient(FInstallFolder, {QStringLiteral("/nemrix_update")}, error);
+    if (started == TClientStart::Refused) {
+        FClientStopped = false;
+        FView.HideWindow();
+        LogEvent(error);
+        StopRun(LauncherText(1000), ClientRefusedText());
+        return;
+    }
+    if (started == TClientStart::Started) {
         FClientStopped = false;
     } else {
         LogEvent("StartMainProgram Error : " + error);
@@ -591,11 +600,16 @@ void TUpdateChain::StopRun(const QString& Caption, const QString& Text) {
         return;
     }
     FEnded = true;
+    QString text = Text;
     if (FClientStopped) {
         QString error;
-        if (!StartClient(FInstallFolder, {}, error)) {
+        const TClientStart started = StartClient(FInstallFolder, {}, error);
+        if (started == TClientStart::Refused) {
+            LogEvent(error);
+            text += Crlf() + Crlf() + ClientRefusedText();
+        } else if (started == TClientStart::Failed) {
             LogEvent("StartMainProgram Error : " + error);
         }
     }
-    FStopBox(Caption, Text);
+    FStopBox(Caption, text);
 }

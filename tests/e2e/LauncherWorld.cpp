@@ -84,6 +84,14 @@ LauncherWorld::LauncherWorld() : ownKey_(std::make_unique<OwnKey>()) {
         QDir().mkpath(root(folder));
     }
     QFile::setPermissions(root("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The world user's clients reach their program and record their runs.
+    QFile::setPermissions(root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                      QFile::ReadOther | QFile::ExeOther);
+    WriteAll(root("runs.txt"), "");
+    if (::chown(QFile::encodeName(root("runs.txt")).constData(), LauncherWorldUser,
+                LauncherWorldUser) != 0) {
+        throw std::runtime_error("cannot hand the runs file to the world user");
+    }
     QFile::copy(NEMRIX_LAUNCHER, install("launcher"));
     WriteAll(install("nemrix"), clientProgram());
     QFile::setPermissions(install("nemrix"), QFile::ReadOwner | QFile::WriteOwner |
@@ -100,6 +108,8 @@ LauncherWorld::LauncherWorld() : ownKey_(std::make_unique<OwnKey>()) {
     SetWorldVariable("NEMRIX_COMMON_APPDATA", root("common"));
     SetWorldVariable("NEMRIX_MESSAGE_BOX_LOG", root("boxes.txt"));
     SetWorldVariable("LAUNCHER_TEST_RUNS", root("runs.txt"));
+    ::setenv("SUDO_UID", std::to_string(LauncherWorldUser).c_str(), 1);
+    ::unsetenv("PKEXEC_UID");
     ::setenv("NEMRIX_LAUNCHER_TIMER_SCALE", "0.01", 1);
     ::setenv("NEMRIX_SERVICE_BACKEND", "record", 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -116,15 +126,20 @@ LauncherWorld::~LauncherWorld() {
 }
 
 void LauncherWorld::stopInstalledPrograms() const {
-    const QString folder = install();
-    for (const QString& program : {install("nemrix"), install("launcher"),
-                                   install("service/nemrixServiceAgent/nemrix-serviceAgent")}) {
-        for (const pid_t pid :
-             platform::process::findByExecutable(QFile::encodeName(program).toStdString())) {
-            platform::process::stop(pid, 2000ms);
+    for (const uid_t owner : {::getuid(), LauncherWorldUser}) {
+        for (const QString& program : {install("nemrix"), install("launcher"),
+                                       install("service/nemrixServiceAgent/nemrix-serviceAgent")}) {
+            for (const pid_t pid : platform::process::findByExecutable(
+                     QFile::encodeName(program).toStdString(), owner)) {
+                platform::process::stop(pid, 2000ms, owner);
+            }
         }
     }
-    Q_UNUSED(folder);
+}
+
+std::vector<pid_t> LauncherWorld::runningClients() const {
+    return platform::process::findByExecutable(QFile::encodeName(install("nemrix")).toStdString(),
+                                               LauncherWorldUser);
 }
 
 void LauncherWorld::writeArchive(const UpdateArchive& archive) const {
@@ -190,9 +205,10 @@ pid_t LauncherWorld::startClient(const QStringList& arguments) {
     for (const QString& argument : arguments) {
         args.push_back(argument.toStdString());
     }
+    platform::process::StartOptions options(install("nemrix").toStdString(), args);
+    options.runAs = platform::process::RunAsUser{LauncherWorldUser, LauncherWorldUser, {}};
     std::string error;
-    const auto pid = platform::process::start(
-        platform::process::StartOptions(install("nemrix").toStdString(), args), &error);
+    const auto pid = platform::process::start(options, &error);
     if (!pid) {
         throw std::runtime_error(error);
     }

@@ -28,6 +28,10 @@ struct UpdateArchive {
     std::vector<std::pair<std::string, std::string>> files;  // name in the archive, content
 };
 
+// The launcher runs as root, as sudo leaves it: SUDO_UID names the user who asked, the
+// unprivileged account the clients it starts run as.
+constexpr uid_t LauncherWorldUser = 65534;  // nobody
+
 class LauncherWorld {
 public:
     LauncherWorld();
@@ -58,7 +62,9 @@ public:
     void setInstalledSerial(std::uint32_t serial) const;
     std::optional<std::uint32_t> installedSerial() const;
 
-    // Starts the installed client as the user would; its pid.
+    // The processes running the installed client (the world user's).
+    std::vector<pid_t> runningClients() const;
+    // Starts the installed client as the user would (the world user); its pid.
     pid_t startClient(const QStringList& arguments = {});
     // Starts the launcher; it runs until it ends or is killed.
     pid_t startLauncher(const QStringList& arguments);

@@ -102,6 +102,23 @@ TEST(LauncherUpdate, APartUpdatePutsTheNewFilesInPlaceAndRestartsTheClient) {
         << "the running client was asked to end";
 }
 
+// A root launcher with no user to act for still updates the root-owned installation, but
+// starts no client and says so.
+TEST(LauncherUpdate, ARootLauncherWithNoUserToActForUpdatesButStartsNoClient) {
+    LauncherWorld world;
+    PrepareUpdate(world);
+    world.startServer();
+    world.trustServerKey();
+    ::unsetenv("SUDO_UID");
+
+    ASSERT_EQ(world.runLauncher(UpdateArguments("part", world.updateUrl())), 0);
+    EXPECT_EQ(ReadAll(world.install("version.txt")), "new");
+    EXPECT_EQ(world.updateValue("CurrentCount"), 10u);
+    EXPECT_TRUE(world.boxes().contains("sudo 또는 pkexec로 실행해 주세요.")) << Context(world);
+    EXPECT_FALSE(world.launcherLog().filter("StartMainProgram Refused : ").isEmpty());
+    EXPECT_TRUE(world.clientRuns().isEmpty()) << "no client was started";
+}
+
 // The installation's key here is the file beside the launcher, not the machine hive's value.
 TEST(LauncherUpdate, AFullUpdateUnpacksTheFullArchiveThenAppliesTheManifest) {
     LauncherWorld world;
@@ -316,9 +333,7 @@ TEST(LauncherUpdate, AnUpdateTheInstallationCannotTrustIsRefusedBeforeAnyDownloa
             EXPECT_EQ(world.clientRuns().last(), world.install("nemrix"));
         } else {
             EXPECT_EQ(world.clientRuns().size(), 1) << "the client was left running";
-            EXPECT_EQ(
-                platform::process::findByExecutable(world.install("nemrix").toStdString()).size(),
-                1u);
+            EXPECT_EQ(world.runningClients().size(), 1u);
         }
     }
 }
