@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -185,7 +187,11 @@ TEST_F(ClientUpdate, CountsCallingForAnUpdateRefreshTheLauncherAndTheNewClientCo
                      .isEmpty())
         << Context();
     // The launcher ends the old client, installs the update and starts the new one, which finds
-    // nothing more to update and shows its log-in page.
+    // nothing more to update and shows its log-in page. A launcher run by root starts a client
+    // only for the user sudo or pkexec names, never root: a client run as root goes no further.
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "the launcher starts no client for root";
+    }
     ASSERT_TRUE(Eventually([&] { return ProgramStarts() >= 2; }, 120s)) << Context();
     ASSERT_TRUE(sandbox_.waitForLog("LoadEnd MAIN lsLogin : 200", 90s)) << Context();
     EXPECT_EQ(ReadFile(sandbox_.path("install/note.txt")), "from the update");
@@ -207,7 +213,10 @@ TEST_F(ClientUpdate, ABrokenLauncherArchiveIsNotCopied) {
     EXPECT_FALSE(QFile::exists(sandbox_.path("install/refreshed.txt")));
     EXPECT_EQ(ReadFile(sandbox_.path("install/launcher")), installed);
     // The launcher's own run meets the same broken archive: it refuses it, says so in a box,
-    // the installation stays as it was and the old client runs again.
+    // the installation stays as it was and the old client runs again (never a client of root).
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "the launcher starts no client for root";
+    }
     EXPECT_TRUE(Eventually([&] { return !Boxes().isEmpty(); }, 120s)) << Context();
     EXPECT_TRUE(Eventually([&] { return RunningClients().size() == 1; }, 120s)) << Context();
     EXPECT_FALSE(QFile::exists(sandbox_.path("install/note.txt")));
