@@ -11,6 +11,7 @@
 #include "uCommon_machine.h"
 #include "uCommon_network.h"
 #include "uCommon_system.h"
+#include "uFrmBase.h"
 #include "uGlobal.h"
 #include "uLogClock.h"
 #include "uLogRetention.h"
@@ -18,6 +19,7 @@
 #include "uMainLoginPorts.h"
 #include "uMainUpdate.h"
 #include "uProductInfo.h"
+#include "uWebViewBrowser.h"
 
 #include <QDir>
 #include <QSysInfo>
@@ -92,6 +94,8 @@ TMain::~TMain() {
     }
     LogEvent(QStringLiteral("TMain Destroy : ") + BoolText(FTerminating) + QStringLiteral(", ") +
              BoolText(FRestartLauncher));
+    TFrmBase::SetChromiumMain(nullptr);
+    FChromiumMain.reset();
     FMainPage.reset();
     if (!AppInfo.LocalAppDataPath.isEmpty()) {
         DeleteFolderLogged(AppInfo.LocalAppDataPath + QStringLiteral("tmp"),
