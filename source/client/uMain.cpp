@@ -21,6 +21,7 @@
 #include "uLogRetention.h"
 #include "uLoginFlow.h"
 #include "uMainLoginPorts.h"
+#include "uMainUpdate.h"
 #include "uProductInfo.h"
 #include "uWebViewBrowser.h"
 
@@ -87,6 +88,7 @@ TMain::TMain(const QString& systemInfo, const TDeviceIdentity& identity) : FSyst
     ClearLocalResource();
     DeleteUserLog();
     LoadSettings(identity);
+    FUpdate = std::make_unique<TMainUpdate>();
     FLoginPorts = std::make_unique<TMainLoginPorts>(*this);
     FLogin = std::make_unique<TLoginFlow>(*FLoginPorts, MyInfo);
     CreateAppLock();

@@ -33,6 +33,8 @@ class TLocalKeyboardHook;
 class TLoginFlow;
 class TMainLoginPorts;
 class TFrmCheckUpdate;
+class TFrmAbout;
+class TMainUpdate;
 enum class TLoginTimer;
 class TTrayIcon;
 class TTrayPresence;
@@ -143,6 +145,13 @@ public:
     // front; the log-in steps close it unless it shows a found update.
     void ShowCheckUpdateForm();
     void CloseCheckUpdateForm();
+    TFrmCheckUpdate* CheckUpdateForm() const;
+    // The update decision, the launcher's start and the update offer.
+    TMainUpdate* Update() const { return FUpdate.get(); }
+    // The about window: made when none is open, then brought to the front.
+    void ShowAboutForm();
+    // Logged on: the page opens its shortcut-key window.
+    void ShowShortcutKeyForm();
     // The tray icon and the presence reports; none before the main window was created.
     TTrayPresence* TrayPresence() const { return FTrayPresence.get(); }
     // The main window's notice bar; showing it also shows the new-notice balloon.
@@ -233,6 +242,8 @@ private:
     std::unique_ptr<TTrayIcon> FTrayIcon;
     std::unique_ptr<TTrayPresence> FTrayPresence;  // uses FTrayIcon
     QPointer<TFrmCheckUpdate> FCheckUpdateForm;
+    QPointer<TFrmAbout> FAboutForm;
+    std::unique_ptr<TMainUpdate> FUpdate;
     std::unique_ptr<TMainLoginPorts> FLoginPorts;
     std::unique_ptr<TLoginFlow> FLogin;  // uses FLoginPorts
     std::unique_ptr<TAppLockPorts> FLockPorts;

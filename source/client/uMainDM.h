@@ -65,6 +65,8 @@ public:
     TMainRunState& RunState() { return FHost.RunState(); }
 
     QString VersionUrl() const;
+    // The one service-information reader of the run.
+    TServiceJsonInfo& ServiceJsonInfo() { return FHost.ServiceJsonInfo(); }
 
     // The active client set, chosen once at creation by UseHttps.
     THttpCli* HttpCliServiceInfo;

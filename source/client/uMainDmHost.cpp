@@ -6,6 +6,7 @@
 #include "uGlobal.h"
 #include "uLoginFlow.h"
 #include "uMain.h"
+#include "uMainUpdate.h"
 #include "uPageCallbacks.h"
 #include "uPlugin_Rovinta.h"
 #include "uProductInfo.h"
@@ -36,7 +37,6 @@ std::optional<TLoginTimer> LoginTimerOf(TDmMainStep step) {
         case TDmMainStep::WorkAfterLoadedMain:
             return TLoginTimer::WorkAfterLoadedMain;
         case TDmMainStep::CheckUpdateInLogon:
-            return TLoginTimer::CheckUpdateInLogon;
         case TDmMainStep::Terminate:
         case TDmMainStep::RovintaCheck:
             return std::nullopt;
@@ -75,10 +75,8 @@ void TMainDataModuleHost::CloseCheckUpdateForm() {
 }
 
 void TMainDataModuleHost::DoUpdate() {
-    // The update chain is the launcher's: the opening goes straight on to the log-in page.
-    LogEvent(QStringLiteral("DmMain DoUpdate : no update decision in this build"));
-    if (Main) {
-        Main->DoUpdateCheckAfter(true);
+    if (Main && Main->Update()) {
+        Main->Update()->DoUpdate(FServiceJsonInfo);
     }
 }
 
@@ -124,6 +122,12 @@ void TMainDataModuleHost::RunStep(TDmMainStep step) {
     }
     if (step == TDmMainStep::RovintaCheck) {
         RovintaCheck();
+        return;
+    }
+    if (step == TDmMainStep::CheckUpdateInLogon) {
+        if (Main && Main->Update()) {
+            Main->Update()->CheckUpdateInLogon();
+        }
         return;
     }
     const std::optional<TLoginTimer> timer = LoginTimerOf(step);

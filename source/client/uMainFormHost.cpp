@@ -4,6 +4,7 @@
 #include "uGlobal.h"
 #include "uMain.h"
 #include "uMainFrm.h"
+#include "uMainUpdate.h"
 #include "uProductInfo.h"
 #include "uSettingFrm.h"
 #include "uTrayMenuView.h"
@@ -37,13 +38,15 @@ void TMainFormHost::StopLoginAction(bool keepAutoLogin, bool silent) {
     }
 }
 
-void TMainFormHost::AskStartUpdate(bool, bool) {
-    LogNotBuilt(QStringLiteral("AskStartUpdate"));
+void TMainFormHost::AskStartUpdate(bool full, bool webChanged) {
+    if (Main && Main->Update()) {
+        Main->Update()->AskStartUpdate(full, webChanged);
+    }
 }
 
-void TMainFormHost::ShowNewUpdate(bool show, bool) {
-    if (FrmNemrix) {
-        FrmNemrix->PnlMainInfoUpdate->setVisible(show);
+void TMainFormHost::ShowNewUpdate(bool show, bool webChanged) {
+    if (Main && Main->Update()) {
+        Main->Update()->ShowNewUpdate(show, webChanged);
     }
 }
 
@@ -100,11 +103,15 @@ void TMainFormHost::ShowMyProfile() {
 }
 
 void TMainFormHost::ShowAboutForm() {
-    LogNotBuilt(QStringLiteral("ShowAboutForm"));
+    if (Main) {
+        Main->ShowAboutForm();
+    }
 }
 
 void TMainFormHost::ShowShortcutKeyForm() {
-    LogNotBuilt(QStringLiteral("ShowShortcutKeyForm"));
+    if (Main) {
+        Main->ShowShortcutKeyForm();
+    }
 }
 
 void TMainFormHost::GoWebSite() {

@@ -11,6 +11,7 @@
 #include "uMain.h"
 #include "uMainDM.h"
 #include "uMainFrm.h"
+#include "uMainUpdate.h"
 #include "uPageCallbacks.h"
 #include "uPlugin_Rovinta.h"
 #include "uProductInfo.h"
@@ -261,14 +262,23 @@ QString TMainLoginPorts::StoredWebVersion(const QString& serverVersion) {
 }
 
 bool TMainLoginPorts::ResourcesMissing() const {
-    // The resource libraries are part of the Linux package itself.
-    return false;
+    return TMainUpdate::ResourceLibrariesMissing();
 }
 
 void TMainLoginPorts::StartUpdate(TLoginUpdate kind) {
-    // The update chain belongs to the launcher; the log-in waits for the user's cancel.
-    Log(QStringLiteral("DoRealLogin : update needed : %1 : not available in this build")
-            .arg(static_cast<int>(kind)));
+    if (!FMain.Update())
+        return;
+    switch (kind) {
+        case TLoginUpdate::Full:
+            FMain.Update()->StartUpdate(TStartUpdateRequest::FullUpdate());
+            return;
+        case TLoginUpdate::WebChanged:
+            FMain.Update()->StartUpdate(TStartUpdateRequest::WebUpdate());
+            return;
+        case TLoginUpdate::Part:
+            FMain.Update()->StartUpdate(TStartUpdateRequest::PartUpdate());
+            return;
+    }
 }
 
 void TMainLoginPorts::AbortServerRequests() {

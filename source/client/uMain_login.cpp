@@ -84,6 +84,10 @@ void TMain::ShowCheckUpdateForm() {
     FCheckUpdateForm->raise();
 }
 
+TFrmCheckUpdate* TMain::CheckUpdateForm() const {
+    return FCheckUpdateForm;
+}
+
 void TMain::CloseCheckUpdateForm() {
     TFrmCheckUpdate::CloseUnlessShowingUpdate(FCheckUpdateForm);
 }

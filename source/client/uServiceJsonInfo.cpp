@@ -1,6 +1,7 @@
 #include "uServiceJsonInfo.h"
 
 #include "uCommon_text.h"
+#include "uGlobal.h"
 #include "uPlugin_lang.h"
 #include "uProductInfo.h"
 
@@ -188,5 +189,8 @@ int TServiceJsonInfo::GetJsonInfo(const QByteArray& content) {
         manifest.isObject()
             ? QString::fromUtf8(QJsonDocument(manifest.toObject()).toJson(QJsonDocument::Compact))
             : QString();
+    // A manifest that cannot be read leaves no update of its own; the file still counts as read.
+    UpdateFromMain.GetUpdateFromMainJsonInfo(UpdateFromMainText, ProductInstallInfo.InstallVer,
+                                             AppInfo.ExePath);
     return 0;
 }

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "uUpdateFromMainJsonInfo.h"
+
 #include <functional>
 
 class TServiceJsonInfo {
@@ -29,6 +31,8 @@ public:
     qint32 MustCount = 0;
     // The JSON text of the embedded update manifest; empty when the file had none.
     QString UpdateFromMainText;
+    // That manifest's entries for this installation, refilled by every read that has one.
+    TUpdateFromMainJsonInfo UpdateFromMain;
 
 private:
     TServiceClosedBox FServiceClosedBox;

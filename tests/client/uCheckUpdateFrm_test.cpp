@@ -35,6 +35,9 @@ TEST(CheckUpdateWindow, TheEndOfTheCheckClosesItUnlessItShowsAnUpdate) {
     ASSERT_TRUE(Shown(found));
     found->ShowUpdateFound();
     EXPECT_EQ(found->LblInfo->text(), QStringLiteral("새로운 업데이트가 있습니다"));
+    QTest::qWait(200);
+    EXPECT_TRUE(windowtest::Grab(*found).save(
+        windowtest::ScreenshotPath(QStringLiteral("client/check-update-found"))));
     TFrmCheckUpdate::CloseUnlessShowingUpdate(found);
     QTest::qWait(200);
     ASSERT_FALSE(found.isNull());

@@ -9,6 +9,7 @@
 #include "DownloadHost.h"
 #include "RecordingDmMainHost.h"
 #include "WebPage.h"
+#include "uAboutFrm.h"
 #include "uChromiumInfo.h"
 #include "uFrmBase.h"
 #include "uMButtonImage.h"
@@ -37,6 +38,7 @@ window.calls = [];
 window.notifyMobile = function (v) { window.calls.push('notifyMobile:' + v); };
 window.requestSubStatusAutoAway = function (v) { window.calls.push('autoAway:' + v); };
 window.onStartMultiDownloadFile = function (w, f) { window.calls.push('multi:' + w + ':' + f); };
+window.openShortcutkeyInfo = function () { window.calls.push('shortcutkey'); };
 window.onActiveWindow = function (w, a) { window.calls.push('active:' + w + ':' + a); };
 window.listDevice = function (d) { window.calls.push('listDevice:' + d); };
 window.removeDevice = function (d) { window.calls.push('removeDevice:' + d); };
@@ -156,6 +158,31 @@ TEST_F(ForwardedCalls, ThePageCancelsItsDownloadsAndStartsAMultiFileDownload) {
     ASSERT_TRUE(WaitFor([&] { return PageCalls().contains("multi:"); }));
     WaitFor([] { return false; }, 300);
     EXPECT_EQ(PageCalls(), "multi:app-main:0:" + QDir::tempPath());
+}
+
+TEST_F(ForwardedCalls, ThePageAndTheMenuOpenTheAboutAndShortcutKeyWindows) {
+    const auto aboutWindows = [] {
+        int count = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            count += qobject_cast<TFrmAbout*>(widget) != nullptr && !widget->isHidden();
+        }
+        return count;
+    };
+    Call("pcFuncOpenAboutForm()");
+    ASSERT_TRUE(WaitFor([&] { return aboutWindows() == 1; }));
+    formHost.ShowAboutForm();
+    Call("pcFuncOpenAboutForm(); pcFuncSetClientCode('about')");
+    ASSERT_TRUE(WaitFor([&] { return MyInfo.ClientCode == "about"; }));
+    EXPECT_EQ(aboutWindows(), 1) << "one about window at a time";
+
+    // The menu's shortcut keys: the page opens its window, while logged on only.
+    formHost.ShowShortcutKeyForm();
+    ASSERT_TRUE(WaitFor([&] { return PageCalls().count("shortcutkey") == 1; }));
+    MyInfo.LoginState = lsLoggedOut;
+    formHost.ShowShortcutKeyForm();
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(PageCalls().count("shortcutkey"), 1);
+    TFrmBase::CloseWindowAll(QString());
 }
 
 TEST_F(ForwardedCalls, AWindowTheMainPageOpenedTellsItWhenItBecomesActive) {

@@ -21,7 +21,7 @@ TEST(ClientDataModule, TheOpeningReadsTheServiceInformationFromTheServer) {
     ASSERT_TRUE(sandbox.waitForLog("ServiceJson DocEnd GetJsonInfo: 0", std::chrono::seconds(30)))
         << sandbox.clientErrors();
     // The service information goes on to the update decision.
-    EXPECT_TRUE(sandbox.waitForLog("DmMain DoUpdate", std::chrono::seconds(30)));
+    EXPECT_TRUE(sandbox.waitForLog("DoUpdate : CheckUpdate : ", std::chrono::seconds(30)));
     EXPECT_NE(server.errorOutput().find("GET /nemrix/os/windows/nemrix.json 200"),
               std::string::npos)
         << server.errorOutput();

@@ -51,7 +51,7 @@ TEST(WebViewFormTable, TheNamesSizeWinsAndTheDesignedOneFillsIn) {
         EXPECT_EQ(QSize(o.Width, o.Height), QSize(484, 428));
         EXPECT_EQ(QSize(o.MinWidth, o.MinHeight), QSize(300, 250));
     }
-    EXPECT_EQ(FindWebViewFormClass("TFrmShortcutKey"), nullptr);  // not a web-view class
+    EXPECT_EQ(FindWebViewFormClass("TFrmCheckUpdate"), nullptr);  // not a web-view class
     EXPECT_EQ(FindWebViewFormClass("tfrmchat"), nullptr);
 }
 
@@ -63,6 +63,7 @@ TEST(WebViewFormTable, DefaultCaptions) {
     const Case cases[] = {
         {"TFrmWriteMemo", QStringLiteral("메모작성")},  // language text, built-in default
         {"TFrmViewPoll", QStringLiteral("설문보기")},
+        {"TFrmShortcutKey", QStringLiteral("단축키 안내")},
         {"TFrmContextMenu", QStringLiteral("메뉴활성")},  // designed
         {"TFrmIppbxStatus", QStringLiteral("IPPBX 상태")},
         {"TFrmAlarm", QString()},  // set empty

@@ -227,6 +227,16 @@ TEST_F(PopupWindows, EachKindOpensItsClassWithItsBorderButtonsAndCaption) {
     EXPECT_EQ(chat->minimumSize(), QSize(250, 300));
     Grab(*chat).save(ScreenshotPath(QStringLiteral("webforms/popup-chat")));
 
+    // The shortcut-key guide: its designed size, the close button only, its own caption.
+    TFrmWebView* keys =
+        Open(QStringLiteral("TFrmShortcutKey"),
+             PopupOptions(QStringLiteral("shortcutkey"), 21, QSize(0, 0)), "#ffffff", {60, 520});
+    EXPECT_EQ(keys->size(), QSize(277, 413));
+    EXPECT_EQ(keys->CaptionLabel()->text(), QStringLiteral("단축키 안내"));
+    EXPECT_FALSE(keys->CaptionButton(TSkinHit::Maximize)->isVisible());
+    EXPECT_FALSE(keys->CaptionButton(TSkinHit::Minimize)->isVisible());
+    Grab(*keys).save(ScreenshotPath(QStringLiteral("webforms/popup-shortcutkey")));
+
     // The registry knows each window by its kind's class.
     EXPECT_EQ(TFrmBase::FindFormByBrowserHWnd(QStringLiteral("TFrmChat"), chat->BrowserView()),
               chat);

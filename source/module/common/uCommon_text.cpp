@@ -209,3 +209,24 @@ bool TCommonClass::IsNewerVersion(const QString& current, const QString& candida
     const auto candidateNumbers = VersionNumbers(candidate);
     return currentNumbers && candidateNumbers && *candidateNumbers > *currentNumbers;
 }
+
+QString TCommonClass::SafeRelativePath(const QString& path) {
+    QString text = path.trimmed();
+    text.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (text.isEmpty() || text.startsWith(QLatin1Char('/')) ||
+        (text.size() >= 2 && text[1] == QLatin1Char(':'))) {
+        return {};
+    }
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
+            return {};
+        }
+    }
+    const QStringList parts = text.split(QLatin1Char('/'));
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")) {
+            return {};
+        }
+    }
+    return parts.join(QLatin1Char('/'));
+}

@@ -22,5 +22,9 @@ QString ColorToHex(const QColor& color);
 QColor HexToColor(const QString& text, const QColor& defaultColor);
 QString GetTimeSpanText(double seconds);
 bool IsNewerVersion(const QString& current, const QString& candidate);
+// A relative path that stays below its base: no root, drive or "..", no empty or "." parts,
+// no control characters; "\" counts as "/", blanks around it are dropped. The cleaned form with
+// "/" separators; empty when the path is empty or refused.
+QString SafeRelativePath(const QString& path);
 
 }  // namespace TCommonClass

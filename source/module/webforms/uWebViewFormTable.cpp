@@ -47,6 +47,7 @@ constexpr std::array kClasses{
     Row("TFrmMsgBox", 460, 291, Sizeable, C::Language, 3710, u"메시지함"),
     Row("TFrmNotiList", 369, 285, FixedClose, C::Language, 3713, u"알림"),
     Row("TFrmImageView", 323, 323, Sizeable, C::Language, 3078, u"이미지 보기"),
+    Row("TFrmShortcutKey", 277, 413, FixedClose, C::Language, 1349, u"단축키 안내"),
     Row("TFrmContextMenu", 164, 329, FixedClose, C::Designed, 0, u"메뉴활성"),
     Row("TFrmAlarm", 250, 88, FixedClose, C::Empty),
     Row("TFrmAlarmNotice", 250, 88, FixedClose, C::Empty),
