@@ -1,5 +1,7 @@
 #include "DemoServer.h"
 
+#include "ChannelRoutes.h"
+
 #include <httplib.h>
 
 #include <chrono>
@@ -85,6 +87,7 @@ void DemoServer::serve() {
 
 void DemoServer::stop() {
     held_.release();
+    channel_.stop();
     // The library drops a stop that comes before serve() has entered its accept loop, and the
     // loop would then run on: wait until it has (or serving has already ended).
     while (!server_->is_running() && !served_) {
@@ -148,6 +151,9 @@ void DemoServer::route() {
                  [this](const httplib::Request& request, httplib::Response& response) {
                      sendJson(response, logins_.logonCheck(sessionOf(request)));
                  });
+    routeChannel(*server_, channel_, logins_.users(), [this](const httplib::Request& request) {
+        return logins_.userOfSession(sessionOf(request));
+    });
     server_->Get("/nemrix/pc/main",
                  [this](const httplib::Request& request, httplib::Response& response) {
                      serveMainPage(request, response);

@@ -13,6 +13,7 @@
 #include "AgentSide.h"
 #include "DemoOptions.h"
 #include "LoginService.h"
+#include "MessageChannel.h"
 #include "ServiceInfo.h"
 #include "UpdateFolder.h"
 
@@ -83,6 +84,7 @@ private:
     DemoServerConfig config_;
     LoginService logins_;
     AgentSide agent_;
+    MessageChannel channel_;
     UpdateFolder update_;
     std::unique_ptr<httplib::Server> server_;
     int port_ = 0;
