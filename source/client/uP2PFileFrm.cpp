@@ -250,6 +250,11 @@ void TFrmP2PFileForm::OnNotifyActionEndEvent(bool success, int errorTextId) {
     }
     FEnded = true;
     FSuccess = success;
+    LogThread->Log(QStringLiteral("EVENT"),
+                   QString::fromLatin1(metaObject()->className()) +
+                       QStringLiteral(".OnNotifyActionEndEvent : ") +
+                       (success ? QStringLiteral("True") : QStringLiteral("False")) +
+                       QStringLiteral(" : ") + QString::number(errorTextId));
     FTimerProgress.stop();
     FBtnCancel->setText(P2PLang(3002, "닫기"));
     if (success) {

@@ -70,6 +70,8 @@ TFrmP2PFileRecv* TFrmP2PFileRecv::OpenForOffer(TP2PFileWorkParams params) {
     TCommonClass::ShowFormNoActivate(form);
     form->ViewRecvFilesInfo();
     form->EnabledRecvButtons(true);
+    // Once the user brings the window up, the keyboard is on the receive button.
+    form->FBtnOK->setFocus();
     form->FlashAction(true);
     return form;
 }

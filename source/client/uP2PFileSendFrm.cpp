@@ -156,6 +156,8 @@ TFrmP2PFileSend* TFrmP2PFileSend::OpenP2PFileSendForm(const TOpenP2PFileSendForm
     form->ApplySendRequest(request);
     form->ShowForm();
     TCommonClass::BringFormToFront(form);
+    // The keyboard starts on the send button: a key press sends what the request offered.
+    form->FBtnOK->setFocus();
     const bool trusted = fromUser || CameFromUser(Lines(request.Files));
     if (request.SendNow && trusted) {
         form->BtnOKClick();
