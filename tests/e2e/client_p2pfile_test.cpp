@@ -225,7 +225,7 @@ TEST_F(P2PFileTransfer, AFolderOfferedThroughThePageArrivesWholeInTheReceiversFo
     ASSERT_FALSE(received.isEmpty());
     EXPECT_EQ(Tree(received), Tree(offer));
     EXPECT_TRUE(a_.stop(a));
-    EXPECT_TRUE(b_.stop(b));
+    EXPECT_TRUE(b_.stop(b)) << b_.eventLog().mid(b_.eventLog().size() - 30).join('\n').toStdString();
 }
 
 }  // namespace
