@@ -224,8 +224,18 @@ TEST_F(P2PFileTransfer, AFolderOfferedThroughThePageArrivesWholeInTheReceiversFo
     }
     ASSERT_FALSE(received.isEmpty());
     EXPECT_EQ(Tree(received), Tree(offer));
-    EXPECT_TRUE(a_.stop(a));
-    EXPECT_TRUE(b_.stop(b)) << b_.eventLog().mid(b_.eventLog().size() - 30).join('\n').toStdString();
+    // Both close their transfer windows (Escape), then end.
+    for (const QString& window : {send, recv}) {
+        ASSERT_TRUE(Activate(window));
+        ASSERT_TRUE(XDo({"key", "Escape"}));
+    }
+    QThread::msleep(500);
+    a.terminate();
+    b.terminate();
+    const auto endA = a.wait(60s);
+    const auto endB = b.wait(60s);
+    EXPECT_TRUE(endA && *endA != -1) << (endA ? *endA : 999);
+    EXPECT_TRUE(endB && *endB != -1) << (endB ? *endB : 999);
 }
 
 }  // namespace

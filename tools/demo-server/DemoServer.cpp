@@ -1,6 +1,7 @@
 #include "DemoServer.h"
 
 #include "ChannelRoutes.h"
+#include "P2PRelay.h"
 
 #include <httplib.h>
 
@@ -64,6 +65,7 @@ DemoServer::DemoServer(DemoServerConfig config)
       agent_(config_.agentKeys, logins_),
       update_(config_.updateFolder.empty() ? config_.dataFolder / "update" : config_.updateFolder,
               config_.updateKeyFolder, config_.brokenArchive),
+      relay_(std::make_unique<p2prelay::P2PRelay>()),
       server_(std::make_unique<httplib::Server>()) {
     route();
 }
@@ -198,8 +200,10 @@ void DemoServer::serveDataFile(const std::filesystem::path& folder, const std::s
 }
 
 void DemoServer::serveServiceInformation(httplib::Response& response) const {
-    sendJson(response, serviceInformation(config_.dataFolder, serverRoot(), config_.maintenance,
-                                          update_.manifestJson()));
+    nlohmann::ordered_json info = serviceInformation(config_.dataFolder, serverRoot(),
+                                                     config_.maintenance, update_.manifestJson());
+    info["Plugin_P2PFileGW"] = {{"ServerIP", "127.0.0.1"}, {"ServerPort", relay_->port()}};
+    sendJson(response, info);
 }
 
 void DemoServer::serveUpdate(const std::string& relative, httplib::Response& response) const {

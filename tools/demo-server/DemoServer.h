@@ -17,6 +17,10 @@
 #include "ServiceInfo.h"
 #include "UpdateFolder.h"
 
+namespace p2prelay {
+class P2PRelay;
+}  // namespace p2prelay
+
 namespace httplib {
 class Server;
 struct Request;
@@ -86,6 +90,8 @@ private:
     AgentSide agent_;
     MessageChannel channel_;
     UpdateFolder update_;
+    // The transfer relay the service information names ("Plugin_P2PFileGW").
+    std::unique_ptr<p2prelay::P2PRelay> relay_;
     std::unique_ptr<httplib::Server> server_;
     int port_ = 0;
     std::atomic<int> loginPosts_{0};
