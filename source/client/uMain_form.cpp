@@ -174,6 +174,9 @@ void TMain::TerminateApp(const QString& reason) {
 
 void TMain::WMQueryEndSession() {
     LogEvent(QStringLiteral("WMQueryEndSession"));
+    // The session ends the program: the main window must not stay in the tray and keep the
+    // other windows (and so the application) open.
+    FTerminating = true;
     ForceDestroy();
 }
 

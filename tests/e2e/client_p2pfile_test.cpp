@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <map>
 #include <memory>
 
@@ -67,7 +68,22 @@ std::string Boxes(const ClientSandbox& sandbox) {
     return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
 }
 
-class P2PFileTransfer : public testing::Test {
+struct TRoute {
+    const char* Name;
+    const char* SenderId;
+    const char* SenderPassword;
+    const char* ReceiverId;
+    const char* ReceiverPassword;
+    int TabsToSendAction;  // from the path box to the receiver's "send files to" button
+    qint64 LargeFile;
+    bool ThroughRelay;
+};
+
+void PrintTo(const TRoute& route, std::ostream* out) {
+    *out << route.Name;
+}
+
+class P2PFileTransfer : public testing::TestWithParam<TRoute> {
 protected:
     void SetUp() override {
         std::string error;
@@ -165,16 +181,17 @@ protected:
     ClientSandbox a_, b_;
 };
 
-TEST_F(P2PFileTransfer, AFolderOfferedThroughThePageArrivesWholeInTheReceiversFolder) {
+TEST_P(P2PFileTransfer, AFolderOfferedThroughThePageArrivesWholeInTheReceiversFolder) {
+    const TRoute& route = GetParam();
     const QString offer = a_.path("offer");
     QDir().mkpath(offer + "/하위 폴더/더 깊이");
     WriteFile(offer + "/empty.txt", 0);
     WriteFile(offer + "/이름 있는 파일 한글.bin", 70001);
     WriteFile(offer + "/하위 폴더/nested.dat", 5 << 20);
-    WriteFile(offer + "/하위 폴더/더 깊이/large.bin", 300ll << 20);
+    WriteFile(offer + "/하위 폴더/더 깊이/large.bin", route.LargeFile);
 
-    ClientProcess& a = LogOn(a_, "demo", demoservertest::demoPassword);
-    ClientProcess& b = LogOn(b_, "kim", "kim1234");
+    ClientProcess& a = LogOn(a_, route.SenderId, route.SenderPassword);
+    ClientProcess& b = LogOn(b_, route.ReceiverId, route.ReceiverPassword);
     // Both pages poll the channel: each client learns the other is online.
     QThread::msleep(3000);
 
@@ -187,11 +204,14 @@ TEST_F(P2PFileTransfer, AFolderOfferedThroughThePageArrivesWholeInTheReceiversFo
     ASSERT_TRUE(Activate(mainA));
     ASSERT_TRUE(XDo({"key", "--delay", "100", "Tab"}));
     ASSERT_TRUE(XDo({"type", "--delay", "20", offer}));
-    ASSERT_TRUE(XDo({"key", "--delay", "100", "Tab", "space"}));
-    SavePicture("page-send-action");
+    for (int tab = 0; tab < route.TabsToSendAction; ++tab) {
+        ASSERT_TRUE(XDo({"key", "--delay", "100", "Tab"}));
+    }
+    ASSERT_TRUE(XDo({"key", "space"}));
+    SavePicture(QString::fromLatin1(route.Name) + "-page-send-action");
     const QString send = WaitForWindow(a, QString::fromUtf8("대용량 파일 보내기"));
     ASSERT_FALSE(send.isEmpty()) << a_.clientErrors() << server_->errorOutput();
-    SavePicture("send-window-start");
+    SavePicture(QString::fromLatin1(route.Name) + "-send-window-start");
     // The keyboard starts on the send button.
     ASSERT_TRUE(Activate(send));
     ASSERT_TRUE(XDo({"key", "space"}));
@@ -202,7 +222,7 @@ TEST_F(P2PFileTransfer, AFolderOfferedThroughThePageArrivesWholeInTheReceiversFo
                                  << b_.eventLog().join('\n').toStdString()
                                  << server_->errorOutput() << Boxes(a_) << Boxes(b_);
     EXPECT_NE(testsupport::ReadWindowState(display_->display()).active, recv.toULong());
-    SavePicture("receive-window-offer");
+    SavePicture(QString::fromLatin1(route.Name) + "-receive-window-offer");
     ASSERT_TRUE(Activate(recv));
     ASSERT_TRUE(XDo({"key", "space"}));
 
@@ -211,11 +231,11 @@ TEST_F(P2PFileTransfer, AFolderOfferedThroughThePageArrivesWholeInTheReceiversFo
         << a_.eventLog().join('\n').toStdString() << b_.eventLog().join('\n').toStdString()
         << server_->errorOutput();
     QThread::msleep(700);
-    SavePicture("transfer-during");
+    SavePicture(QString::fromLatin1(route.Name) + "-transfer-during");
     ASSERT_TRUE(a_.waitForLog("TFrmP2PFileSend.OnNotifyActionEndEvent : True", 120s)) << a_.clientErrors();
     ASSERT_TRUE(b_.waitForLog("TFrmP2PFileRecv.OnNotifyActionEndEvent : True", 120s)) << b_.clientErrors();
     QThread::msleep(700);
-    SavePicture("transfer-end");
+    SavePicture(QString::fromLatin1(route.Name) + "-transfer-end");
 
     QString received;
     QDirIterator it(b_.path("home"), {"offer"}, QDir::Dirs, QDirIterator::Subdirectories);
@@ -224,12 +244,10 @@ TEST_F(P2PFileTransfer, AFolderOfferedThroughThePageArrivesWholeInTheReceiversFo
     }
     ASSERT_FALSE(received.isEmpty());
     EXPECT_EQ(Tree(received), Tree(offer));
-    // Both close their transfer windows (Escape), then end.
-    for (const QString& window : {send, recv}) {
-        ASSERT_TRUE(Activate(window));
-        ASSERT_TRUE(XDo({"key", "Escape"}));
-    }
-    QThread::msleep(500);
+    const bool relayed =
+        server_->errorOutput().find("p2p relay: paired work") != std::string::npos;
+    EXPECT_EQ(relayed, route.ThroughRelay) << server_->errorOutput();
+    // The session ends with the transfer windows still open: both clients end.
     a.terminate();
     b.terminate();
     const auto endA = a.wait(60s);
@@ -237,6 +255,14 @@ TEST_F(P2PFileTransfer, AFolderOfferedThroughThePageArrivesWholeInTheReceiversFo
     EXPECT_TRUE(endA && *endA != -1) << (endA ? *endA : 999);
     EXPECT_TRUE(endB && *endB != -1) << (endB ? *endB : 999);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, P2PFileTransfer,
+    testing::Values(TRoute{"direct", "demo", demoservertest::demoPassword, "kim", "kim1234", 1,
+                           300ll << 20, false},
+                    // Neither may listen: both go through the demo server's relay.
+                    TRoute{"relay", "park", "park1234", "lee", "lee1234", 3, 6ll << 20, true}),
+    [](const testing::TestParamInfo<TRoute>& info) { return std::string(info.param.Name); });
 
 }  // namespace
 
