@@ -68,9 +68,9 @@ void OpenP2PFileSendForm2(const TBridgeMessage& message) {
 }
 
 void ResponseSelectUser(const TBridgeMessage& message, bool withUserIds) {
-    TFrmP2PFileSend::ResponseSelectUserFormFor(
-        Text(message, 0).trimmed().toLongLong(), Flag(message, 1), Text(message, 2),
-        Text(message, 3), withUserIds ? Text(message, 4) : QString());
+    TFrmP2PFileSend::ResponseSelectUserFormFor(Text(message, 0).trimmed().toLongLong(),
+                                               Flag(message, 1), Text(message, 2), Text(message, 3),
+                                               withUserIds ? Text(message, 4) : QString());
 }
 
 void ResponseSelectUserForm(const TBridgeMessage& message) {

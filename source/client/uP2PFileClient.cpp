@@ -1,6 +1,7 @@
 #include "uP2PFileClient.h"
 
 #include "P2PQueuedPoster.h"
+#include "WebPage.h"
 #include "uCommon_network.h"
 #include "uGlobal.h"
 #include "uMain.h"
@@ -8,7 +9,6 @@
 #include "uPageCallbacks.h"
 #include "uPlugin_lang.h"
 #include "uProductInfo.h"
-#include "WebPage.h"
 
 #include <QCoreApplication>
 
@@ -31,8 +31,8 @@ QString FeatureName() {
 }
 
 QString PacketText(const TP2PFilePacketClass& packet, const QString& body) {
-    return QStringList{Q(packet.WorkId), Q(packet.TargetUid), Q(packet.Kind), Q(packet.Direction),
-                       Q(packet.Status), body}
+    return QStringList{Q(packet.WorkId),    Q(packet.TargetUid), Q(packet.Kind),
+                       Q(packet.Direction), Q(packet.Status),    body}
         .join(QStringLiteral(", "));
 }
 
@@ -97,11 +97,12 @@ int TP2PFileClient::SendMessageP2PFile(const TP2PFilePacketClass& packet,
     }
     Log(QStringLiteral("SendMessageP2PFile FAIL: OTHER STATUS OFFLINE"));
     if (packet.Kind != "message") {
-        Main->ThreadMessageBox(
-            caption, Lang("5034", "%s님은 온라인 상태가 아닙니다.").replace(QStringLiteral("%s"), Q(peerName)) +
-                         QStringLiteral("\r\n") +
-                         Lang("5035", "%s은(는) PC 버전에 접속된 사용자만 가능합니다.")
-                             .replace(QStringLiteral("%s"), FeatureName()));
+        Main->ThreadMessageBox(caption,
+                               Lang("5034", "%s님은 온라인 상태가 아닙니다.")
+                                       .replace(QStringLiteral("%s"), Q(peerName)) +
+                                   QStringLiteral("\r\n") +
+                                   Lang("5035", "%s은(는) PC 버전에 접속된 사용자만 가능합니다.")
+                                       .replace(QStringLiteral("%s"), FeatureName()));
     }
     return 0;
 }

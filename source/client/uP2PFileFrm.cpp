@@ -1,11 +1,11 @@
 #include "uP2PFileFrm.h"
 
+#include "WebPage.h"
 #include "uCommon_text.h"
 #include "uGlobal.h"
 #include "uMain.h"
 #include "uPageCallbacks.h"
 #include "uPlugin_lang.h"
-#include "WebPage.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -30,22 +30,28 @@ class TP2PFileFormEvents final : public IP2PFileWorkEvents {
 public:
     explicit TP2PFileFormEvents(TFrmP2PFileForm* form) : FForm(form) {}
     void OnWork(const TP2PFileWorkPtr&, std::int64_t bytes, std::int64_t speed) override {
-        if (FForm) FForm->OnNotifyWorkEvent(bytes, speed);
+        if (FForm)
+            FForm->OnNotifyWorkEvent(bytes, speed);
     }
     void OnWorkBegin(const TP2PFileWorkPtr&, std::int64_t length, std::int64_t index) override {
-        if (FForm) FForm->OnNotifyWorkBeginEvent(length, index);
+        if (FForm)
+            FForm->OnNotifyWorkBeginEvent(length, index);
     }
     void OnWorkEnd(const TP2PFileWorkPtr&) override {
-        if (FForm) FForm->OnNotifyWorkEndEvent();
+        if (FForm)
+            FForm->OnNotifyWorkEndEvent();
     }
     void OnActionEnd(const TP2PFileWorkPtr&, bool success, int textId) override {
-        if (FForm) FForm->OnNotifyActionEndEvent(success, textId);
+        if (FForm)
+            FForm->OnNotifyActionEndEvent(success, textId);
     }
     void OnActionMessage(const TP2PFileWorkPtr&, int kind, int textId) override {
-        if (FForm) FForm->OnNotifyActionMessageEvent(kind, textId);
+        if (FForm)
+            FForm->OnNotifyActionMessageEvent(kind, textId);
     }
     void OnFile(const TP2PFileWorkPtr&, const TP2PFileEvent& event) override {
-        if (FForm) FForm->OnNotifyFileEvent(event);
+        if (FForm)
+            FForm->OnNotifyFileEvent(event);
     }
 
 private:
@@ -181,10 +187,10 @@ void TFrmP2PFileForm::ResetProgressView() {
         job->GetDetailInfoFileInfo(count, total);
     }
     FProgress.Reset(count, total);
-    FLblSummary->setText(P2PLang(4020, "파일/폴더") + QStringLiteral(" : ") +
-                         P2PLang(4030, "총 %s개").replace(QStringLiteral("%s"),
-                                                        QString::number(count)) +
-                         QStringLiteral(", ") + TCommonClass::GetFileSizeText(total));
+    FLblSummary->setText(
+        P2PLang(4020, "파일/폴더") + QStringLiteral(" : ") +
+        P2PLang(4030, "총 %s개").replace(QStringLiteral("%s"), QString::number(count)) +
+        QStringLiteral(", ") + TCommonClass::GetFileSizeText(total));
     FGauge->setValue(0);
     FLblFile->setText(WaitingLine(4018, "파일"));
     FLblSpeed->setText(WaitingLine(4023, "속도"));
@@ -193,10 +199,9 @@ void TFrmP2PFileForm::ResetProgressView() {
 
 void TFrmP2PFileForm::OnNotifyWorkBeginEvent(std::int64_t segmentLength, std::int64_t index) {
     FProgress.Begin(segmentLength, index);
-    FLblFile->setText(P2PLang(4018, "파일") + QStringLiteral(" : [") +
-                      QString::number(index + 1) + QStringLiteral("/") +
-                      QString::number(FProgress.Count) + QStringLiteral("] ") +
-                      CurrentFileText(index));
+    FLblFile->setText(P2PLang(4018, "파일") + QStringLiteral(" : [") + QString::number(index + 1) +
+                      QStringLiteral("/") + QString::number(FProgress.Count) +
+                      QStringLiteral("] ") + CurrentFileText(index));
 }
 
 void TFrmP2PFileForm::OnNotifyWorkEvent(std::int64_t bytesSoFar, std::int64_t speed) {
@@ -217,9 +222,10 @@ void TFrmP2PFileForm::OnTimerProgress() {
     }
     const TP2PFileWorkPtr job = Job();
     FGauge->setValue(FProgress.Gauge());
-    FLblSpeed->setText(P2PLang(4023, "속도") +
-                       (job && job->IsRelay() ? QStringLiteral("(R) : ") : QStringLiteral("(P) : ")) +
-                       TCommonClass::GetFileSizeText(FProgress.Speed) + QStringLiteral("/s"));
+    FLblSpeed->setText(
+        P2PLang(4023, "속도") +
+        (job && job->IsRelay() ? QStringLiteral("(R) : ") : QStringLiteral("(P) : ")) +
+        TCommonClass::GetFileSizeText(FProgress.Speed) + QStringLiteral("/s"));
     FLblRemain->setText(P2PLang(4033, "예상 남은 시간") + QStringLiteral(" : ") +
                         TCommonClass::GetTimeSpanText(FProgress.RemainingSeconds()));
     FLblRemain->setStyleSheet(QString());
@@ -285,11 +291,11 @@ void TFrmP2PFileForm::OnNotifyFileEvent(const TP2PFileEvent& event) {
         name = name.mid(name.lastIndexOf(u'\\') + 1);
         name = name.mid(name.lastIndexOf(u'/') + 1);
     }
-    page->runJavaScript(BuildPageCallback(
-        QStringLiteral("onLargeFileTrasferEvent"),
-        {TJsArg(IsSending()), TJsArg(QString::fromStdString(job->PeerUid())),
-         TJsArg(QString::fromStdString(event.Phase)), TJsArg(name), TJsArg(qint64(event.FileSize)),
-         TJsArg(qint64(event.StreamSize))}));
+    page->runJavaScript(
+        BuildPageCallback(QStringLiteral("onLargeFileTrasferEvent"),
+                          {TJsArg(IsSending()), TJsArg(QString::fromStdString(job->PeerUid())),
+                           TJsArg(QString::fromStdString(event.Phase)), TJsArg(name),
+                           TJsArg(qint64(event.FileSize)), TJsArg(qint64(event.StreamSize))}));
 }
 
 void TFrmP2PFileForm::closeEvent(QCloseEvent* event) {

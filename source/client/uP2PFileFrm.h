@@ -40,11 +40,11 @@ public:
 
 protected:
     struct Texts {
-        int Title;      // 7000 / 7001
+        int Title;  // 7000 / 7001
         const char* TitleText;
-        int Done;       // 7010 / 7012
+        int Done;  // 7010 / 7012
         const char* DoneText;
-        int Failed;     // 4036 / 4038
+        int Failed;  // 4036 / 4038
         const char* FailedText;
         int AutoClose;  // 7002 / 7003
         const char* AutoCloseText;
@@ -75,8 +75,8 @@ protected:
 
     void closeEvent(QCloseEvent* event) override;
 
-    QVBoxLayout* FTop = nullptr;         // the subclass's top rows
-    QHBoxLayout* FButtons = nullptr;     // the subclass's buttons, before cancel
+    QVBoxLayout* FTop = nullptr;      // the subclass's top rows
+    QHBoxLayout* FButtons = nullptr;  // the subclass's buttons, before cancel
     QLabel* FLblSummary = nullptr;
     QCheckBox* FChkAutoClose = nullptr;
     QPushButton* FBtnCancel = nullptr;

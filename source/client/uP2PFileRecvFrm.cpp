@@ -114,8 +114,9 @@ void TFrmP2PFileRecv::BtnOKClick() {
     LogThread->Log(QStringLiteral("EVENT"), QStringLiteral("TFrmP2PFileRecv.BtnOKClick"));
     if (!QFileInfo(FTargetFolder).isDir()) {
         Main->ThreadMessageBox(P2PLang(1000, "제플로 메신저"),
-                               P2PLang(5006, "지정된 폴더가 존재하지 않습니다. 다운로드 폴더를 "
-                                             "선택해주세요."));
+                               P2PLang(5006,
+                                       "지정된 폴더가 존재하지 않습니다. 다운로드 폴더를 "
+                                       "선택해주세요."));
         return;
     }
     EnabledRecvButtons(false);
@@ -144,8 +145,7 @@ QString TFrmP2PFileRecv::CurrentFileText(std::int64_t index) const {
     }
     const TP2PFileDataDetailInfoFile& entry = files[size_t(index)];
     const QString name = QString::fromStdString(entry.Name);
-    return entry.DirPath.empty() ? name
-                                 : QString::fromStdString(entry.DirPath) + u'\\' + name;
+    return entry.DirPath.empty() ? name : QString::fromStdString(entry.DirPath) + u'\\' + name;
 }
 
 void TFrmP2PFileRecv::AfterSuccess() {

@@ -1,5 +1,6 @@
 #include "uP2PFileSendFrm.h"
 
+#include "WebPage.h"
 #include "uCommon_files.h"
 #include "uCommon_text.h"
 #include "uCommon_window.h"
@@ -9,7 +10,6 @@
 #include "uP2PFileClient.h"
 #include "uPageCallbacks.h"
 #include "uProductInfo.h"
-#include "WebPage.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -110,9 +110,8 @@ TFrmP2PFileSend::TFrmP2PFileSend(QWidget* owner)
         FBtnRecvAdd->setEnabled(false);
         FBtnRecvAdd->hide();
     }
-    FBtnDelete = new QPushButton(QStringLiteral("[") + P2PLang(3011, "선택 삭제") +
-                                     QStringLiteral("]"),
-                                 PanelBase());
+    FBtnDelete = new QPushButton(
+        QStringLiteral("[") + P2PLang(3011, "선택 삭제") + QStringLiteral("]"), PanelBase());
     FBtnDelete->setObjectName(QStringLiteral("BtnDelete"));
     FBtnDelete->setFlat(true);
     FBtnDelete->hide();
@@ -130,8 +129,9 @@ TFrmP2PFileSend::TFrmP2PFileSend(QWidget* owner)
     connect(FBtnFileAdd, &QPushButton::clicked, this, &TFrmP2PFileSend::BtnFileAddClick);
     connect(FBtnOK, &QPushButton::clicked, this, &TFrmP2PFileSend::BtnOKClick);
     connect(FBtnDelete, &QPushButton::clicked, this, &TFrmP2PFileSend::DeleteFiles);
-    connect(FileList(), &QTreeWidget::itemSelectionChanged, this,
-            [this] { FBtnDelete->setVisible(FControlsOn && !FileList()->selectedItems().isEmpty()); });
+    connect(FileList(), &QTreeWidget::itemSelectionChanged, this, [this] {
+        FBtnDelete->setVisible(FControlsOn && !FileList()->selectedItems().isEmpty());
+    });
     connect(FileList(), &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (!FControlsOn || FileList()->selectedItems().isEmpty()) {
             return;
@@ -142,12 +142,11 @@ TFrmP2PFileSend::TFrmP2PFileSend(QWidget* owner)
     });
     InitAutoClose();
     const QString summary = P2PLang(5007, "파일/폴더를 추가해주세요.");
-    FLblSummary->setText(MyInfo.GpsP2PFileSize > 0
-                             ? summary + QStringLiteral(" (") + P2PLang(4028, "제한 용량") +
-                                   QStringLiteral(" : ") +
-                                   TCommonClass::GetFileSizeText(MyInfo.GpsP2PFileSize) +
-                                   QStringLiteral(")")
-                             : summary);
+    FLblSummary->setText(
+        MyInfo.GpsP2PFileSize > 0
+            ? summary + QStringLiteral(" (") + P2PLang(4028, "제한 용량") + QStringLiteral(" : ") +
+                  TCommonClass::GetFileSizeText(MyInfo.GpsP2PFileSize) + QStringLiteral(")")
+            : summary);
 }
 
 TFrmP2PFileSend* TFrmP2PFileSend::OpenP2PFileSendForm(const TOpenP2PFileSendFormEventData& request,
@@ -162,7 +161,8 @@ TFrmP2PFileSend* TFrmP2PFileSend::OpenP2PFileSendForm(const TOpenP2PFileSendForm
     if (request.SendNow && trusted) {
         form->BtnOKClick();
     } else if (request.SendNow) {
-        Log(QStringLiteral("TFrmP2PFileSend.OpenP2PFileSendForm : send-now waits for the user: "
+        Log(
+            QStringLiteral("TFrmP2PFileSend.OpenP2PFileSendForm : send-now waits for the user: "
                            "files not chosen in this client"));
     }
     return form;
@@ -201,9 +201,9 @@ void TFrmP2PFileSend::BtnRecvUserAddClick() {
     if (!FBtnRecvAdd->isEnabled() || page == nullptr) {
         return;
     }
-    page->runJavaScript(BuildPageCallback(
-        QStringLiteral("requestSelectUserForm"),
-        {TJsArg(qint64(winId())), TJsArg(FRecvUids.join(QStringLiteral(",")))}));
+    page->runJavaScript(
+        BuildPageCallback(QStringLiteral("requestSelectUserForm"),
+                          {TJsArg(qint64(winId())), TJsArg(FRecvUids.join(QStringLiteral(",")))}));
 }
 
 bool TFrmP2PFileSend::ResponseSelectUserFormFor(qint64 handle, bool selected, const QString& uids,
@@ -256,8 +256,9 @@ void TFrmP2PFileSend::AddFiles(const QStringList& paths, bool show) {
         }
         topLevel << path;
         if (FPaths.size() + batchPaths.size() > limit) {
-            MessageBox(LimitText(7007, "한 번에 전송할 수 있는 파일 및 폴더의 총 개수는 %s개로 제한됩니다.",
-                                 QString::number(limit)));
+            MessageBox(LimitText(
+                7007, "한 번에 전송할 수 있는 파일 및 폴더의 총 개수는 %s개로 제한됩니다.",
+                QString::number(limit)));
             return;
         }
     }
@@ -364,19 +365,21 @@ void TFrmP2PFileSend::BtnOKClick() {
             total += QFileInfo(path).size();
         }
     }
-    const int refusal = P2PFileSendRefusal(
-        MyInfo.GpsP2PFileUse == u"Y", MyInfo.GpsP2PFileP2PUse == u"Y",
-        MyInfo.GpsP2PFileGWUse == u"Y", int(FPaths.size()), MyInfo.P2PMaxFileCount, total,
-        MyInfo.GpsP2PFileSize);
+    const int refusal =
+        P2PFileSendRefusal(MyInfo.GpsP2PFileUse == u"Y", MyInfo.GpsP2PFileP2PUse == u"Y",
+                           MyInfo.GpsP2PFileGWUse == u"Y", int(FPaths.size()),
+                           MyInfo.P2PMaxFileCount, total, MyInfo.GpsP2PFileSize);
     if (refusal != 0) {
         const QString size = TCommonClass::GetFileSizeText(MyInfo.GpsP2PFileSize);
         const QString count = QString::number(MyInfo.P2PMaxFileCount);
         const QString text =
-            refusal == 7004   ? P2PLang(7004, "대용량 파일 전송 권한이 없습니다.")
+            refusal == 7004 ? P2PLang(7004, "대용량 파일 전송 권한이 없습니다.")
             : refusal == 7005 ? P2PLang(7005, "전송할 파일 정보가 존재하지 않습니다.") +
                                     QStringLiteral(" ") + P2PLang(7006, "보낼 파일을 추가해주세요.")
             : refusal == 7007
-                ? LimitText(7007, "한 번에 전송할 수 있는 파일 및 폴더의 총 개수는 %s개로 제한됩니다.", count)
+                ? LimitText(7007,
+                            "한 번에 전송할 수 있는 파일 및 폴더의 총 개수는 %s개로 제한됩니다.",
+                            count)
                 : LimitText(7008, "한 번에 전송할 수 있는 총 크기는 %s로 제한됩니다.", size);
         MessageBox(text);
         EnabledAttachFile(true);
@@ -395,8 +398,12 @@ void TFrmP2PFileSend::BtnOKClick() {
         if (FRecvUids.at(i).trimmed().isEmpty()) {
             continue;
         }
-        TOpenP2PFileSendFormEventData one{FRequest.MyNick, FRequest.MyUserId, FRecvUids.at(i),
-                                          FRecvNames.value(i), FRecvUserIds.value(i), true,
+        TOpenP2PFileSendFormEventData one{FRequest.MyNick,
+                                          FRequest.MyUserId,
+                                          FRecvUids.at(i),
+                                          FRecvNames.value(i),
+                                          FRecvUserIds.value(i),
+                                          true,
                                           rows.join(QStringLiteral("\r\n"))};
         OpenP2PFileSendForm(one, true);
     }

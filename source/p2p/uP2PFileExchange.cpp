@@ -84,30 +84,28 @@ void TP2PFileExchange::FailOver(int textId) {
     FRelayPending = true;
     const TP2PFileSettings& settings = FJob->Settings();
     std::weak_ptr<TP2PFileExchange> weak = weak_from_this();
-    FJob->ConnectToServerP2PFile(settings.RelayHost, settings.RelayPort, true,
-                                 [weak](bool connected) {
-                                     const auto self = weak.lock();
-                                     if (!self || self->FJob->IsDestroyed()) {
-                                         return;
-                                     }
-                                     self->FRelayPending = false;
-                                     if (!connected) {
-                                         self->Send("result", "2");
-                                         self->FJob->DoWorkFailed(P2PFileText::RelayConnectFailed,
-                                                                  false);
-                                         return;
-                                     }
-                                     self->FRelayConnected = true;
-                                     self->FJob->ActionMessage(P2PActionMessageStatus,
-                                                               P2PFileStatusText::RelayConnected);
-                                     if (self->FJob->IsSendRole()) {
-                                         self->StartRelayTransfer();
-                                         self->Send("result", "3");
-                                     } else if (self->FRelayThreeArrived) {
-                                         self->StartRelayTransfer();
-                                         self->Send("result", "3");
-                                     }
-                                 });
+    FJob->ConnectToServerP2PFile(
+        settings.RelayHost, settings.RelayPort, true, [weak](bool connected) {
+            const auto self = weak.lock();
+            if (!self || self->FJob->IsDestroyed()) {
+                return;
+            }
+            self->FRelayPending = false;
+            if (!connected) {
+                self->Send("result", "2");
+                self->FJob->DoWorkFailed(P2PFileText::RelayConnectFailed, false);
+                return;
+            }
+            self->FRelayConnected = true;
+            self->FJob->ActionMessage(P2PActionMessageStatus, P2PFileStatusText::RelayConnected);
+            if (self->FJob->IsSendRole()) {
+                self->StartRelayTransfer();
+                self->Send("result", "3");
+            } else if (self->FRelayThreeArrived) {
+                self->StartRelayTransfer();
+                self->Send("result", "3");
+            }
+        });
 }
 
 void TP2PFileExchange::StartRelayTransfer() {

@@ -27,17 +27,18 @@ public:
 
 // Language texts the exchange shows as status lines.
 namespace P2PFileStatusText {
-inline constexpr int Connecting = 4048;         // "연결 시도 중"
-inline constexpr int Connected = 4049;          // "연결 성공"
-inline constexpr int RelayConnecting = 4050;    // "서버 연결 시도 중"
-inline constexpr int RelayConnected = 4051;     // "서버 연결 성공"
+inline constexpr int Connecting = 4048;       // "연결 시도 중"
+inline constexpr int Connected = 4049;        // "연결 성공"
+inline constexpr int RelayConnecting = 4050;  // "서버 연결 시도 중"
+inline constexpr int RelayConnected = 4051;   // "서버 연결 성공"
 }  // namespace P2PFileStatusText
 
 class TP2PFileExchange : public std::enable_shared_from_this<TP2PFileExchange> {
 public:
     // me: this side's sender object (uid, nick, log-in id); clienttype and p2pmode are filled
     // here.
-    TP2PFileExchange(IP2PFileSignalHost& host, TP2PFileWorkPtr job, TP2PFileDataDetailInfoSender me);
+    TP2PFileExchange(IP2PFileSignalHost& host, TP2PFileWorkPtr job,
+                     TP2PFileDataDetailInfoSender me);
 
     const TP2PFileWorkPtr& Job() const { return FJob; }
 

@@ -23,9 +23,9 @@ public:
                         const std::string& jsonText = {});
     // A packet as the page hands it over: the body is Base64 of code-page text. Throws
     // std::runtime_error ("Base64: Incorrect string format", or the JSON parser's message).
-    static TP2PFilePacketClass FromPage(std::string workId, std::string targetUid,
-                                        std::string kind, std::string direction,
-                                        std::string status, const std::string& base64Body);
+    static TP2PFilePacketClass FromPage(std::string workId, std::string targetUid, std::string kind,
+                                        std::string direction, std::string status,
+                                        const std::string& base64Body);
 
     std::string WorkId, TargetUid, Kind, Direction, Status;
 

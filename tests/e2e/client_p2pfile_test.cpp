@@ -19,9 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ostream>
 #include <map>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -123,10 +123,11 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < deadline) {
             std::string found;
-            XDo({"search", "--all", "--onlyvisible", "--pid", QString::number(client.pid()), "--name",
-                 text},
+            XDo({"search", "--all", "--onlyvisible", "--pid", QString::number(client.pid()),
+                 "--name", text},
                 &found);
-            const QStringList windows = QString::fromStdString(found).split('\n', Qt::SkipEmptyParts);
+            const QStringList windows =
+                QString::fromStdString(found).split('\n', Qt::SkipEmptyParts);
             if (!windows.isEmpty()) {
                 return windows.first();
             }
@@ -158,9 +159,9 @@ protected:
         XDo({"search", "--onlyvisible", "--pid", QString::number(client.pid())}, &found);
         const QString window = QString::fromStdString(found).section('\n', 0, 0);
         EXPECT_TRUE(Activate(window));
-        for (const auto& [key, text] : {std::pair{QStringLiteral("shift+Tab"), QStringLiteral("DEMO")},
-                                        std::pair{QStringLiteral("Tab"), id},
-                                        std::pair{QStringLiteral("Tab"), password}}) {
+        for (const auto& [key, text] :
+             {std::pair{QStringLiteral("shift+Tab"), QStringLiteral("DEMO")},
+              std::pair{QStringLiteral("Tab"), id}, std::pair{QStringLiteral("Tab"), password}}) {
             XDo({"key", "--delay", "50", key, "ctrl+a", "BackSpace"});
             XDo({"type", "--delay", "30", text});
         }
@@ -173,7 +174,8 @@ protected:
     void SavePicture(const QString& name) const {
         const QString folder = QStringLiteral(NEMRIX_SCREENSHOT_DIR "/client_p2pfile");
         QDir().mkpath(folder);
-        EXPECT_TRUE(testsupport::GrabDisplay(display_->display()).save(folder + "/" + name + ".png"));
+        EXPECT_TRUE(
+            testsupport::GrabDisplay(display_->display()).save(folder + "/" + name + ".png"));
     }
 
     std::unique_ptr<testsupport::XvfbSession> display_;
@@ -219,8 +221,8 @@ TEST_P(P2PFileTransfer, AFolderOfferedThroughThePageArrivesWholeInTheReceiversFo
     // B: the offer opens without taking the focus; B brings it up and accepts.
     const QString recv = WaitForWindow(b, QString::fromUtf8("대용량 파일 받기"));
     ASSERT_FALSE(recv.isEmpty()) << a_.eventLog().join('\n').toStdString() << "\n=====\n"
-                                 << b_.eventLog().join('\n').toStdString()
-                                 << server_->errorOutput() << Boxes(a_) << Boxes(b_);
+                                 << b_.eventLog().join('\n').toStdString() << server_->errorOutput()
+                                 << Boxes(a_) << Boxes(b_);
     EXPECT_NE(testsupport::ReadWindowState(display_->display()).active, recv.toULong());
     SavePicture(QString::fromLatin1(route.Name) + "-receive-window-offer");
     ASSERT_TRUE(Activate(recv));
@@ -232,8 +234,10 @@ TEST_P(P2PFileTransfer, AFolderOfferedThroughThePageArrivesWholeInTheReceiversFo
         << server_->errorOutput();
     QThread::msleep(700);
     SavePicture(QString::fromLatin1(route.Name) + "-transfer-during");
-    ASSERT_TRUE(a_.waitForLog("TFrmP2PFileSend.OnNotifyActionEndEvent : True", 120s)) << a_.clientErrors();
-    ASSERT_TRUE(b_.waitForLog("TFrmP2PFileRecv.OnNotifyActionEndEvent : True", 120s)) << b_.clientErrors();
+    ASSERT_TRUE(a_.waitForLog("TFrmP2PFileSend.OnNotifyActionEndEvent : True", 120s))
+        << a_.clientErrors();
+    ASSERT_TRUE(b_.waitForLog("TFrmP2PFileRecv.OnNotifyActionEndEvent : True", 120s))
+        << b_.clientErrors();
     QThread::msleep(700);
     SavePicture(QString::fromLatin1(route.Name) + "-transfer-end");
 
@@ -244,8 +248,7 @@ TEST_P(P2PFileTransfer, AFolderOfferedThroughThePageArrivesWholeInTheReceiversFo
     }
     ASSERT_FALSE(received.isEmpty());
     EXPECT_EQ(Tree(received), Tree(offer));
-    const bool relayed =
-        server_->errorOutput().find("p2p relay: paired work") != std::string::npos;
+    const bool relayed = server_->errorOutput().find("p2p relay: paired work") != std::string::npos;
     EXPECT_EQ(relayed, route.ThroughRelay) << server_->errorOutput();
     // The session ends with the transfer windows still open: both clients end.
     a.terminate();

@@ -83,7 +83,8 @@ int TPage::SendMessageP2PFile(const TP2PFilePacketClass& packet, const std::stri
         QCoreApplication::instance(),
         [peer, workId = packet.WorkId, target = packet.TargetUid, kind = packet.Kind,
          direction = packet.Direction, status = packet.Status, body = packet.EncodedBody()] {
-            peer->Receive(TP2PFilePacketClass::FromPage(workId, target, kind, direction, status, body));
+            peer->Receive(
+                TP2PFilePacketClass::FromPage(workId, target, kind, direction, status, body));
         },
         Qt::QueuedConnection);
     return 1;
@@ -105,10 +106,10 @@ TP2PFileDataDetailInfoIP TPage::LocalAddresses() {
 struct TScenario {
     const char* Name;
     std::vector<std::string> SenderAdvertise, ReceiverAdvertise;
-    bool Direct = true;    // both sides may listen
-    bool Relay = false;    // both sides may use the relay
+    bool Direct = true;  // both sides may listen
+    bool Relay = false;  // both sides may use the relay
     bool Succeeds = true;
-    int EndText = 0;       // on failure, both sides
+    int EndText = 0;          // on failure, both sides
     std::string SenderSends;  // the sender's packets, in order
 };
 
@@ -139,7 +140,8 @@ TEST_P(P2PFileExchange, BothSidesReachTheEndTheExchangeLeadsTo) {
         side->Settings.RelayHost = "127.0.0.1";
         side->Settings.RelayPort = relay.Port();
         side->Settings.Pacing = TP2PFilePacing::Off();
-        side->Module = std::make_unique<TP2PFileModule>(P2PQueuedPoster(QCoreApplication::instance()));
+        side->Module =
+            std::make_unique<TP2PFileModule>(P2PQueuedPoster(QCoreApplication::instance()));
     }
     sender.Peer = &receiver;
     receiver.Peer = &sender;
@@ -150,7 +152,8 @@ TEST_P(P2PFileExchange, BothSidesReachTheEndTheExchangeLeadsTo) {
     sending.PeerUid = receiver.Uid;
     sending.Files = OfferOf({source.Path() / "폴더 하나"});
     sender.Exchange = std::make_shared<TP2PFileExchange>(
-        sender.Page, TP2PFileWorkInfo::Create(*sender.Module, sending, sender.Settings, sender.Events),
+        sender.Page,
+        TP2PFileWorkInfo::Create(*sender.Module, sending, sender.Settings, sender.Events),
         Me(sender.Uid, "보내는 \"이\"", "s"));
     ASSERT_EQ(sender.Exchange->SendProposeS2RPacket("1"), 1);
 
@@ -182,17 +185,46 @@ TEST_P(P2PFileExchange, BothSidesReachTheEndTheExchangeLeadsTo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, P2PFileExchange,
-    testing::Values(
-        TScenario{"SenderListens", {"127.0.0.1"}, {"127.0.0.1"}, true, false, true, 0,
-                  "propose s2r 1, connect s2r 1"},
-        TScenario{"FirstAddressRefusedThenTheNext", {"127.0.0.9", "127.0.0.1"}, {}, true, false,
-                  true, 0, "propose s2r 1, connect s2r 1"},
-        TScenario{"ReceiverListens", {"127.0.0.9"}, {"127.0.0.1"}, true, false, true, 0,
-                  "propose s2r 1, connect s2r 1, result s2r 1"},
-        TScenario{"ThroughTheRelay", {}, {}, false, true, true, 0,
-                  "propose s2r 1, connect s2r 0, result s2r 0, result s2r 3"},
-        TScenario{"NoPathAndNoRelay", {}, {}, false, false, false, 5001,
-                  "propose s2r 1, connect s2r 0, result s2r 0"}),
+    testing::Values(TScenario{"SenderListens",
+                              {"127.0.0.1"},
+                              {"127.0.0.1"},
+                              true,
+                              false,
+                              true,
+                              0,
+                              "propose s2r 1, connect s2r 1"},
+                    TScenario{"FirstAddressRefusedThenTheNext",
+                              {"127.0.0.9", "127.0.0.1"},
+                              {},
+                              true,
+                              false,
+                              true,
+                              0,
+                              "propose s2r 1, connect s2r 1"},
+                    TScenario{"ReceiverListens",
+                              {"127.0.0.9"},
+                              {"127.0.0.1"},
+                              true,
+                              false,
+                              true,
+                              0,
+                              "propose s2r 1, connect s2r 1, result s2r 1"},
+                    TScenario{"ThroughTheRelay",
+                              {},
+                              {},
+                              false,
+                              true,
+                              true,
+                              0,
+                              "propose s2r 1, connect s2r 0, result s2r 0, result s2r 3"},
+                    TScenario{"NoPathAndNoRelay",
+                              {},
+                              {},
+                              false,
+                              false,
+                              false,
+                              5001,
+                              "propose s2r 1, connect s2r 0, result s2r 0"}),
     [](const testing::TestParamInfo<TScenario>& info) { return std::string(info.param.Name); });
 
 // A cancel from the receiver ends the sender with the peer's cancel text.
@@ -203,7 +235,8 @@ TEST(P2PFileExchangeCancel, TheReceiversCancelEndsTheSender) {
     receiver.Uid = "uid-r";
     for (TSide* side : {&sender, &receiver}) {
         side->Settings = TestSettings(side->Uid);
-        side->Module = std::make_unique<TP2PFileModule>(P2PQueuedPoster(QCoreApplication::instance()));
+        side->Module =
+            std::make_unique<TP2PFileModule>(P2PQueuedPoster(QCoreApplication::instance()));
     }
     sender.Peer = &receiver;
     receiver.Peer = &sender;
@@ -214,7 +247,8 @@ TEST(P2PFileExchangeCancel, TheReceiversCancelEndsTheSender) {
     sending.PeerUid = receiver.Uid;
     sending.Files = OfferOf({source.Path() / "x.txt"});
     sender.Exchange = std::make_shared<TP2PFileExchange>(
-        sender.Page, TP2PFileWorkInfo::Create(*sender.Module, sending, sender.Settings, sender.Events),
+        sender.Page,
+        TP2PFileWorkInfo::Create(*sender.Module, sending, sender.Settings, sender.Events),
         Me(sender.Uid, "s", "s"));
     TP2PFilePacketClass cancel(sender.Exchange->Job()->WorkId(), sender.Uid, "message", "r2s", "0");
     cancel.SetSender({receiver.Uid, "r", "r", "pc", "p"});

@@ -19,9 +19,9 @@ TEST(P2PFilePacket, TheBodySurvivesThePagesFormWithKoreanAndQuotedTexts) {
     packet.SetFiles({0, "", "/home/u/자료 폴더", 0, "", "D"});
     packet.SetFiles({1, "자료 폴더", "/home/u/자료 폴더/큰 파일.bin", 5000000000, "123", "F"});
 
-    const TP2PFilePacketClass back = TP2PFilePacketClass::FromPage(
-        packet.WorkId, packet.TargetUid, packet.Kind, packet.Direction, packet.Status,
-        packet.EncodedBody());
+    const TP2PFilePacketClass back =
+        TP2PFilePacketClass::FromPage(packet.WorkId, packet.TargetUid, packet.Kind,
+                                      packet.Direction, packet.Status, packet.EncodedBody());
     EXPECT_EQ(back.GetSender().nick, "김 \"따옴표\" \\");
     EXPECT_EQ(back.GetIP().Private[1], "10.0.0.2");
     EXPECT_EQ(back.GetIP().Port, 55713);
@@ -50,7 +50,8 @@ TEST(P2PFilePacket, BodiesThatAreNotBase64OrNotJsonAreRefused) {
             << body;
     }
     // A null entry is no entry.
-    const TP2PFilePacketClass nulls("w", "t", "propose", "s2r", "1", R"({"file":[null,{"name":"x"}]})");
+    const TP2PFilePacketClass nulls("w", "t", "propose", "s2r", "1",
+                                    R"({"file":[null,{"name":"x"}]})");
     TP2PFileDataDetailInfoFile entry;
     EXPECT_FALSE(nulls.GetFile(0, entry));
     EXPECT_TRUE(nulls.GetFile(1, entry));

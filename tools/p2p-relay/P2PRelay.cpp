@@ -153,7 +153,8 @@ void P2PRelay::pair(int first, const std::string& firstHeader, int second,
     const int receiver = firstIsReceiver ? first : second;
     const int sender = firstIsReceiver ? second : first;
     const std::string& call = firstIsReceiver ? firstHeader : secondHeader;
-    if (field(call, 75, 11) != P2PFileCommand::Call || !writeAll(sender, call.data(), call.size())) {
+    if (field(call, 75, 11) != P2PFileCommand::Call ||
+        !writeAll(sender, call.data(), call.size())) {
         platform::tcp::shutdown(sender);
         platform::tcp::shutdown(receiver);
         return;
