@@ -8,6 +8,9 @@
 #include "Process.h"
 #include "XvfbSession.h"
 
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -83,7 +86,7 @@ void PrintTo(const TRoute& route, std::ostream* out) {
     *out << route.Name;
 }
 
-class P2PFileTransfer : public testing::TestWithParam<TRoute> {
+class P2PClients : public testing::Test {
 protected:
     void SetUp() override {
         std::string error;
@@ -183,6 +186,8 @@ protected:
     ClientSandbox a_, b_;
 };
 
+class P2PFileTransfer : public P2PClients, public testing::WithParamInterface<TRoute> {};
+
 TEST_P(P2PFileTransfer, AFolderOfferedThroughThePageArrivesWholeInTheReceiversFolder) {
     const TRoute& route = GetParam();
     const QString offer = a_.path("offer");
@@ -257,6 +262,65 @@ TEST_P(P2PFileTransfer, AFolderOfferedThroughThePageArrivesWholeInTheReceiversFo
     const auto endB = b.wait(60s);
     EXPECT_TRUE(endA && *endA != -1) << (endA ? *endA : 999);
     EXPECT_TRUE(endB && *endB != -1) << (endB ? *endB : 999);
+}
+
+// Packets a page could send, posted to the channel as another logged-on user: each is logged and
+// dropped, the receiver keeps running and writes nothing.
+TEST_F(P2PClients, BadPacketsThroughTheChannelAreDroppedAndTheReceiverGoesOn) {
+    ClientProcess& b = LogOn(b_, "kim", "kim1234");
+    httplib::Client http("127.0.0.1", server_->port());
+    const auto login = http.Post("/nemrix/loginProcess",
+                                 demoservertest::formBody(demoservertest::loginFields(
+                                     "DEMO", "demo", demoservertest::demoPassword)),
+                                 "application/x-www-form-urlencoded");
+    ASSERT_TRUE(login);
+    const std::string setCookie = login->get_header_value("Set-Cookie");
+    const httplib::Headers cookie{{"Cookie", setCookie.substr(0, setCookie.find(';'))}};
+    const std::string demoUid = "7d0c9a52-5f4e-4c1e-9a77-0b1e5d2c0001";
+    const std::string kimUid = "7d0c9a52-5f4e-4c1e-9a77-0b1e5d2c0002";
+    const std::string sender = R"("sender":{"uid":")" + demoUid + R"(","nick":"d","userid":"demo")";
+    const auto post = [&](const std::string& kind, const std::string& status,
+                          const std::string& body) {
+        const nlohmann::json packet = {
+            {"args",
+             {"file", "0123456789abcdef01234567", kimUid, kind, "s2r", status,
+              QByteArray::fromStdString(body).toBase64().toStdString(), "d", "f"}}};
+        const auto result =
+            http.Post("/nemrix/api/channel/send", cookie, packet.dump(), "application/json");
+        return result ? result->status : -1;
+    };
+    std::string many;
+    for (int i = 0; i < 101; ++i) {
+        many += (i ? "," : "") + std::string(R"({"index":)") + std::to_string(i) +
+                R"(,"dirpath":"","name":"f)" + std::to_string(i) +
+                R"(","size":1,"crc":"1","type":"F"})";
+    }
+    const std::string pc = R"(,"clienttype":"pc"})";
+    // Once kim's page polls, kim is online and the channel takes packets for kim.
+    int status = 0;
+    for (int turn = 0; turn < 100 && status != 200; ++turn) {
+        status = post("bogus", "1", "{" + sender + pc + "}");
+        QThread::msleep(200);
+    }
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(post("propose", "9", "{" + sender + pc + "}"), 200);
+    EXPECT_EQ(post("connect", "1", "{" + sender + pc + "}"), 200);  // no such transfer
+    EXPECT_EQ(post("propose", "1", "{" + sender + pc + R"( "file": [nonsense)"), 200);
+    EXPECT_EQ(post("propose", "1", "{" + sender + R"(,"clienttype":"web"}})"), 200);
+    EXPECT_EQ(post("propose", "1", "{" + sender + pc + R"(,"file":[)" + many + "]}"), 200);
+    for (int i = 0; i < 300; ++i) {
+        post("result", "1", "{" + sender + pc + "}");
+    }
+    for (const char* line :
+         {"OnSocketIOP2PFile Error: ", "not match ClientType",
+          "offer refused : ", "Recv : Not Found P2PFileWorkInfo : 0123456789abcdef01234567"}) {
+        EXPECT_TRUE(b_.waitForLog(line, 30s)) << line;
+    }
+    EXPECT_TRUE(b.running());
+    EXPECT_TRUE(WaitForWindow(b, QString::fromUtf8("대용량 파일 받기"), 2s).isEmpty());
+    b.terminate();
+    const auto end = b.wait(60s);
+    EXPECT_TRUE(end && *end != -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
