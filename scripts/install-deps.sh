@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     # build
-    build-essential cmake ninja-build ccache pkg-config
+    build-essential cmake ninja-build ccache pkg-config mold
     # Qt
     qt6-base-dev qt6-webengine-dev qt6-multimedia-dev libqt6webenginecore6-bin
     # libraries

@@ -6,7 +6,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${NEMRIX_BUILD_DIR:-$root/build}
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+# Only what this command runs: the programs, the sound module, the demo server and its update
+# folder, and the hive tool.
+NEMRIX_BUILD_DIR="$build_dir" NEMRIX_BUILD_TARGETS="nemrix nemrix_sound launcher nemrix-serviceAgent \
+    nemrix-demo-server demo_update_folder nemrix-reg" "$root/scripts/build.sh"
 "$root/scripts/register-install.sh" "$build_dir"
 if [ "$(id -u)" -eq 0 ]; then
     echo "Running as root: the browser's sandbox cannot be used and is switched off for this run."

@@ -8,8 +8,16 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${NEMRIX_BUILD_DIR:-$root/build}
 jobs=$(nproc)
 
-"$root/scripts/install-deps.sh"
-NEMRIX_BUILD_DIR="$build_dir" "$root/scripts/build.sh"
+# Runs a stage and prints how long it took, so a slow stage shows in the run's log.
+timed() {
+    local name=$1 started=$SECONDS
+    shift
+    "$@"
+    echo "== $name took $((SECONDS - started)) s"
+}
+
+timed "installing packages" "$root/scripts/install-deps.sh"
+NEMRIX_BUILD_DIR="$build_dir" timed "the build" "$root/scripts/build.sh"
 
 # No display here: Qt renders offscreen.
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
@@ -19,9 +27,10 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 
 echo "== all tests but the slow ones"
-ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" --timeout 300 -LE slow
+timed "the tests" ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" \
+    --timeout 300 -LE slow
 echo "== slow tests"
-ctest --test-dir "$build_dir" --output-on-failure --timeout 1800 -L slow
+timed "the slow tests" ctest --test-dir "$build_dir" --output-on-failure --timeout 1800 -L slow
 
 # Sanitizer builds: only suites that run no browser. Arguments: the sanitizer, the targets to
 # build, and the tests to run (a ctest name pattern).
@@ -49,12 +58,12 @@ window_logic_tests="client_uLoginForm_test client_uLoginReply_test client_uLogin
 if [ "${NEMRIX_SKIP_SANITIZERS:-0}" != 1 ]; then
     # Every suite that starts no browser.
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-        sanitizer_run address "tests_platform tests_lib tests_common tests_agent tests_p2p \
+        timed "the address sanitizer run" sanitizer_run address "tests_platform tests_lib tests_common tests_agent tests_p2p \
             tests_launcher demoserver_DemoServer_test demoserver_LoginRoad_test \
             demoserver_AgentSide_test demoserver_DataFolder_test $window_logic_tests" \
             "^(platform|lib|common|agent|p2p)_|^demoserver_(DemoServer|LoginRoad|AgentSide|DataFolder)_|^launcher_u(LauncherCommandLine|UpdateJsonInfo|UpdateProgress|UpdateIntegrity|UpdateInstall|Service_NemrixServiceAgent)_|^($(echo $window_logic_tests | tr ' ' '|'))\\."
     TSAN_OPTIONS=halt_on_error=1 \
-        sanitizer_run thread "tests_p2p tests_agent common_uLogThread_test" \
+        timed "the thread sanitizer run" sanitizer_run thread "tests_p2p tests_agent common_uLogThread_test" \
             "^(p2p_|agent_|common_uLogThread)"
 fi
 
@@ -65,5 +74,5 @@ fi
 if [ "${NEMRIX_SKIP_FUZZ:-0}" != 1 ]; then
     echo "== fuzz harnesses"
     NEMRIX_FUZZ_SEED=${NEMRIX_FUZZ_SEED:-1} NEMRIX_FUZZ_TOTAL_SECONDS=${NEMRIX_FUZZ_BUDGET:-90} \
-        "$root/scripts/fuzz.sh"
+        timed "the fuzz run" "$root/scripts/fuzz.sh"
 fi

@@ -12,7 +12,21 @@ port=${NEMRIX_DEMO_SERVER_PORT:-7880}
 server_pid=
 server_folder=
 
+reg=$build_dir/tools/reg/nemrix-reg
+key_path='HKLM\Software\Zephlor'
+registered_key=
+
+# The demo server's update key leaves the machine hive with the run that put it there, unless
+# someone has replaced it meanwhile.
+forget_update_key() {
+    [ -n "$registered_key" ] || return 0
+    if "$reg" query "$key_path" /v UpdatePublicKey 2>/dev/null | grep -qF "$registered_key"; then
+        "$reg" delete "$key_path" /v UpdatePublicKey /f >/dev/null 2>&1 || true
+    fi
+}
+
 stop_server() {
+    forget_update_key
     if [ -n "$server_pid" ]; then
         kill "$server_pid" 2>/dev/null || true
         wait "$server_pid" 2>/dev/null || true
@@ -46,11 +60,15 @@ else
         exit 1
     fi
     echo "Demo server: http://127.0.0.1:$port/ (stopped when the command ends)"
-    # The launcher checks the manifest's signature against this run's key where the machine
-    # hive takes it.
-    if "$build_dir/tools/reg/nemrix-reg" add 'HKLM\Software\Zephlor' /v UpdatePublicKey \
-        /t REG_SZ /d "$(cat "$server_folder/update-key/update-public.pem")" /f >/dev/null 2>&1; then
-        echo "Registered the demo server's update key in the machine hive."
+    # The launcher trusts only keys of the installation: this run's key is registered in the
+    # machine hive for the run, never in place of a key someone else put there.
+    if "$reg" query "$key_path" /v UpdatePublicKey >/dev/null 2>&1; then
+        echo "The machine hive already holds an update key; left as it is (the demo server's"
+        echo "updates are refused unless that key is the demo server's)."
+    elif "$reg" add "$key_path" /v UpdatePublicKey /t REG_SZ \
+        /d "$(cat "$server_folder/update-key/update-public.pem")" /f >/dev/null 2>&1; then
+        registered_key=$(sed -n 2p "$server_folder/update-key/update-public.pem")
+        echo "Registered the demo server's update key in the machine hive for this run."
     fi
 fi
 echo "Log in with company code DEMO, id demo, password demo1234."

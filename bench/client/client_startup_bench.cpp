@@ -1,8 +1,8 @@
 // Start-up time of the client, from exec to its running message loop (its main window answers
 // on the hand-over channel), beside a bare Qt WebEngine program started and timed the same way.
 // The two take turns, so that a change in the machine's load weighs on both alike.
-#include "HandOver.h"
 #include "Process.h"
+#include "StartBench.h"
 
 #include <sys/wait.h>
 
@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,26 +21,6 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-void SetUpSandbox(const fs::path& root) {
-    for (const char* folder : {"home/Documents", "config", "data", "runtime", "common", "hive"}) {
-        fs::create_directories(root / folder);
-    }
-    fs::permissions(root / "runtime", fs::perms::owner_all);
-    setenv("HOME", (root / "home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
-    setenv("NEMRIX_COMMON_APPDATA", (root / "common").c_str(), 1);
-    setenv("NEMRIX_HKCU_PATH", (root / "hive/HKCU.db").c_str(), 1);
-    setenv("NEMRIX_HKLM_PATH", (root / "hive/HKLM.db").c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-}
-
-bool Answers() {
-    return platform::handover::send("TFrmNemrix.UnicodeClass", {0, {}}, std::chrono::seconds(5))
-        .has_value();
-}
-
 // Milliseconds from exec to the first answer; -1 when the program did not come up.
 double TimeOneStart(const char* program) {
     const auto started = Clock::now();
@@ -49,7 +28,7 @@ double TimeOneStart(const char* program) {
     if (!pid) {
         return -1;
     }
-    while (!Answers()) {
+    while (!MainWindowAnswers()) {
         if (Clock::now() - started > std::chrono::seconds(60)) {
             platform::process::stop(*pid, std::chrono::seconds(5));
             return -1;
@@ -60,18 +39,6 @@ double TimeOneStart(const char* program) {
         std::chrono::duration<double, std::milli>(Clock::now() - started).count();
     platform::process::stop(*pid, std::chrono::seconds(30));
     return elapsed;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-std::string LoadAverage() {
-    std::ifstream file("/proc/loadavg");
-    std::string one, five, fifteen;
-    file >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
 }
 
 struct TProgram {
@@ -102,7 +69,7 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const fs::path root =
         fs::temp_directory_path() / ("nemrix-startup-bench-" + std::to_string(getpid()));
-    SetUpSandbox(root);
+    SetUpStartSandbox(root);
     // One warm-up of each, so both read their libraries from the page cache.
     TimeOneStart(BARE_PROGRAM);
     TimeOneStart(NEMRIX_PROGRAM);

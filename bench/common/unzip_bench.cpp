@@ -1,5 +1,6 @@
 // Extracts one archive of many small files with ExtractZipFile and with unzip, several rounds
-// each in the same run, and prints the median times and their ratio.
+// each in the same run, and prints the median times and their ratios: against unzip alone and
+// against unzip followed by the file-system flush the extraction ends with.
 
 #include "Process.h"
 #include "untUnzip.h"
@@ -79,6 +80,12 @@ bool RunUnzip(const QString& unzip, const QString& archive, const QString& targe
     return ran && ran->exitCode == 0;
 }
 
+bool RunSync(const QString& sync, const QString& target) {
+    const auto ran = platform::process::run({sync.toStdString(), {"-f", target.toStdString()}},
+                                            std::chrono::minutes(10));
+    return ran && ran->exitCode == 0;
+}
+
 }  // namespace
 
 int main() {
@@ -98,10 +105,19 @@ int main() {
     const double theirs = MedianSeconds(work.path(), "unzip", [&](const QString& target) {
         return RunUnzip(unzip, archive, target);
     });
+    // The extraction ends with a flush of the file system; unzip does not, so it is also timed
+    // followed by the same flush.
+    const QString sync = QStandardPaths::findExecutable("sync");
+    const double theirsFlushed =
+        MedianSeconds(work.path(), "unzip-sync", [&](const QString& target) {
+            return RunUnzip(unzip, archive, target) && RunSync(sync, target);
+        });
     std::printf("archive: %d files, %lld bytes\n", FileCount,
                 static_cast<long long>(QFile(archive).size()));
     std::printf("ExtractZipFile: %.3f s (median of %d)\n", ours, Rounds);
     std::printf("unzip:          %.3f s (median of %d)\n", theirs, Rounds);
+    std::printf("unzip + sync -f: %.3f s (median of %d)\n", theirsFlushed, Rounds);
     std::printf("ratio ExtractZipFile / unzip: %.2f\n", ours / theirs);
+    std::printf("ratio ExtractZipFile / (unzip + sync -f): %.2f\n", ours / theirsFlushed);
     return 0;
 }

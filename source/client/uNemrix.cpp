@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLoggingCategory>
 #include <QSocketNotifier>
 
 #include <exception>
@@ -139,12 +140,6 @@ int RunFirstInstance(QApplication& application, TProcessSearch& staleInstances) 
     return exitCode;
 }
 
-void HandOverToRunningInstance(const QStringList& arguments) {
-    const QString programPath = QString::fromStdString(platform::process::ownExecutable().string());
-    TCommonClass::SendCopyData(TFrmNemrix::GetUnicodeClassName(),
-                               BuildHandOverText(programPath, arguments.mid(1)));
-}
-
 // The modules' start and end bracket everything else the program does; they end in the
 // reverse order of their start.
 class TClientModules {
@@ -157,6 +152,20 @@ public:
     TClientModules(const TClientModules&) = delete;
     TClientModules& operator=(const TClientModules&) = delete;
 };
+
+// A second start: the start's log lines, then the command line handed to the running instance.
+int RunSecondStart(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    TClientModules modules;
+    LogEvent(QStringLiteral("###START###"));
+    FillAppInfo(TAppProgram::Client);
+    LogEvent(QStringLiteral("###DUPL CHECK###"));
+    const QString programPath = QString::fromStdString(platform::process::ownExecutable().string());
+    TCommonClass::SendCopyData(
+        TFrmNemrix::GetUnicodeClassName(),
+        BuildHandOverText(programPath, QCoreApplication::arguments().mid(1)));
+    return 0;
+}
 
 }  // namespace
 
@@ -185,10 +194,19 @@ std::optional<int> ReadRemoteDebuggingPort() {
 int NemrixMain(int argc, char** argv) {
     // Before any thread of ours exists: see ReserveRuntimeEnvironment.
     ReserveRuntimeEnvironment();
+    // A second start only hands its command line over: it takes the lock before anything else
+    // and so starts no browser, helper program or worker.
+    platform::InstanceLock instanceLock("Zephlor");
+    if (instanceLock.state() != platform::InstanceLock::State::First) {
+        return RunSecondStart(argc, argv);
+    }
     // Asked at once, to run beside the rest of the start: the desktop's proxy settings (from a
     // helper program) and the hives opened.
     auto proxyConfig = std::async(std::launch::async, &TCommonClass::GetIEProxyConfig);
     auto hives = std::async(std::launch::async, &platform::registry::openExistingHives);
+    // The engine's dump of its start parameters is for its developers; QT_LOGGING_RULES can
+    // still ask for it.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     OnRegisterCustomSchemes();
     QApplication application(argc, argv);
     // The same once the application object has loaded its plug-ins (the user lookup loads
@@ -216,13 +234,7 @@ int NemrixMain(int argc, char** argv) {
     }
 
     LogEvent(QStringLiteral("###DUPL CHECK###"));
-    platform::InstanceLock instanceLock("Zephlor");
-    if (instanceLock.state() == platform::InstanceLock::State::First) {
-        const int exitCode = RunFirstInstance(application, staleInstances);
-        instanceLock.release();
-        return exitCode;
-    }
-    HandOverToRunningInstance(QCoreApplication::arguments());
+    const int exitCode = RunFirstInstance(application, staleInstances);
     instanceLock.release();
-    return 0;
+    return exitCode;
 }

@@ -6,7 +6,9 @@
 #include <limits>
 
 int LauncherNumber(const QString& text) {
-    static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]{1,10}$"));
+    // Anchored at both ends: "$" alone would also take a number followed by a line break.
+    static const QRegularExpression wholeNumber(
+        QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]{1,10}")));
     if (!wholeNumber.match(text).hasMatch()) {
         return -1;
     }

@@ -36,13 +36,20 @@ void Pause(int milliseconds) {
 
 void StartClientLogged(const QString& installFolder) {
     QString error;
-    if (!StartClient(installFolder, {}, error)) {
+    if (StartClient(installFolder, {}, error) != TClientStart::Started) {
         LogEvent("StartMainProgram Error : " + error);
     }
 }
 
-// The three single switches.
+// The three single switches. A launcher that would refuse to start the client leaves a running
+// one alone rather than stop it for good.
 void RunSwitch(TLauncherCall call, const QString& installFolder) {
+    if (call != TLauncherCall::Kill && ClientStartRefused()) {
+        LogEvent(ClientRefusedLogLine());
+        TCommonClass::ShowMessageBox(ClientRefusedText(), LauncherText(1000),
+                                     MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+        return;
+    }
     if (call == TLauncherCall::Setup) {
         Pause(1000);
         StartClientLogged(installFolder);
@@ -165,14 +172,15 @@ int LauncherMain(int argc, char** argv) {
     {
         TFrmLaucher window;
         std::unique_ptr<TUpdateChain> chain;
+        // The installation's language first: the invalid-parameter box speaks it too.
+        GetRegCommonInfo();
+        window.SetTexts();
         if (command.Call == TLauncherCall::Invalid) {
             LogEvent(InvalidParamInfo(allArguments));
             ShowStopBoxAndQuit(
                 LauncherText(1000),
                 LauncherText(1236) + "\r\n" + LauncherText(1237) + "\r\n\r\n" + LauncherText(1238));
         } else {
-            GetRegCommonInfo();
-            window.SetTexts();
             const TUpdateArgs& args = command.Update;
             const QString workFolder = WorkFolderFor(args.Mode);
             QDir().mkpath(workFolder);

@@ -145,6 +145,20 @@ void TUpdateChain::LogClientStop(const QString& Step) {
 
 void TUpdateChain::NetworkCheck() {
     FView.MakeTopmost();
+    // Without a key of its own the installation can trust no update: refused before the client
+    // is stopped, so it keeps running.
+    QStringList notes;
+    FTrustedKeys = TrustedUpdateKeys(FInstallFolder, notes);
+    for (const QString& note : notes) {
+        LogThread->Log(QStringLiteral("ERROR"), "UpdatePublicKey Error : " + note);
+    }
+    if (FTrustedKeys.isEmpty()) {
+        RefuseManifest(QStringLiteral("no update public key is installed (the machine hive's "
+                                      "Software\\Zephlor UpdatePublicKey, or %1 beside the "
+                                      "launcher); ask the administrator to install one")
+                           .arg(UpdateKeyFileName));
+        return;
+    }
     if (!TCommonClass::IsNetworkAvailable()) {
         LogEvent(QStringLiteral("Not Available Network"));
         StopRun(LauncherText(1000), LauncherText(1058));
@@ -177,15 +191,13 @@ void TUpdateChain::StartStep() {
     FView.ShowProgressPage();
     SetStatus(LauncherText(1203));
     FManifestTag = 0;
-    if (FArgs.Mode == QLatin1String("full")) {
-        FullUpdate();
-    } else {
-        StartPartUpdate();
-    }
+    // The signed manifest comes first in both modes: it holds the full archive's hash too.
+    StartPartUpdate();
 }
 
 void TUpdateChain::FullUpdate() {
     LogEvent(QStringLiteral("FullUpdate"));
+    FManifestTag = -1;
     SetStatus(LauncherText(1208));
     FProgress.Begin(1);
     FView.SetProgress(FProgress);
@@ -193,7 +205,6 @@ void TUpdateChain::FullUpdate() {
 }
 
 void TUpdateChain::StartPartUpdate() {
-    FArgs.Mode = QStringLiteral("part");
     After(2000, &TUpdateChain::UpdateCheck);
 }
 
@@ -253,31 +264,65 @@ void TUpdateChain::RequestManifest() {
             return;
         }
         const QByteArray body = reply->readAll();
-        const QString key = UpdatePublicKeyPem();
-        if (key.isEmpty()) {
-            ManifestReceived(body);
-            return;
-        }
         // The signature lies beside the manifest.
         QNetworkReply* signature = Get(QUrl(FManifestInfo.Url + ".sig"), false);
         FManifestReply = signature;
-        connect(signature, &QNetworkReply::finished, this, [this, signature, body, key] {
+        connect(signature, &QNetworkReply::finished, this, [this, signature, body] {
             signature->deleteLater();
             if (const QString failure = ReplyFailure(signature); !failure.isEmpty()) {
                 ManifestFailed("signature: " + failure);
                 return;
             }
-            if (const QString refused = VerifyManifestSignature(body, signature->readAll(), key);
+            if (const QString refused =
+                    VerifyManifestSignature(body, signature->readAll(), FTrustedKeys);
                 !refused.isEmpty()) {
-                FManifestTag = -1;
-                LogThread->Log(QStringLiteral("ERROR"), "GetUpdateJsonInfo Error: " + refused);
-                StopRun(LauncherText(1000),
-                        QStringLiteral("업데이트 체크 에러: ") + Crlf() + Crlf() + refused);
+                RefuseManifest(refused);
                 return;
             }
-            ManifestReceived(body);
+            ManifestVerified(body);
         });
     });
+}
+
+// A signed manifest: its serial may not go back, and a full run needs the full archive's hash.
+void TUpdateChain::ManifestVerified(const QByteArray& Body) {
+    QString error;
+    const auto head = ReadUpdateManifestHead(Body, error);
+    if (!head) {
+        RefuseManifest(error);
+        return;
+    }
+    std::optional<quint32> installed;
+    try {
+        installed = InstalledUpdateSerial();
+    } catch (const std::exception& failure) {
+        RefuseManifest("cannot read the installed serial: " + QString::fromUtf8(failure.what()));
+        return;
+    }
+    if (installed && static_cast<quint32>(head->Serial) < *installed) {
+        RefuseManifest(QStringLiteral("the manifest's serial %1 is below the installed %2")
+                           .arg(head->Serial)
+                           .arg(*installed));
+        return;
+    }
+    FSerial = head->Serial;
+    if (FArgs.Mode == QLatin1String("full")) {
+        if (head->FullSha256.isEmpty()) {
+            RefuseManifest(QStringLiteral("the manifest gives no SHA-256 of ") + FullArchiveName);
+            return;
+        }
+        FFullSha256 = head->FullSha256;
+        FManifestBody = Body;
+        FullUpdate();
+        return;
+    }
+    ManifestReceived(Body);
+}
+
+void TUpdateChain::RefuseManifest(const QString& Reason) {
+    FManifestTag = -1;
+    LogThread->Log(QStringLiteral("ERROR"), "GetUpdateJsonInfo Error: " + Reason);
+    StopRun(LauncherText(1000), QStringLiteral("업데이트 체크 에러: ") + Crlf() + Crlf() + Reason);
 }
 
 // Every failed request goes into the retry path, so the six-try limit applies.
@@ -412,8 +457,9 @@ void TUpdateChain::DownloadDone() {
                       .arg(QFileInfo(path).size())
                       .arg(download.ContentLength);
     }
-    if (failure.isEmpty() && download.Entry && !download.Entry->Sha256.isEmpty() &&
-        QString::fromLatin1(download.Sha256.result().toHex()) != download.Entry->Sha256) {
+    const QString expected = download.Entry ? download.Entry->Sha256 : FFullSha256;
+    if (failure.isEmpty() &&
+        (expected.isEmpty() || QString::fromLatin1(download.Sha256.result().toHex()) != expected)) {
         failure = download.FileName + " does not match its SHA-256";
         SetStatus(Subject(1205, failure));
     }
@@ -484,7 +530,9 @@ void TUpdateChain::Unzip() {
     if (!installed.Ok) {
         StopFailedDownload();
     } else if (full) {
-        StartPartUpdate();
+        // The manifest already verified is applied to the files the full archive brought.
+        FArgs.Mode = QStringLiteral("part");
+        ManifestReceived(std::exchange(FManifestBody, QByteArray()));
     } else {
         DoUpdate();
     }
@@ -505,6 +553,9 @@ void TUpdateChain::UpdateComplete() {
         LogThread->Log(QStringLiteral("ERROR"),
                        "UpdateComplete Error : " + QString::fromUtf8(failure.what()));
     }
+    if (QString error; !RememberUpdateSerial(static_cast<quint32>(FSerial), error)) {
+        LogThread->Log(QStringLiteral("ERROR"), "UpdateSerial Error : " + error);
+    }
     FView.ShowCompleteNotice();
     After(3000, &TUpdateChain::StartMainProgram);
 }
@@ -514,7 +565,16 @@ void TUpdateChain::StartMainProgram() {
     const QString client = ClientProgramPath(FInstallFolder);
     LogEvent("StartMainProgram Main : " + client);
     QString error;
-    if (StartClient(FInstallFolder, {QStringLiteral("/nemrix_update")}, error)) {
+    const TClientStart started =
+        StartClient(FInstallFolder, {QStringLiteral("/nemrix_update")}, error);
+    if (started == TClientStart::Refused) {
+        FClientStopped = false;
+        FView.HideWindow();
+        LogEvent(error);
+        StopRun(LauncherText(1000), ClientRefusedText());
+        return;
+    }
+    if (started == TClientStart::Started) {
         FClientStopped = false;
     } else {
         LogEvent("StartMainProgram Error : " + error);
@@ -540,11 +600,16 @@ void TUpdateChain::StopRun(const QString& Caption, const QString& Text) {
         return;
     }
     FEnded = true;
+    QString text = Text;
     if (FClientStopped) {
         QString error;
-        if (!StartClient(FInstallFolder, {}, error)) {
+        const TClientStart started = StartClient(FInstallFolder, {}, error);
+        if (started == TClientStart::Refused) {
+            LogEvent(error);
+            text += Crlf() + Crlf() + ClientRefusedText();
+        } else if (started == TClientStart::Failed) {
             LogEvent("StartMainProgram Error : " + error);
         }
     }
-    FStopBox(Caption, Text);
+    FStopBox(Caption, text);
 }

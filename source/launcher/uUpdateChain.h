@@ -1,8 +1,8 @@
 #pragma once
-// The update run: network check, the client stopped, the full archive in full mode, the
-// manifest (up to six tries), the service agent, each selected archive downloaded, checked and
-// unpacked, the registry counters, the client started again. One step after another on the UI
-// thread, driven by one-shot timers and asynchronous requests.
+// The update run: network check (and a trusted update key), the client stopped, the signed
+// manifest (up to six tries), the full archive in full mode, the service agent, each selected
+// archive downloaded, checked and unpacked, the registry counters, the client started again. One
+// step after another on the UI thread, driven by one-shot timers and asynchronous requests.
 
 #include <QFile>
 #include <QObject>
@@ -60,7 +60,10 @@ private:
     void StartPartUpdate();
     void UpdateCheck();
     void RequestManifest();
+    void ManifestVerified(const QByteArray& Body);
     void ManifestReceived(const QByteArray& Body);
+    // Ends the run with the manifest's error box: the update is not trusted.
+    void RefuseManifest(const QString& Reason);
     void ManifestFailed(const QString& Reason);
     void ActOnManifest();
     void DoUpdate();
@@ -99,7 +102,10 @@ private:
     TUpdateJsonInfo FManifestInfo;
     QStringList FTargetFileList;
     int FManifestTag = 0;
-    QByteArray FManifestBody;
+    QByteArray FManifestBody;  // a full run's verified manifest, until the full archive is in
+    QStringList FTrustedKeys;
+    int FSerial = 0;
+    QString FFullSha256;
     QPointer<QNetworkReply> FManifestReply;
 
     int FUpdateIndex = 0;

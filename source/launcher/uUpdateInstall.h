@@ -1,7 +1,9 @@
 #pragma once
 // Unpacking an update archive without ever leaving a half-written installation: the archive is
-// extracted whole into a staging folder first, then each file is moved into place with one
-// rename (a file is either the old one or the new one, never a part of it).
+// extracted whole into a staging folder first; then every new file is put beside its target,
+// and only when all of them are there do they replace their targets, each with one rename. A
+// failure at any point (a full disk, a name in the way) takes every change back, so the
+// installation keeps all its old files or gets all the new ones.
 
 #include <QString>
 #include <QStringList>

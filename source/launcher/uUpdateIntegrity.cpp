@@ -1,13 +1,20 @@
 #include "uUpdateIntegrity.h"
 
+#include <QFile>
+#include <QRegularExpression>
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
 #include <memory>
 
-#include "uRegInfo.h"
+#include "Registry.h"
+#include "TrustedFile.h"
+#include "uCommon_text.h"
 
 namespace {
+
+namespace reg = platform::registry;
 
 template <typename T, void (*Free)(T*)>
 struct Deleter {
@@ -18,36 +25,102 @@ using PublicKey = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
 using Bio = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
 
 constexpr int Ed25519SignatureSize = 64;
+constexpr std::size_t MaxKeyFileBytes = 64 * 1024;
+const char* const MachineKeyPath = "Software\\Zephlor";
+
+// Each "-----BEGIN PUBLIC KEY----- ... -----END PUBLIC KEY-----" block of text.
+QStringList PemBlocks(const QString& text) {
+    static const QRegularExpression block(
+        QStringLiteral("-----BEGIN PUBLIC KEY-----[^-]*-----END PUBLIC KEY-----"));
+    QStringList blocks;
+    for (auto match = block.globalMatch(text); match.hasNext();) {
+        blocks << match.next().captured(0);
+    }
+    return blocks;
+}
+
+PublicKey Ed25519Key(const QString& pem) {
+    const QByteArray bytes = pem.toLatin1();
+    Bio bio(BIO_new_mem_buf(bytes.constData(), static_cast<int>(bytes.size())));
+    PublicKey key(bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr);
+    if (!key || EVP_PKEY_id(key.get()) != EVP_PKEY_ED25519) {
+        return nullptr;
+    }
+    return key;
+}
+
+bool Verifies(EVP_PKEY* key, const QByteArray& signature, const QByteArray& manifest) {
+    MdContext context(EVP_MD_CTX_new());
+    return context && EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key) == 1 &&
+           EVP_DigestVerify(context.get(),
+                            reinterpret_cast<const unsigned char*>(signature.constData()),
+                            static_cast<size_t>(signature.size()),
+                            reinterpret_cast<const unsigned char*>(manifest.constData()),
+                            static_cast<size_t>(manifest.size())) == 1;
+}
 
 }  // namespace
 
-QString UpdatePublicKeyPem() {
-    return TRegInfo::GetMachineSetting(QStringLiteral("UpdatePublicKey"), QString()).trimmed();
+QStringList TrustedUpdateKeys(const QString& launcherFolder, QStringList& notes) {
+    QStringList keys;
+    try {
+        const auto key = reg::Key::open(reg::Root::LocalMachine, MachineKeyPath, false);
+        if (const auto value = key ? key->readString("UpdatePublicKey") : std::nullopt) {
+            keys << PemBlocks(QString::fromStdString(*value));
+        }
+    } catch (const std::exception& failure) {
+        notes << "UpdatePublicKey: " + QString::fromUtf8(failure.what());
+    }
+    const QString file = TCommonClass::IncludeTrailingSlash(launcherFolder) + UpdateKeyFileName;
+    if (QFile::exists(file)) {
+        std::string why;
+        if (const auto text = platform::files::readRootOwnedFile(
+                QFile::encodeName(file).toStdString(), MaxKeyFileBytes, why)) {
+            keys << PemBlocks(QString::fromLatin1(text->data(), static_cast<int>(text->size())));
+        } else {
+            notes << QString::fromStdString(why);
+        }
+    }
+    return keys;
 }
 
 QString VerifyManifestSignature(const QByteArray& manifest, const QByteArray& signatureText,
-                                const QString& publicKeyPem) {
-    const QByteArray pem = publicKeyPem.toLatin1();
-    Bio bio(BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size())));
-    PublicKey key(bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr);
-    if (!key || EVP_PKEY_id(key.get()) != EVP_PKEY_ED25519) {
-        return QStringLiteral("the update public key is not an Ed25519 key in PEM form");
+                                const QStringList& publicKeysPem) {
+    if (publicKeysPem.isEmpty()) {
+        return QStringLiteral("no update public key is installed");
     }
     const auto decoded = QByteArray::fromBase64Encoding(signatureText.trimmed(),
                                                         QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() != Ed25519SignatureSize) {
         return QStringLiteral("the manifest's signature is not a Base64 Ed25519 signature");
     }
-    MdContext context(EVP_MD_CTX_new());
-    if (!context ||
-        EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1) {
-        return QStringLiteral("the signature check cannot be prepared");
+    bool anyKey = false;
+    for (const QString& pem : publicKeysPem) {
+        const PublicKey key = Ed25519Key(pem);
+        anyKey = anyKey || key;
+        if (key && Verifies(key.get(), decoded.decoded, manifest)) {
+            return {};
+        }
     }
-    const auto* signature = reinterpret_cast<const unsigned char*>(decoded.decoded.constData());
-    const auto* data = reinterpret_cast<const unsigned char*>(manifest.constData());
-    if (EVP_DigestVerify(context.get(), signature, static_cast<size_t>(decoded.decoded.size()),
-                         data, static_cast<size_t>(manifest.size())) != 1) {
-        return QStringLiteral("the manifest's signature does not match the update public key");
+    return anyKey ? QStringLiteral("the manifest's signature does not match the update public key")
+                  : QStringLiteral("the update public key is not an Ed25519 key in PEM form");
+}
+
+std::optional<quint32> InstalledUpdateSerial() {
+    const auto key = reg::Key::open(reg::Root::LocalMachine, MachineKeyPath, false);
+    return key ? key->readDword("UpdateSerial") : std::nullopt;
+}
+
+bool RememberUpdateSerial(quint32 serial, QString& error) {
+    try {
+        if (const auto installed = InstalledUpdateSerial(); installed && *installed >= serial) {
+            return true;
+        }
+        reg::Key::open(reg::Root::LocalMachine, MachineKeyPath, true)
+            ->writeDword("UpdateSerial", serial);
+        return true;
+    } catch (const std::exception& failure) {
+        error = QString::fromUtf8(failure.what());
+        return false;
     }
-    return {};
 }

@@ -1,16 +1,32 @@
 #pragma once
-// Integrity of an update: the Ed25519 signature of the manifest made with the key whose public
-// half the machine hive holds. (Archives are hashed while they arrive.)
+// Integrity of an update. The manifest "update.json" is trusted only with a valid Ed25519
+// signature ("update.json.sig" beside it: the Base64 signature of its exact bytes) made by a key
+// the installation trusts; the keys never come from the update server:
+// - the machine hive's "Software\Zephlor" value "UpdatePublicKey" (one or more PEM public keys);
+// - the file "update-public.pem" beside the launcher (PEM), when root owns it and its folder
+//   and no one else may write them.
+// The manifest's "Serial" may not fall below the highest one applied, which the machine hive
+// keeps as "Software\Zephlor" "UpdateSerial" (DWORD). Archives are hashed while they arrive.
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
+#include <optional>
 
-// The update public key (PEM) of the machine hive's "Software\Zephlor" value
-// "UpdatePublicKey"; empty when none is set, and signatures are then not asked for.
-QString UpdatePublicKeyPem();
+inline constexpr char UpdateKeyFileName[] = "update-public.pem";
+
+// The PEM public keys the installation in launcherFolder trusts, each one key; empty when none.
+// A key file that exists but is refused is named in notes.
+QStringList TrustedUpdateKeys(const QString& launcherFolder, QStringList& notes);
 
 // Empty when signatureText (Base64 of the 64-byte Ed25519 signature, blanks around it ignored)
-// is a valid signature of manifest under publicKeyPem; else why not.
+// is a valid signature of manifest under one of publicKeysPem; else why not.
 QString VerifyManifestSignature(const QByteArray& manifest, const QByteArray& signatureText,
-                                const QString& publicKeyPem);
+                                const QStringList& publicKeysPem);
+
+// The highest manifest serial applied on this machine; std::nullopt when none was.
+std::optional<quint32> InstalledUpdateSerial();
+// Raises the kept serial to serial (never lowers it); false with error set when it cannot be
+// written.
+bool RememberUpdateSerial(quint32 serial, QString& error);

@@ -74,15 +74,46 @@ QString CheckedPath(const QString& value, const char* name, bool emptyAllowed) {
     return safe;
 }
 
-QString CheckedSha256(const QString& value) {
-    static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]{64}$"));
+QString CheckedSha256(const QString& value, const char* name, bool emptyAllowed) {
+    static const QRegularExpression hex(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-fA-F]{64}")));
+    if (value.isEmpty() && !emptyAllowed) {
+        throw std::runtime_error(std::string("\"") + name + "\" is missing");
+    }
     if (!value.isEmpty() && !hex.match(value).hasMatch()) {
-        throw std::runtime_error("\"Sha256\" is not 64 hexadecimal digits");
+        throw std::runtime_error(std::string("\"") + name + "\" is not 64 hexadecimal digits");
     }
     return value.toLower();
 }
 
+json ParseManifest(const QByteArray& Body) {
+    json manifest = json::parse(Body.constData(), Body.constData() + Body.size());
+    if (!manifest.is_object()) {
+        throw std::runtime_error("the manifest is not a JSON object");
+    }
+    return manifest;
+}
+
+TUpdateManifestHead ReadHead(const json& manifest) {
+    TUpdateManifestHead head;
+    head.Serial = IntegerMember(manifest, "Serial", -1);
+    if (head.Serial < 0) {
+        throw std::runtime_error("\"Serial\" is missing or negative");
+    }
+    head.FullSha256 = CheckedSha256(TextMember(manifest, "FullSha256"), "FullSha256", true);
+    return head;
+}
+
 }  // namespace
+
+std::optional<TUpdateManifestHead> ReadUpdateManifestHead(const QByteArray& Body, QString& Error) {
+    try {
+        return ReadHead(ParseManifest(Body));
+    } catch (const std::exception& failure) {
+        Error = QString::fromUtf8(failure.what());
+        return std::nullopt;
+    }
+}
 
 QString SafeRelativePath(const QString& path) {
     QString text = path.trimmed();
@@ -123,10 +154,8 @@ int TUpdateJsonInfo::GetUpdateJsonInfo(const QByteArray& Body, const QString& In
     ErrorMessage.clear();
     const QString folder = TCommonClass::IncludeTrailingSlash(InstallFolder);
     try {
-        const json manifest = json::parse(Body.constData(), Body.constData() + Body.size());
-        if (!manifest.is_object()) {
-            throw std::runtime_error("the manifest is not a JSON object");
-        }
+        const json manifest = ParseManifest(Body);
+        Head = ReadHead(manifest);
         const auto list = manifest.find("List");
         if (list == manifest.end()) {
             return 1;
@@ -149,7 +178,7 @@ int TUpdateJsonInfo::GetUpdateJsonInfo(const QByteArray& Body, const QString& In
             entry.UnzipName = CheckedPath(TextMember(item, "UnzipName"), "UnzipName", false);
             entry.UnzipPath = CheckedPath(TextMember(item, "UnzipPath"), "UnzipPath", true);
             entry.Must = BoolMember(item, "Must");
-            entry.Sha256 = CheckedSha256(TextMember(item, "Sha256"));
+            entry.Sha256 = CheckedSha256(TextMember(item, "Sha256"), "Sha256", false);
             read.push_back(
                 {entry, {IntegerMember(item, "RequiredVer", 0), TextMember(item, "Version")}});
         }

@@ -19,10 +19,45 @@ std::string reason(const std::string& what, const fs::path& path) {
     return what + " " + path.string() + ": " + std::strerror(errno);
 }
 
-bool isPrivateFolderOf(const fs::path& folder, uid_t uid) {
+bool isPrivateFolderOf(int fd, uid_t uid) {
     struct stat info {};
-    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == uid &&
+    return ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == uid &&
            (info.st_mode & 077) == 0;
+}
+
+// The folder itself, not what a link there points to.
+UniqueFd openFolder(const fs::path& folder) {
+    return UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// The user's own <temp>/nemrix-<uid>: made by us for the user, or already the user's. A name
+// someone else made (or a link) is refused, never used.
+UniqueFd openTempFolderOf(uid_t uid, gid_t gid, fs::path& folder) {
+    folder = fs::temp_directory_path() / ("nemrix-" + std::to_string(uid));
+    const bool made = ::mkdir(folder.c_str(), 0700) == 0;
+    if (!made && errno != EEXIST) {
+        throw FileError(reason("cannot make the folder", folder));
+    }
+    UniqueFd fd = openFolder(folder);
+    if (!fd) {
+        throw FileError(reason("cannot open the folder", folder));
+    }
+    if (made && ::geteuid() != uid && ::fchown(fd.get(), uid, gid) != 0) {
+        throw FileError(reason("cannot hand over the folder", folder));
+    }
+    if (!isPrivateFolderOf(fd.get(), uid)) {
+        throw FileError("not a private folder of uid " + std::to_string(uid) + ": " +
+                        folder.string());
+    }
+    return fd;
+}
+
+UniqueFd openRuntimeFolderOf(uid_t uid, gid_t gid, fs::path& folder) {
+    folder = fs::path("/run/user") / std::to_string(uid);
+    if (UniqueFd fd = openFolder(folder); fd && isPrivateFolderOf(fd.get(), uid)) {
+        return fd;
+    }
+    return openTempFolderOf(uid, gid, folder);
 }
 
 std::string randomName() {
@@ -37,30 +72,14 @@ std::string randomName() {
 
 }  // namespace
 
-fs::path privateRuntimeFolder(uid_t uid, gid_t gid, const std::string& runtimeDir) {
-    if (!runtimeDir.empty() && isPrivateFolderOf(runtimeDir, uid)) {
-        return runtimeDir;
-    }
-    const fs::path folder = fs::temp_directory_path() / ("nemrix-" + std::to_string(uid));
-    if (::mkdir(folder.c_str(), 0700) == 0) {
-        if (::geteuid() != uid && ::lchown(folder.c_str(), uid, gid) != 0) {
-            throw FileError(reason("cannot hand over the folder", folder));
-        }
-    } else if (errno != EEXIST) {
-        throw FileError(reason("cannot make the folder", folder));
-    }
-    // A name made by someone else is refused, never used.
-    if (!isPrivateFolderOf(folder, uid)) {
-        throw FileError("not a private folder of uid " + std::to_string(uid) + ": " +
-                        folder.string());
-    }
-    return folder;
-}
-
-fs::path writePrivateFile(const fs::path& folder, const std::string& prefix,
-                          const std::string& content, uid_t uid, gid_t gid) {
-    const fs::path path = folder / (prefix + randomName());
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+fs::path writePrivateFile(const std::string& prefix, const std::string& content, uid_t uid,
+                          gid_t gid) {
+    fs::path folder;
+    const UniqueFd folderFd = openRuntimeFolderOf(uid, gid, folder);
+    const std::string name = prefix + randomName();
+    const fs::path path = folder / name;
+    UniqueFd fd(::openat(folderFd.get(), name.c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd) {
         throw FileError(reason("cannot create", path));
     }
@@ -68,16 +87,57 @@ fs::path writePrivateFile(const fs::path& folder, const std::string& prefix,
                          writeAll(fd.get(), content.data(), content.size());
     if (!written) {
         const std::string error = reason("cannot write", path);
-        ::unlink(path.c_str());
+        ::unlinkat(folderFd.get(), name.c_str(), 0);
         throw FileError(error);
     }
     return path;
 }
 
-bool isOwnPrivateFile(const fs::path& path) {
+std::optional<std::string> takeOwnPrivateFile(const fs::path& path, std::size_t maxBytes,
+                                              std::string& why) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           info.st_uid == ::geteuid() && (info.st_mode & 07777) == 0600;
+    if (!fd || ::fstat(fd.get(), &info) != 0) {
+        why = reason("cannot open", path);
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 07777) != 0600) {
+        why = "not a private file of this user: " + path.string();
+        return std::nullopt;
+    }
+    std::string content(std::min<std::size_t>(static_cast<std::size_t>(info.st_size), maxBytes),
+                        '\0');
+    const long long got = readExactAt(fd.get(), content.data(), content.size(), 0);
+    ::unlink(path.c_str());
+    if (got < 0) {
+        why = reason("cannot read", path);
+        return std::nullopt;
+    }
+    content.resize(static_cast<std::size_t>(got));
+    return content;
+}
+
+fs::path makePrivateTempFolder(const std::string& prefix) {
+    std::string pattern = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw FileError(reason("cannot make a private folder like", pattern));
+    }
+    return pattern;
+}
+
+void writeNewFile(const fs::path& path, const std::string& content, unsigned mode) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                       static_cast<mode_t>(mode)));
+    if (!fd) {
+        throw FileError(reason("cannot create", path));
+    }
+    // The mode as asked, whatever the umask left of it.
+    if (::fchmod(fd.get(), static_cast<mode_t>(mode)) != 0 ||
+        !writeAll(fd.get(), content.data(), content.size())) {
+        const std::string error = reason("cannot write", path);
+        ::unlink(path.c_str());
+        throw FileError(error);
+    }
 }
 
 }  // namespace platform::files

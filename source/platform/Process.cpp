@@ -75,9 +75,14 @@ fs::path procEntry(pid_t pid, std::string_view name) {
     return fs::path("/proc") / std::to_string(pid) / name;
 }
 
-bool belongsToUs(pid_t pid) {
+bool belongsTo(pid_t pid, uid_t owner) {
     const auto uid = statusNumber(procEntry(pid, "status"), "Uid");
-    return uid && static_cast<uid_t>(*uid) == ::getuid();
+    return uid && static_cast<uid_t>(*uid) == owner;
+}
+
+// Our own processes always; another user's only for root.
+bool mayActFor(uid_t owner) {
+    return owner == ::getuid() || ::geteuid() == 0;
 }
 
 std::optional<pid_t> pidOfEntry(const fs::directory_entry& entry) {
@@ -437,13 +442,20 @@ pid_t ownThreadId() {
 }
 
 std::vector<pid_t> findByExecutable(const fs::path& exe) {
+    return findByExecutable(exe, ::getuid());
+}
+
+std::vector<pid_t> findByExecutable(const fs::path& exe, uid_t owner) {
+    if (!mayActFor(owner)) {
+        return {};
+    }
     const fs::path wanted = comparablePath(exe);
     std::vector<pid_t> found;
     std::error_code failure;
     for (const auto& entry : fs::directory_iterator("/proc", failure)) {
         // The link first: it rules out nearly every process without reading its status.
         const auto pid = pidOfEntry(entry);
-        if (pid && readExeLink(entry.path() / "exe") == wanted && belongsToUs(*pid)) {
+        if (pid && readExeLink(entry.path() / "exe") == wanted && belongsTo(*pid, owner)) {
             found.push_back(*pid);
         }
     }
@@ -452,6 +464,10 @@ std::vector<pid_t> findByExecutable(const fs::path& exe) {
 }
 
 StopResult stop(pid_t pid, std::chrono::milliseconds wait) {
+    return stop(pid, wait, ::getuid());
+}
+
+StopResult stop(pid_t pid, std::chrono::milliseconds wait, uid_t owner) {
     if (pid <= 0) {
         return StopResult::NotRunning;
     }
@@ -466,7 +482,7 @@ StopResult stop(pid_t pid, std::chrono::milliseconds wait) {
     if (waitForExit(pidfd.get(), pid, std::chrono::milliseconds(0))) {
         return StopResult::NotRunning;
     }
-    if (!belongsToUs(pid)) {
+    if (!mayActFor(owner) || !belongsTo(pid, owner)) {
         return StopResult::Failed;
     }
     if (::pidfd_send_signal(pidfd.get(), SIGTERM, nullptr, 0) != 0) {
@@ -647,6 +663,22 @@ std::map<std::string, std::string> environmentOf(pid_t pid) {
         }
     }
     return variables;
+}
+
+std::optional<pid_t> nearestAncestorOwnedBy(uid_t uid) {
+    pid_t pid = ::getppid();
+    // pid 1 and the kernel's own (0) end the walk; the bound guards against a loop of reused pids.
+    for (int depth = 0; pid > 1 && depth < 64; ++depth) {
+        if (belongsTo(pid, uid)) {
+            return pid;
+        }
+        const auto parent = statusNumber(procEntry(pid, "status"), "PPid");
+        if (!parent) {
+            return std::nullopt;
+        }
+        pid = static_cast<pid_t>(*parent);
+    }
+    return std::nullopt;
 }
 
 bool isDebuggerAttached() {

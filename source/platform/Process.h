@@ -20,12 +20,20 @@ pid_t ownThreadId();
 
 // Processes of the current user whose program file is exe, in ascending pid order.
 std::vector<pid_t> findByExecutable(const std::filesystem::path& exe);
+// The same for the processes of owner (those of another user are found only by root).
+std::vector<pid_t> findByExecutable(const std::filesystem::path& exe, uid_t owner);
 
 enum class StopResult { NotRunning, Stopped, Killed, Failed };
 // SIGTERM (the polite "close your windows"), wait up to `wait`, then SIGKILL; refuses
 // processes of other users and the calling process itself (Failed). Failed also when the
 // process outlives SIGKILL for a while; never Stopped or Killed while it still runs.
 StopResult stop(pid_t pid, std::chrono::milliseconds wait);
+// The same for a process of owner; only root stops a process of another user.
+StopResult stop(pid_t pid, std::chrono::milliseconds wait, uid_t owner);
+
+// The nearest process above the calling one (its parent, the parent's parent, ...) that runs
+// as uid: the session a program started through sudo or pkexec came from.
+std::optional<pid_t> nearestAncestorOwnedBy(uid_t uid);
 
 // Who a started program runs as; switching to another user needs root.
 struct RunAsUser {

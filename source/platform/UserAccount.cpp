@@ -4,10 +4,37 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <array>
+
 namespace platform::user {
 namespace {
 
 constexpr std::size_t AccountBufferSize = 16384;
+
+// What a program on the user's desktop needs of the session it runs in.
+constexpr std::array SessionVariables = {"DISPLAY",
+                                         "WAYLAND_DISPLAY",
+                                         "XAUTHORITY",
+                                         "XDG_RUNTIME_DIR",
+                                         "XDG_SESSION_ID",
+                                         "XDG_SESSION_TYPE",
+                                         "XDG_CURRENT_DESKTOP",
+                                         "XDG_SESSION_DESKTOP",
+                                         "XDG_CONFIG_HOME",
+                                         "XDG_DATA_HOME",
+                                         "XDG_CACHE_HOME",
+                                         "XDG_STATE_HOME",
+                                         "XDG_CONFIG_DIRS",
+                                         "XDG_DATA_DIRS",
+                                         "DBUS_SESSION_BUS_ADDRESS",
+                                         "HOME",
+                                         "PATH",
+                                         "LANG",
+                                         "LANGUAGE",
+                                         "LC_ALL",
+                                         "TZ"};
+
+constexpr const char* DefaultPath = "/usr/local/bin:/usr/bin:/bin";
 
 std::vector<gid_t> groupsOf(const char* name, gid_t primary) {
     int count = 64;
@@ -38,6 +65,27 @@ std::optional<UserAccount> accountOf(uid_t uid) {
                        entry.pw_name != nullptr ? entry.pw_name : "",
                        entry.pw_dir != nullptr ? entry.pw_dir : "",
                        entry.pw_shell != nullptr ? entry.pw_shell : ""};
+}
+
+std::vector<std::string> sessionEnvironment(const UserAccount& account,
+                                            std::map<std::string, std::string> base,
+                                            const std::map<std::string, std::string>& session) {
+    for (const char* name : SessionVariables) {
+        base.erase(name);
+        if (auto value = session.find(name); value != session.end()) {
+            base[name] = value->second;
+        }
+    }
+    base.try_emplace("HOME", account.home.string());
+    base.try_emplace("PATH", DefaultPath);
+    base["USER"] = account.name;
+    base["LOGNAME"] = account.name;
+    base["SHELL"] = account.shell;
+    std::vector<std::string> environment;
+    for (const auto& [name, value] : base) {
+        environment.push_back(name + "=" + value);
+    }
+    return environment;
 }
 
 uid_t realUid() {

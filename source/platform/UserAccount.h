@@ -2,6 +2,7 @@
 // The accounts of this machine and who the calling process runs as.
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,15 @@ struct UserAccount {
 
 // The account of uid with its groups; std::nullopt when the machine knows no such user.
 std::optional<UserAccount> accountOf(uid_t uid);
+
+// The environment of a program started for account in a session: base (the starter's own
+// variables, or none), with the session's display, bus, runtime-folder, XDG, locale, HOME and
+// PATH variables taken from session alone (the variables of a process of that session), HOME and
+// PATH completed from the account where the session has none, and USER, LOGNAME and SHELL the
+// account's. NAME=value entries.
+std::vector<std::string> sessionEnvironment(const UserAccount& account,
+                                            std::map<std::string, std::string> base,
+                                            const std::map<std::string, std::string>& session);
 
 // The real and the effective user of the calling process.
 uid_t realUid();

@@ -38,28 +38,32 @@ void SetWorldVariable(const char* name, const QString& value) {
     ::setenv(name, QFile::encodeName(value).constData(), 1);
 }
 
-QString OtherPublicKeyPem() {
-    EVP_PKEY* key = nullptr;
-    EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
-    EVP_PKEY_keygen_init(context);
-    EVP_PKEY_keygen(context, &key);
-    EVP_PKEY_CTX_free(context);
-    BIO* bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_PUBKEY(bio, key);
-    char* data = nullptr;
-    const long size = BIO_get_mem_data(bio, &data);
-    const QString pem = QString::fromLatin1(data, static_cast<int>(size));
-    BIO_free(bio);
-    EVP_PKEY_free(key);
-    return pem;
-}
-
 void WriteMachineKey(const QString& pem) {
     auto key = reg::Key::open(reg::Root::LocalMachine, "Software\\Zephlor", true);
     key->writeString("UpdatePublicKey", pem.toStdString());
 }
 
 }  // namespace
+
+struct LauncherWorld::OwnKey {
+    EVP_PKEY* key = nullptr;
+    OwnKey() {
+        EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
+        EVP_PKEY_keygen_init(context);
+        EVP_PKEY_keygen(context, &key);
+        EVP_PKEY_CTX_free(context);
+    }
+    ~OwnKey() { EVP_PKEY_free(key); }
+    QString publicPem() const {
+        BIO* bio = BIO_new(BIO_s_mem());
+        PEM_write_bio_PUBKEY(bio, key);
+        char* data = nullptr;
+        const long size = BIO_get_mem_data(bio, &data);
+        const QString pem = QString::fromLatin1(data, static_cast<int>(size));
+        BIO_free(bio);
+        return pem;
+    }
+};
 
 QStringList UpdateArguments(const QString& mode, const QString& url) {
     return {"-o", mode, "-i", "3", "-v", "4", "-c", "10", "-m", "2", "-p", url};
@@ -71,7 +75,7 @@ QByteArray LauncherWorld::clientProgram() {
 
 // The test process itself takes the world's environment: the launcher and every program it
 // starts inherit it, and the hive calls of the test read the same hives.
-LauncherWorld::LauncherWorld() {
+LauncherWorld::LauncherWorld() : ownKey_(std::make_unique<OwnKey>()) {
     if (!root_.isValid()) {
         throw std::runtime_error("no temporary folder");
     }
@@ -80,6 +84,14 @@ LauncherWorld::LauncherWorld() {
         QDir().mkpath(root(folder));
     }
     QFile::setPermissions(root("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The world user's clients reach their program and record their runs.
+    QFile::setPermissions(root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                      QFile::ReadOther | QFile::ExeOther);
+    WriteAll(root("runs.txt"), "");
+    if (::chown(QFile::encodeName(root("runs.txt")).constData(), LauncherWorldUser,
+                LauncherWorldUser) != 0) {
+        throw std::runtime_error("cannot hand the runs file to the world user");
+    }
     QFile::copy(NEMRIX_LAUNCHER, install("launcher"));
     WriteAll(install("nemrix"), clientProgram());
     QFile::setPermissions(install("nemrix"), QFile::ReadOwner | QFile::WriteOwner |
@@ -96,6 +108,8 @@ LauncherWorld::LauncherWorld() {
     SetWorldVariable("NEMRIX_COMMON_APPDATA", root("common"));
     SetWorldVariable("NEMRIX_MESSAGE_BOX_LOG", root("boxes.txt"));
     SetWorldVariable("LAUNCHER_TEST_RUNS", root("runs.txt"));
+    ::setenv("SUDO_UID", std::to_string(LauncherWorldUser).c_str(), 1);
+    ::unsetenv("PKEXEC_UID");
     ::setenv("NEMRIX_LAUNCHER_TIMER_SCALE", "0.01", 1);
     ::setenv("NEMRIX_SERVICE_BACKEND", "record", 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -112,15 +126,20 @@ LauncherWorld::~LauncherWorld() {
 }
 
 void LauncherWorld::stopInstalledPrograms() const {
-    const QString folder = install();
-    for (const QString& program : {install("nemrix"), install("launcher"),
-                                   install("service/nemrixServiceAgent/nemrix-serviceAgent")}) {
-        for (const pid_t pid :
-             platform::process::findByExecutable(QFile::encodeName(program).toStdString())) {
-            platform::process::stop(pid, 2000ms);
+    for (const uid_t owner : {::getuid(), LauncherWorldUser}) {
+        for (const QString& program : {install("nemrix"), install("launcher"),
+                                       install("service/nemrixServiceAgent/nemrix-serviceAgent")}) {
+            for (const pid_t pid : platform::process::findByExecutable(
+                     QFile::encodeName(program).toStdString(), owner)) {
+                platform::process::stop(pid, 2000ms, owner);
+            }
         }
     }
-    Q_UNUSED(folder);
+}
+
+std::vector<pid_t> LauncherWorld::runningClients() const {
+    return platform::process::findByExecutable(QFile::encodeName(install("nemrix")).toStdString(),
+                                               LauncherWorldUser);
 }
 
 void LauncherWorld::writeArchive(const UpdateArchive& archive) const {
@@ -156,7 +175,29 @@ void LauncherWorld::trustServerKey() {
 }
 
 void LauncherWorld::trustOtherKey() {
-    WriteMachineKey(OtherPublicKeyPem());
+    WriteMachineKey(ownKey_->publicPem());
+}
+
+QByteArray LauncherWorld::signWithOtherKey(const QByteArray& manifest) const {
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    unsigned char signature[64];
+    size_t size = sizeof signature;
+    EVP_DigestSignInit(context, nullptr, nullptr, nullptr, ownKey_->key);
+    EVP_DigestSign(context, signature, &size,
+                   reinterpret_cast<const unsigned char*>(manifest.constData()),
+                   static_cast<size_t>(manifest.size()));
+    EVP_MD_CTX_free(context);
+    return QByteArray(reinterpret_cast<const char*>(signature), static_cast<int>(size)).toBase64();
+}
+
+void LauncherWorld::setInstalledSerial(std::uint32_t serial) const {
+    reg::Key::open(reg::Root::LocalMachine, "Software\\Zephlor", true)
+        ->writeDword("UpdateSerial", serial);
+}
+
+std::optional<std::uint32_t> LauncherWorld::installedSerial() const {
+    const auto key = reg::Key::open(reg::Root::LocalMachine, "Software\\Zephlor", false);
+    return key ? key->readDword("UpdateSerial") : std::nullopt;
 }
 
 pid_t LauncherWorld::startClient(const QStringList& arguments) {
@@ -164,9 +205,10 @@ pid_t LauncherWorld::startClient(const QStringList& arguments) {
     for (const QString& argument : arguments) {
         args.push_back(argument.toStdString());
     }
+    platform::process::StartOptions options(install("nemrix").toStdString(), args);
+    options.runAs = platform::process::RunAsUser{LauncherWorldUser, LauncherWorldUser, {}};
     std::string error;
-    const auto pid = platform::process::start(
-        platform::process::StartOptions(install("nemrix").toStdString(), args), &error);
+    const auto pid = platform::process::start(options, &error);
     if (!pid) {
         throw std::runtime_error(error);
     }

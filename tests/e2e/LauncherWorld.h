@@ -28,6 +28,10 @@ struct UpdateArchive {
     std::vector<std::pair<std::string, std::string>> files;  // name in the archive, content
 };
 
+// The launcher runs as root, as sudo leaves it: SUDO_UID names the user who asked, the
+// unprivileged account the clients it starts run as.
+constexpr uid_t LauncherWorldUser = 65534;  // nobody
+
 class LauncherWorld {
 public:
     LauncherWorld();
@@ -49,11 +53,18 @@ public:
     void startServer(const std::string& brokenArchive = {});
     // The update folder's address as the client hands it over.
     QString updateUrl() const;
-    // Sets the machine hive's update public key: the server's, or another made for the purpose.
+    // Sets the machine hive's update public key: the server's, or the world's own.
     void trustServerKey();
     void trustOtherKey();
+    // The Base64 signature of manifest under the world's own key.
+    QByteArray signWithOtherKey(const QByteArray& manifest) const;
+    // The machine hive's highest applied manifest serial.
+    void setInstalledSerial(std::uint32_t serial) const;
+    std::optional<std::uint32_t> installedSerial() const;
 
-    // Starts the installed client as the user would; its pid.
+    // The processes running the installed client (the world user's).
+    std::vector<pid_t> runningClients() const;
+    // Starts the installed client as the user would (the world user); its pid.
     pid_t startClient(const QStringList& arguments = {});
     // Starts the launcher; it runs until it ends or is killed.
     pid_t startLauncher(const QStringList& arguments);
@@ -81,6 +92,8 @@ private:
     // The launcher's exit code once it has ended within limit (it is then forgotten).
     std::optional<int> waitForExitCode(pid_t pid, std::chrono::seconds limit);
 
+    struct OwnKey;
+    std::unique_ptr<OwnKey> ownKey_;
     QTemporaryDir root_;
     std::unique_ptr<demoservertest::DemoServerProcess> server_;
     std::map<pid_t, platform::process::Child> launchers_;  // killed when the world ends

@@ -55,28 +55,28 @@ protected:
     ClientSandbox sandbox_;
 };
 
-TEST_F(LauncherWithClient, RestartEndsTheRunningClientAndStartsItAgainThenKillEndsIt) {
+// The sandbox's client runs as root, as the test does: a root launcher with no user to act for
+// leaves it running on "/restart" rather than start a client as root; "/kill" ends it.
+TEST_F(LauncherWithClient, RestartAsRootLeavesTheClientAndKillEndsIt) {
     ClientProcess& client = sandbox_.start();
     ASSERT_TRUE(sandbox_.waitForMainWindow(client)) << sandbox_.clientErrors();
     const auto first = RunningClients(sandbox_);
     ASSERT_EQ(first.size(), 1u);
 
+    sandbox_.environment().remove("SUDO_UID");
+    sandbox_.environment().remove("PKEXEC_UID");
     ASSERT_EQ(Launcher({"/restart"}), 0);
-    EXPECT_FALSE(LauncherLog()
-                     .filter(QStringLiteral("Check Main : /restart : %1 : ").arg(first[0]))
-                     .isEmpty())
+    EXPECT_FALSE(LauncherLog().filter("StartMainProgram Refused : ").isEmpty())
         << LauncherLog().join('\n').toStdString();
-    ASSERT_TRUE(Eventually([&] { return ProgramStarts(sandbox_) >= 2; }))
-        << sandbox_.clientErrors();
-    ASSERT_TRUE(Eventually([&] {
-        const auto now = RunningClients(sandbox_);
-        return now.size() == 1 && now[0] != first[0];
-    }));
+    QFile boxes(sandbox_.path("boxes.txt"));
+    EXPECT_TRUE(boxes.open(QIODevice::ReadOnly) && boxes.readAll().contains("sudo"));
+    EXPECT_EQ(RunningClients(sandbox_), first);
+    EXPECT_EQ(ProgramStarts(sandbox_), 1);
 
     ASSERT_EQ(Launcher({"/kill"}), 0);
     EXPECT_TRUE(Eventually([&] { return RunningClients(sandbox_).empty(); }));
-    EXPECT_FALSE(LauncherLog().filter("Check Main : /kill : ").isEmpty());
-    EXPECT_FALSE(QFile::exists(sandbox_.path("boxes.txt")));
+    EXPECT_FALSE(
+        LauncherLog().filter(QStringLiteral("Check Main : /kill : %1 : ").arg(first[0])).isEmpty());
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
 #include <signal.h>
 
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "LauncherWorld.h"
@@ -21,16 +24,33 @@ namespace reg = platform::registry;
 
 const std::string ClientBytes = LauncherWorld::clientProgram().toStdString();
 
+// An entry; the server adds its archive's hash unless one is given here.
 QByteArray Entry(const char* name, const char* zip, const char* unzipName, const char* unzipPath,
-                 const char* version) {
+                 const char* version, const std::optional<QString>& sha256 = std::nullopt) {
     return QStringLiteral(R"({"Name":"%1","ZipName":"%2","UnzipName":"%3","UnzipPath":"%4",)"
-                          R"("Must":true,"RequiredVer":0,"Version":"%5"})")
-        .arg(name, zip, unzipName, unzipPath, version)
+                          R"("Must":true,"RequiredVer":0,"Version":"%5"%6})")
+        .arg(name, zip, unzipName, unzipPath, version,
+             sha256 ? QStringLiteral(R"(,"Sha256":"%1")").arg(*sha256) : QString())
         .toUtf8();
 }
 
-QByteArray Manifest(const QList<QByteArray>& entries) {
-    return "{\"List\":[" + entries.join(',') + "]}";
+// head: fields before the list ("Serial":3, ...); the server adds a serial and the full
+// archive's hash where they are missing.
+QByteArray Manifest(const QList<QByteArray>& entries, const QByteArray& head = {}) {
+    return "{" + head + "\"List\":[" + entries.join(',') + "]}";
+}
+
+QString Sha256Of(const QString& path) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(ReadAll(path), QCryptographicHash::Sha256).toHex());
+}
+
+// The standard full update: the full archive and a language file the manifest adds.
+void PrepareFullUpdate(LauncherWorld& world, const QByteArray& head = {}) {
+    world.writeArchive({"_full_.zip", {{"nemrix", ClientBytes}, {"full.txt", "full"}}});
+    world.writeArchive({"lang.zip", {{"lang/lang_1042.dat", "new language"}}});
+    world.writeManifest(
+        Manifest({Entry("lang", "lang.zip", "lang/lang_1042.dat", "plugin", "1.0.0")}, head));
 }
 
 // The standard update: a newer client and a missing language file.
@@ -45,6 +65,7 @@ void PrepareUpdate(LauncherWorld& world) {
 void ExpectOldInstallation(const LauncherWorld& world) {
     EXPECT_EQ(ReadAll(world.install("nemrix")).toStdString(), ClientBytes);
     EXPECT_FALSE(QFileInfo::exists(world.install("version.txt")));
+    EXPECT_FALSE(QFileInfo::exists(world.install("full.txt")));
     EXPECT_EQ(ReadAll(world.install("plugin/data.dat")), "old data");
     EXPECT_FALSE(QFileInfo::exists(world.install("plugin/lang/lang_1042.dat")));
     EXPECT_FALSE(world.updateValue("CurrentCount"));
@@ -74,20 +95,38 @@ TEST(LauncherUpdate, APartUpdatePutsTheNewFilesInPlaceAndRestartsTheClient) {
     EXPECT_EQ(world.updateValue("CurrentCount"), 10u);
     EXPECT_EQ(world.updateValue("MustCount"), 2u);
     EXPECT_FALSE(world.updateValue("InstallVer")) << "written by a full update only";
+    EXPECT_EQ(world.installedSerial(), 1u) << "the manifest's serial is kept";
     ASSERT_TRUE(world.waitForClientRuns(2)) << Context(world);
     EXPECT_EQ(world.clientRuns().last(), world.install("nemrix") + " /nemrix_update");
     EXPECT_TRUE(world.launcherLog().filter("Check Main : Update Check : ").first().endsWith(" : 1"))
         << "the running client was asked to end";
 }
 
-TEST(LauncherUpdate, AFullUpdateUnpacksTheFullArchiveThenAppliesTheManifest) {
+// A root launcher with no user to act for still updates the root-owned installation, but
+// starts no client and says so.
+TEST(LauncherUpdate, ARootLauncherWithNoUserToActForUpdatesButStartsNoClient) {
     LauncherWorld world;
-    world.writeArchive({"_full_.zip", {{"nemrix", ClientBytes}, {"full.txt", "full"}}});
-    world.writeArchive({"lang.zip", {{"lang/lang_1042.dat", "new language"}}});
-    world.writeManifest(
-        Manifest({Entry("lang", "lang.zip", "lang/lang_1042.dat", "plugin", "1.0.0")}));
+    PrepareUpdate(world);
     world.startServer();
     world.trustServerKey();
+    ::unsetenv("SUDO_UID");
+
+    ASSERT_EQ(world.runLauncher(UpdateArguments("part", world.updateUrl())), 0);
+    EXPECT_EQ(ReadAll(world.install("version.txt")), "new");
+    EXPECT_EQ(world.updateValue("CurrentCount"), 10u);
+    EXPECT_TRUE(world.boxes().contains("sudo 또는 pkexec로 실행해 주세요.")) << Context(world);
+    EXPECT_FALSE(world.launcherLog().filter("StartMainProgram Refused : ").isEmpty());
+    EXPECT_TRUE(world.clientRuns().isEmpty()) << "no client was started";
+}
+
+// The installation's key here is the file beside the launcher, not the machine hive's value.
+TEST(LauncherUpdate, AFullUpdateUnpacksTheFullArchiveThenAppliesTheManifest) {
+    LauncherWorld world;
+    PrepareFullUpdate(world, R"("Serial":7,)");
+    world.startServer();
+    ASSERT_TRUE(
+        QFile::copy(world.root("key/update-public.pem"), world.install("update-public.pem")));
+    world.setInstalledSerial(7);
 
     ASSERT_EQ(world.runLauncher(UpdateArguments("full", world.updateUrl())), 0);
     EXPECT_EQ(world.boxes(), "") << Context(world);
@@ -95,6 +134,8 @@ TEST(LauncherUpdate, AFullUpdateUnpacksTheFullArchiveThenAppliesTheManifest) {
     EXPECT_EQ(ReadAll(world.install("plugin/lang/lang_1042.dat")), "new language");
     EXPECT_EQ(world.updateValue("InstallVer"), 4u);
     EXPECT_EQ(world.updateValue("CurrentCount"), 10u);
+    EXPECT_EQ(world.launcherLog().filter("UpdateInfoRequestDone").size(), 1)
+        << "the manifest verified first is applied after the full archive";
     ASSERT_TRUE(world.waitForClientRuns(1));
     EXPECT_EQ(world.clientRuns().last(), world.install("nemrix") + " /nemrix_update");
 }
@@ -111,6 +152,9 @@ TEST(LauncherUpdate, EveryFailureStopsWithTheBoxAndLeavesTheOldInstallation) {
         {"archive answered 404",
          [](LauncherWorld& world) {
              PrepareUpdate(world);
+             world.writeManifest(Manifest({Entry("nemrix", "client.zip", "nemrix", "", "1.0.1"),
+                                           Entry("lang", "lang.zip", "lang/lang_1042.dat", "plugin",
+                                                 "1.0.0", Sha256Of(world.update("lang.zip")))}));
              QFile::remove(world.update("lang.zip"));
          },
          "", "업데이트가 중지되었습니다."},
@@ -170,12 +214,20 @@ TEST(LauncherUpdate, EveryFailureStopsWithTheBoxAndLeavesTheOldInstallation) {
 TEST(LauncherUpdate, ATransferCutShortStopsTheRun) {
     LauncherWorld world;
     PrepareUpdate(world);
-    const std::string manifest = ReadAll(world.update("update.json")).toStdString();
+    const QByteArray manifest = Manifest({Entry("nemrix", "client.zip", "nemrix", "", "1.0.1",
+                                                Sha256Of(world.update("client.zip")))},
+                                         R"("Serial":1,)");
+    const std::string signature = world.signWithOtherKey(manifest).toStdString();
+    world.trustOtherKey();
     const std::string archive = ReadAll(world.update("client.zip")).toStdString();
     httplib::Server server;
     server.Get("/update/update.json", [&](const httplib::Request&, httplib::Response& response) {
-        response.set_content(manifest, "application/json");
+        response.set_content(manifest.toStdString(), "application/json");
     });
+    server.Get("/update/update.json.sig",
+               [&](const httplib::Request&, httplib::Response& response) {
+                   response.set_content(signature, "text/plain");
+               });
     server.Get("/update/(.+)", [&](const httplib::Request&, httplib::Response& response) {
         response.set_content_provider(archive.size(), "application/octet-stream",
                                       [&](size_t offset, size_t, httplib::DataSink& sink) {
@@ -200,24 +252,96 @@ TEST(LauncherUpdate, ATransferCutShortStopsTheRun) {
     ASSERT_TRUE(world.waitForClientRuns(2)) << "the old client comes back";
 }
 
-TEST(LauncherUpdate, AManifestThatFailsItsSignatureIsRefusedBeforeAnyDownload) {
-    LauncherWorld world;
-    PrepareUpdate(world);
-    world.startServer();
-    world.trustOtherKey();
-    world.startClient();
-    ASSERT_TRUE(world.waitForClientRuns(1));
-    ASSERT_EQ(world.runLauncher(UpdateArguments("part", world.updateUrl())), 0);
-    EXPECT_TRUE(world.boxes().contains("업데이트 체크 에러")) << Context(world);
-    EXPECT_TRUE(world.boxes().contains("signature")) << Context(world);
-    ExpectOldInstallation(world);
-    EXPECT_TRUE(world.launcherLog().filter("DocBegin").isEmpty()) << "nothing was downloaded";
-    ASSERT_TRUE(world.waitForClientRuns(2));
+// An update the installation cannot trust is refused at its signed manifest: nothing of an
+// archive is fetched, unpacked or run, the old installation stays, and its client runs.
+TEST(LauncherUpdate, AnUpdateTheInstallationCannotTrustIsRefusedBeforeAnyDownload) {
+    struct Case {
+        const char* name;
+        const char* mode;
+        std::function<void(LauncherWorld&)> prepare;
+        const char* boxText;
+        bool clientStopped;  // no: refused before the client was asked to end
+    };
+    const std::vector<Case> cases = {
+        {"full mode, a signature by another key", "full",
+         [](LauncherWorld& world) {
+             PrepareFullUpdate(world);
+             world.trustOtherKey();
+         },
+         "signature does not match", true},
+        {"part mode, a signature by another key", "part",
+         [](LauncherWorld& world) {
+             PrepareUpdate(world);
+             world.trustOtherKey();
+         },
+         "signature does not match", true},
+        {"full mode, no key installed", "full",
+         [](LauncherWorld& world) { PrepareFullUpdate(world); },
+         "no update public key is installed", false},
+        {"full mode, a key file others may write", "full",
+         [](LauncherWorld& world) {
+             PrepareFullUpdate(world);
+             QFile::copy(world.root("key/update-public.pem"), world.install("update-public.pem"));
+             QFile::setPermissions(world.install("update-public.pem"),
+                                   QFile::ReadOwner | QFile::WriteOwner | QFile::WriteOther);
+         },
+         "no update public key is installed", false},
+        {"full mode, no hash of the full archive", "full",
+         [](LauncherWorld& world) {
+             PrepareFullUpdate(world, R"("FullSha256":"",)");
+             world.trustServerKey();
+         },
+         "no SHA-256 of _full_.zip", true},
+        {"part mode, an archive without its hash", "part",
+         [](LauncherWorld& world) {
+             PrepareUpdate(world);
+             world.writeManifest(Manifest(
+                 {Entry("lang", "lang.zip", "lang/lang_1042.dat", "plugin", "1.0.0", QString())}));
+             world.trustServerKey();
+         },
+         "\"Sha256\" is missing", true},
+        {"full mode, a serial below the installed one", "full",
+         [](LauncherWorld& world) {
+             PrepareFullUpdate(world, R"("Serial":4,)");
+             world.trustServerKey();
+             world.setInstalledSerial(5);
+         },
+         "serial 4 is below the installed 5", true},
+        {"part mode, a serial below the installed one", "part",
+         [](LauncherWorld& world) {
+             PrepareUpdate(world);
+             world.trustServerKey();
+             world.setInstalledSerial(2);
+         },
+         "serial 1 is below the installed 2", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LauncherWorld world;
+        world.startServer();
+        c.prepare(world);
+        world.startClient();
+        ASSERT_TRUE(world.waitForClientRuns(1));
+        ASSERT_EQ(world.runLauncher(UpdateArguments(c.mode, world.updateUrl())), 0);
+        EXPECT_TRUE(world.boxes().contains("업데이트 체크 에러")) << Context(world);
+        EXPECT_TRUE(world.boxes().contains(c.boxText)) << Context(world);
+        EXPECT_FALSE(world.launcherLog().filter("GetUpdateJsonInfo Error: ").isEmpty());
+        ExpectOldInstallation(world);
+        EXPECT_TRUE(world.launcherLog().filter("DocBegin").isEmpty()) << "nothing was downloaded";
+        if (c.clientStopped) {
+            ASSERT_TRUE(world.waitForClientRuns(2)) << "the old client comes back";
+            EXPECT_EQ(world.clientRuns().last(), world.install("nemrix"));
+        } else {
+            EXPECT_EQ(world.clientRuns().size(), 1) << "the client was left running";
+            EXPECT_EQ(world.runningClients().size(), 1u);
+        }
+    }
 }
 
 TEST(LauncherUpdate, AServerWithoutTheManifestIsAskedSixTimes) {
     LauncherWorld world;
     world.startServer();
+    world.trustServerKey();
     // A language whose file is missing leaves the built-in texts.
     reg::Key::open(reg::Root::CurrentUser, "Software\\Zephlor", true)
         ->writeString("InstallLang", "1042");
@@ -230,6 +354,7 @@ TEST(LauncherUpdate, AServerWithoutTheManifestIsAskedSixTimes) {
 
 TEST(LauncherUpdate, AServerThatNeverAnswersEndsInTheStopBoxAfterSixTries) {
     LauncherWorld world;
+    world.trustOtherKey();
     const SilentPort silent;
     ASSERT_EQ(world.runLauncher(UpdateArguments(
                   "part", QStringLiteral("http://127.0.0.1:%1/").arg(silent.port()))),

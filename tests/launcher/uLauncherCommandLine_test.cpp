@@ -47,6 +47,39 @@ TEST(LauncherCommandLine, ClassifiesEveryKindOfCall) {
     EXPECT_EQ(args.UpdateUrl, "http://h/u/");
 }
 
+TEST(LauncherCommandLine, ANumberIsAnOptionalSignAndDecimalDigitsAlone) {
+    struct Case {
+        const char* text;
+        int number;  // -1: not a number
+    };
+    const std::vector<Case> cases = {
+        {"0", 0},
+        {"100", 100},
+        {"+4", 4},
+        {"-7", -7},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", -1},
+        {"00000000012", -1},  // more than ten digits
+        {"100\n", -1},
+        {"100\r\n", -1},
+        {"\n100", -1},
+        {" 100", -1},
+        {"100 ", -1},
+        {"1e3", -1},
+        {"0x10", -1},
+        {"$10", -1},
+        {"+", -1},
+        {"", -1},
+        {"１２", -1},  // digits of another script
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LauncherNumber(QString::fromUtf8(c.text)), c.number) << c.text;
+    }
+    EXPECT_EQ(ClassifyLauncherCommand(Split("-o|part|-i|3\n|-v|4|-c|10|-m|2|-p|u")).Call,
+              TLauncherCall::Invalid);
+}
+
 TEST(LauncherCommandLine, HttpsIsTheAddressScheme) {
     EXPECT_TRUE(IsHttpsAddress("https://host/update/"));
     EXPECT_TRUE(IsHttpsAddress("HTTPS://host/"));

@@ -41,27 +41,30 @@ struct KeyPair {
     }
 };
 
-TEST(UpdateIntegrity, OnlyTheSignatureOfTheSameManifestUnderTheSameKeyPasses) {
+TEST(UpdateIntegrity, OnlyTheSignatureOfTheSameManifestUnderATrustedKeyPasses) {
     const KeyPair key(EVP_PKEY_ED25519), other(EVP_PKEY_ED25519), rsa(EVP_PKEY_RSA);
-    const QByteArray manifest = R"({"List":[]})";
+    const QByteArray manifest = R"({"Serial":1,"List":[]})";
     const QByteArray signature = key.Sign(manifest);
-    EXPECT_EQ(VerifyManifestSignature(manifest, signature + "\n", key.publicPem), "");
+    EXPECT_EQ(VerifyManifestSignature(manifest, signature + "\n", {key.publicPem}), "");
+    EXPECT_EQ(VerifyManifestSignature(manifest, signature, {other.publicPem, key.publicPem}), "")
+        << "any one trusted key will do";
     struct Case {
         const char* name;
         QByteArray manifest, signature;
-        QString key;
+        QStringList keys;
     };
     const std::vector<Case> refused = {
-        {"tampered manifest", R"({"List":[1]})", signature, key.publicPem},
-        {"another key", manifest, signature, other.publicPem},
-        {"not Base64", manifest, "@@@@", key.publicPem},
-        {"too short", manifest, signature.left(40), key.publicPem},
-        {"empty", manifest, "", key.publicPem},
-        {"RSA key", manifest, signature, rsa.publicPem},
-        {"no PEM", manifest, signature, "garbage"},
+        {"tampered manifest", R"({"Serial":1,"List":[1]})", signature, {key.publicPem}},
+        {"another key", manifest, signature, {other.publicPem}},
+        {"no key at all", manifest, signature, {}},
+        {"not Base64", manifest, "@@@@", {key.publicPem}},
+        {"too short", manifest, signature.left(40), {key.publicPem}},
+        {"empty", manifest, "", {key.publicPem}},
+        {"RSA key", manifest, signature, {rsa.publicPem}},
+        {"no PEM", manifest, signature, {"garbage"}},
     };
     for (const Case& c : refused) {
-        EXPECT_NE(VerifyManifestSignature(c.manifest, c.signature, c.key), "") << c.name;
+        EXPECT_NE(VerifyManifestSignature(c.manifest, c.signature, c.keys), "") << c.name;
     }
 }
 

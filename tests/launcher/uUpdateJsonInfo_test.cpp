@@ -43,14 +43,20 @@ protected:
     std::map<QString, QString> versions_;
 };
 
+const QString Hash(64, QLatin1Char('0'));
+
+// An entry with a hash unless extra gives its own.
 QByteArray Entry(const char* name, const char* unzipName, const char* extra) {
-    return QStringLiteral(R"({"Name":"%1","ZipName":"%1.zip","UnzipName":"%2"%3})")
-        .arg(name, unzipName, extra)
+    const QString hash = QString::fromUtf8(extra).contains("Sha256")
+                             ? QString()
+                             : QStringLiteral(R"(,"Sha256":"%1")").arg(Hash);
+    return QStringLiteral(R"({"Name":"%1","ZipName":"%1.zip","UnzipName":"%2"%3%4})")
+        .arg(name, unzipName, extra, hash)
         .toUtf8();
 }
 
 QByteArray Manifest(const QList<QByteArray>& entries) {
-    return "{\"List\":[" + entries.join(',') + "]}";
+    return "{\"Serial\":3,\"List\":[" + entries.join(',') + "]}";
 }
 
 TEST_F(UpdateJsonInfoTest, SelectsByMustVersionAndRequiredVersion) {
@@ -91,14 +97,21 @@ TEST_F(UpdateJsonInfoTest, ResultsForMissingEmptyAndUnreadableLists) {
         int result;
     };
     const std::vector<Case> cases = {
-        {"{}", 1},
-        {R"({"List":[]})", 2},
+        {R"({"Serial":0})", 1},
+        {R"({"Serial":1,"List":[]})", 2},
         {"not json", -1},
         {"[]", -1},
-        {R"({"List":{}})", -1},
-        {R"({"List":["entry"]})", -1},
+        {R"({"Serial":1,"List":{}})", -1},
+        {R"({"Serial":1,"List":["entry"]})", -1},
         {Manifest({Entry("a", "b", R"(,"Must":"yes")")}), -1},
+        // Every archive needs its hash, and the manifest its serial.
         {Manifest({Entry("a", "b", R"(,"Sha256":"abc")")}), -1},
+        {Manifest({Entry("a", "b", R"(,"Sha256":"")")}), -1},
+        {Manifest({Entry("a", "b", R"(,"Sha256":null)")}), -1},
+        {R"({"List":[]})", -1},
+        {R"({"Serial":-1,"List":[]})", -1},
+        {R"({"Serial":"7","List":[]})", -1},
+        {R"({"Serial":1,"FullSha256":"xyz","List":[]})", -1},
         // Versions beyond int are refused, not wrapped into small ones.
         {Manifest({Entry("a", "b", R"(,"RequiredVer":4294967296)")}), -1},
         {Manifest({Entry("a", "b", R"(,"RequiredVer":18446744073709551615)")}), -1},
@@ -129,8 +142,8 @@ TEST_F(UpdateJsonInfoTest, RefusesTheWholeManifestWhenAnyNameWouldLeaveItsFolder
         TUpdateJsonInfo info("u");
         QStringList targets;
         const QByteArray body =
-            Manifest({QStringLiteral(R"({"Name":"a","ZipName":"%1","UnzipName":"b"})")
-                          .arg(QString::fromUtf8(zip).replace("\n", "\\n"))
+            Manifest({QStringLiteral(R"({"Name":"a","ZipName":"%1","UnzipName":"b","Sha256":"%2"})")
+                          .arg(QString::fromUtf8(zip).replace("\n", "\\n"), Hash)
                           .toUtf8()});
         EXPECT_EQ(Read(body, info, targets), -1) << zip;
     }
@@ -140,12 +153,15 @@ TEST_F(UpdateJsonInfoTest, ReadsUtf8NamesAndHashes) {
     TUpdateJsonInfo info("u");
     QStringList targets;
     const QByteArray hash(64, 'A');
-    const QByteArray body = Manifest(
-        {QStringLiteral(
-             R"({"Name":"언어","ZipName":"언어 파일.zip","UnzipName":"말.dat","Must":true,"Sha256":"%1"})")
-             .arg(QString::fromLatin1(hash))
-             .toUtf8()});
+    const QByteArray body =
+        QStringLiteral(
+            R"({"Serial":12,"FullSha256":"%1","List":[{"Name":"언어","ZipName":"언어 파일.zip",)"
+            R"("UnzipName":"말.dat","Must":true,"Sha256":"%1","Future":{"ignored":1}}]})")
+            .arg(QString::fromLatin1(hash))
+            .toUtf8();
     ASSERT_EQ(Read(body, info, targets), 0);
+    EXPECT_EQ(info.Head.Serial, 12);
+    EXPECT_EQ(info.Head.FullSha256, QString(64, 'a'));
     ASSERT_EQ(info.Entries.size(), 1u);
     EXPECT_EQ(info.Entries[0].ZipName, QStringLiteral("언어 파일.zip"));
     EXPECT_EQ(info.Entries[0].Sha256, QString(64, 'a'));

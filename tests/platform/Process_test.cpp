@@ -148,6 +148,17 @@ TEST_F(ProcessTest, OtherUsersProcessesAreNeitherListedNorStopped) {
     EXPECT_EQ(findByExecutable(sleeper_), std::vector<pid_t>{own});
     EXPECT_EQ(stop(foreign->pid(), 100ms), StopResult::Failed);
     EXPECT_TRUE(isAlive(foreign->pid()));
+
+    // Root acting for that user finds and stops its process, and only its.
+    EXPECT_EQ(findByExecutable(sleeper_, Nobody), std::vector<pid_t>{foreign->pid()});
+    EXPECT_EQ(stop(own, 100ms, Nobody), StopResult::Failed);
+    EXPECT_TRUE(isAlive(own));
+    EXPECT_EQ(stop(foreign->pid(), 5s, Nobody), StopResult::Stopped);
+}
+
+TEST_F(ProcessTest, TheNearestAncestorOfAUserIsFoundAboveTheCallerOnly) {
+    EXPECT_EQ(nearestAncestorOwnedBy(::getuid()), ::getppid());
+    EXPECT_EQ(nearestAncestorOwnedBy(::getuid() == 0 ? Nobody : 0), std::nullopt);
 }
 
 TEST_F(ProcessTest, StartPassesArgumentsUnchangedInTheWorkFolder) {

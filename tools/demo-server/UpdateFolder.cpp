@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "DataFolder.h"
+#include "PrivateFile.h"
 
 namespace demoserver {
 namespace {
@@ -34,18 +35,21 @@ std::string base64(const unsigned char* data, std::size_t size) {
     return text;
 }
 
+// A new file only (never an existing name or a link), created with its final mode.
 void writePem(const std::filesystem::path& file, EVP_PKEY* key, bool privatePart) {
-    FILE* out = std::fopen(file.c_str(), "w");
-    if (out == nullptr) {
-        throw std::runtime_error("cannot write " + file.string());
-    }
-    const int written = privatePart
-                            ? PEM_write_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr)
-                            : PEM_write_PUBKEY(out, key);
-    std::fclose(out);
+    BIO* bio = BIO_new(BIO_s_mem());
+    const int written =
+        bio == nullptr ? 0
+        : privatePart  ? PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr)
+                       : PEM_write_bio_PUBKEY(bio, key);
+    char* data = nullptr;
+    const long size = written == 1 ? BIO_get_mem_data(bio, &data) : 0;
+    const std::string pem(data == nullptr ? "" : std::string(data, static_cast<std::size_t>(size)));
+    BIO_free(bio);
     if (written != 1) {
         throw std::runtime_error("cannot write the update key to " + file.string());
     }
+    platform::files::writeNewFile(file, pem, privatePart ? 0600 : 0644);
 }
 
 }  // namespace
@@ -71,7 +75,6 @@ UpdateFolder::UpdateFolder(std::filesystem::path folder, const std::filesystem::
     }
     std::filesystem::create_directories(keyFolder);
     writePem(keyFolder / "update-key.pem", key_->key, true);
-    std::filesystem::permissions(keyFolder / "update-key.pem", std::filesystem::perms(0600));
     writePem(publicKeyFile_, key_->key, false);
 }
 
@@ -85,6 +88,15 @@ std::optional<nlohmann::ordered_json> UpdateFolder::manifestJson() const {
     auto json = nlohmann::ordered_json::parse(*text, nullptr, false);
     if (!json.is_object()) {
         throw std::runtime_error("not a JSON object: " + (folder_ / "update.json").string());
+    }
+    // A manifest without its own serial is this folder's first; the full archive's hash joins it.
+    if (!json.contains("Serial")) {
+        json["Serial"] = 1;
+    }
+    if (!json.contains("FullSha256")) {
+        if (const auto full = readDataFile(folder_ / "_full_.zip", maxArchiveBytes)) {
+            json["FullSha256"] = sha256Hex(*full);
+        }
     }
     auto list = json.find("List");
     if (list != json.end() && list->is_array()) {

@@ -5,7 +5,7 @@
 
 #include "DemoOptions.h"
 #include "DemoServer.h"
-#include "Process.h"
+#include "PrivateFile.h"
 #include "TerminationRequest.h"
 #include "agent_settings.h"
 
@@ -22,14 +22,12 @@ std::optional<demoserver::AgentKeyTexts> agentKeys(const std::filesystem::path& 
     return demoserver::AgentKeyTexts{settings.keyTexts->head, settings.keyTexts->tail};
 }
 
-// The update key's folder: the one given, or one of this run that goes with it.
+// The update key's folder: the one given, or a private one of this run that goes with it.
 class KeyFolder {
 public:
     explicit KeyFolder(const std::filesystem::path& given)
-        : path_(given.empty()
-                    ? std::filesystem::temp_directory_path() /
-                          ("nemrix-demo-server-" + std::to_string(platform::process::ownPid()))
-                    : given),
+        : path_(given.empty() ? platform::files::makePrivateTempFolder("nemrix-demo-server-")
+                              : given),
           owned_(given.empty()) {}
     ~KeyFolder() {
         if (owned_) {

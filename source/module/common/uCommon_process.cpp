@@ -8,16 +8,19 @@
 #include <algorithm>
 #include <chrono>
 
-TTerminateResult TCommonClass::TerminateProcessByName(const QString& exePath, int timeoutMs) {
+TTerminateResult TCommonClass::TerminateProcessByName(const QString& exePath, int timeoutMs,
+                                                      std::optional<uid_t> owner) {
     if (exePath.isEmpty()) {
         return {};
     }
-    return TerminateFirstRunning(platform::process::findByExecutable(QStringToPath(exePath)),
-                                 timeoutMs);
+    const auto path = QStringToPath(exePath);
+    return TerminateFirstRunning(owner ? platform::process::findByExecutable(path, *owner)
+                                       : platform::process::findByExecutable(path),
+                                 timeoutMs, owner);
 }
 
 TTerminateResult TCommonClass::TerminateFirstRunning(const std::vector<pid_t>& running,
-                                                     int timeoutMs) {
+                                                     int timeoutMs, std::optional<uid_t> owner) {
     TTerminateResult outcome;
     if (running.empty()) {
         return outcome;
@@ -29,7 +32,9 @@ TTerminateResult TCommonClass::TerminateFirstRunning(const std::vector<pid_t>& r
         return outcome;
     }
     using platform::process::StopResult;
-    switch (platform::process::stop(pid, std::chrono::milliseconds(std::max(timeoutMs, 0)))) {
+    const std::chrono::milliseconds wait(std::max(timeoutMs, 0));
+    switch (owner ? platform::process::stop(pid, wait, *owner)
+                  : platform::process::stop(pid, wait)) {
         case StopResult::NotRunning:
         case StopResult::Stopped:
             outcome.Result = trClosedOrNotRunning;

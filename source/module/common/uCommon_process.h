@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // What TerminateProcessByName did. Result: trOwnProcess (0) the first match is this process,
@@ -25,10 +26,13 @@ struct TTerminateResult {
 namespace TCommonClass {
 
 // Ends the first process of the current user running exePath (compared exactly: Linux paths
-// are case-sensitive) unless it is this one. See TTerminateResult.
-TTerminateResult TerminateProcessByName(const QString& exePath, int timeoutMs);
+// are case-sensitive) unless it is this one. See TTerminateResult. owner: the process of that
+// user instead (root acting for a user).
+TTerminateResult TerminateProcessByName(const QString& exePath, int timeoutMs,
+                                        std::optional<uid_t> owner = std::nullopt);
 // The same for the processes found running the program beforehand
 // (platform::process::findByExecutable), so that the search can run beside other work.
-TTerminateResult TerminateFirstRunning(const std::vector<pid_t>& running, int timeoutMs);
+TTerminateResult TerminateFirstRunning(const std::vector<pid_t>& running, int timeoutMs,
+                                       std::optional<uid_t> owner = std::nullopt);
 
 }  // namespace TCommonClass

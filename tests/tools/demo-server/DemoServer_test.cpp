@@ -75,8 +75,10 @@ TEST(DemoServerProgram, UpdateManifestIsServedAndEmbedded) {
     data.write("update/update.json", manifest.dump());
     DemoServerProcess server({"--data", data.folder().string()});
     httplib::Client client("127.0.0.1", server.port());
-    EXPECT_EQ(jsonOf(client.Get("/nemrix/os/windows/nemrix.json"))["UpdateFromMain"], manifest);
-    EXPECT_EQ(jsonOf(client.Get("/nemrix/update/update.json")), manifest);
+    json served = manifest;
+    served["Serial"] = 1;  // a manifest without a serial of its own is the folder's first
+    EXPECT_EQ(jsonOf(client.Get("/nemrix/os/windows/nemrix.json"))["UpdateFromMain"], served);
+    EXPECT_EQ(jsonOf(client.Get("/nemrix/update/update.json")), served);
 }
 
 TEST(DemoServerProgram, BrokenServiceTemplateIsAServerErrorNotACrash) {
@@ -160,15 +162,44 @@ TEST(DemoServerProgram, EndsCleanlyOnAStopRequestLeavingNoFilesBehind) {
     };
     ::setenv("TMPDIR", temp.c_str(), 1);
     {
-        // An empty key folder: the server makes its own temporary one.
+        // An empty key folder: the server makes its own temporary one, private, with the
+        // signing key readable by its owner only.
         DemoServerProcess server({"--update-key-folder", ""});
         EXPECT_EQ(entries(), 2);  // the helper's folder and the server's
+        int keyFolders = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(temp)) {
+            const auto key = entry.path() / "update-key.pem";
+            if (!std::filesystem::exists(key)) {
+                continue;
+            }
+            ++keyFolders;
+            EXPECT_EQ(std::filesystem::status(entry.path()).permissions(),
+                      std::filesystem::perms::owner_all);
+            EXPECT_EQ(std::filesystem::status(key).permissions(),
+                      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        }
+        EXPECT_EQ(keyFolders, 1);
         EXPECT_EQ(server.stop(), 0);
         EXPECT_EQ(entries(), 1);
     }
     ::unsetenv("TMPDIR");
     EXPECT_EQ(entries(), 0);
     std::filesystem::remove_all(temp);
+}
+
+// A key file name already taken (here by a link to a file of someone else's) is never written
+// through: the server does not start.
+TEST(DemoServerProgram, AKeyFolderWithTheKeysNameTakenIsRefused) {
+    const auto folder = std::filesystem::temp_directory_path() / "demo-server-taken-key";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "keys");
+    std::ofstream(folder / "victim") << "untouched";
+    std::filesystem::create_symlink(folder / "victim", folder / "keys" / "update-key.pem");
+    EXPECT_THROW(DemoServerProcess({"--update-key-folder", (folder / "keys").string()}),
+                 std::runtime_error);
+    std::ifstream victim(folder / "victim");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "untouched");
+    std::filesystem::remove_all(folder);
 }
 
 TEST(DemoServerProgram, RefusesBadOptionsAndAnUnreadableDataFolder) {

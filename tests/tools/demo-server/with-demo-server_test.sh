@@ -28,6 +28,20 @@ grep -q "password demo1234" "$TMPDIR/run.out" || fail "no demo log-in printed"
 ! answers "$port" || fail "the server still listens after the command ended"
 [ -z "$(ls -A "$TMPDIR" | grep -v '^run.out$')" ] || fail "files left behind: $(ls "$TMPDIR")"
 
+# The demo server's update key is the machine hive's for the run only; a key someone else put
+# there is neither replaced nor removed.
+reg=$build/tools/reg/nemrix-reg
+key='HKLM\Software\Zephlor'
+"$script" "$build" "$reg" query "$key" /v UpdatePublicKey >"$TMPDIR/run.out" 2>&1 ||
+    fail "no update key during the run: $(cat "$TMPDIR/run.out")"
+grep -q "BEGIN PUBLIC KEY" "$TMPDIR/run.out" || fail "not the demo server's key: $(cat "$TMPDIR/run.out")"
+! "$reg" query "$key" /v UpdatePublicKey >/dev/null 2>&1 || fail "the update key outlived the run"
+"$reg" add "$key" /v UpdatePublicKey /t REG_SZ /d "the installation's key" /f >/dev/null
+"$script" "$build" true >"$TMPDIR/run.out" 2>&1
+"$reg" query "$key" /v UpdatePublicKey | grep -q "the installation's key" ||
+    fail "an update key that was there was replaced or removed"
+rm -f "$TMPDIR/run.out"
+
 "$build/tools/demo-server/nemrix-demo-server" --port "$port" >"$TMPDIR/own.out" 2>&1 &
 own=$!
 for _ in $(seq 100); do answers "$port" && break; sleep 0.1; done
