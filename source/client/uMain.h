@@ -159,6 +159,7 @@ private:
     void ShowLoginIds();
 
     bool FTerminating = false;
+    bool FSessionEnding = false;  // the desktop session ends the program
     bool FRestartLauncher = false;
     bool FTerminateBoxShown = false;
     bool FIsInstall = false, FIsUninstall = false, FIsStopApp = false, FIsUpdate = false;
