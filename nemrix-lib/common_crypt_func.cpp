@@ -1,9 +1,12 @@
 #include "common_crypt_func.h"
 
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <openssl/params.h>
 
+#include <map>
+#include <memory>
 #include <stdexcept>
 
 namespace nemrixlib {
@@ -25,18 +28,49 @@ std::string CommonCryptFuncPKCS5Padding(std::string_view bytes, std::size_t bloc
     return padded;
 }
 
+namespace {
+
+using MacContext = std::unique_ptr<EVP_MAC_CTX, decltype(&EVP_MAC_CTX_free)>;
+
+// One HMAC context per digest and thread, set up once: fetching the algorithms for every call costs
+// more than the HMAC of a token. A new key restarts the context.
+EVP_MAC_CTX* hmacContextFor(const std::string& digestName) {
+    thread_local std::map<std::string, MacContext> contexts;
+    const auto found = contexts.find(digestName);
+    if (found != contexts.end()) {
+        return found->second.get();
+    }
+    static EVP_MAC* const hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    if (hmac == nullptr) {
+        throw std::runtime_error("HMAC is not available");
+    }
+    MacContext context(EVP_MAC_CTX_new(hmac), &EVP_MAC_CTX_free);
+    OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(
+                               OSSL_MAC_PARAM_DIGEST, const_cast<char*>(digestName.c_str()), 0),
+                           OSSL_PARAM_construct_end()};
+    if (!context || EVP_MAC_CTX_set_params(context.get(), params) != 1) {
+        throw std::invalid_argument("unknown HMAC digest " + digestName);
+    }
+    return contexts.emplace(digestName, std::move(context)).first->second.get();
+}
+
+}  // namespace
+
 std::string CommonCryptFuncHmac(std::string_view digest, std::string_view key,
                                 std::string_view data) {
-    const EVP_MD* md = EVP_get_digestbyname(std::string(digest).c_str());
-    if (md == nullptr) {
-        throw std::invalid_argument("unknown HMAC digest " + std::string(digest));
-    }
+    const std::string digestName(digest);
+    EVP_MAC_CTX* const context = hmacContextFor(digestName);
+    // An empty key is a valid HMAC key; the pointer must still be non-null to replace the last one.
+    static const unsigned char kNoKey = 0;
+    const auto* keyBytes =
+        key.empty() ? &kNoKey : reinterpret_cast<const unsigned char*>(key.data());
     unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (HMAC(md, key.data(), static_cast<int>(key.size()),
-             reinterpret_cast<const unsigned char*>(data.data()), data.size(), out,
-             &length) == nullptr) {
-        throw std::runtime_error("HMAC " + std::string(digest) + " failed");
+    std::size_t length = 0;
+    if (EVP_MAC_init(context, keyBytes, key.size(), nullptr) != 1 ||
+        EVP_MAC_update(context, reinterpret_cast<const unsigned char*>(data.data()), data.size()) !=
+            1 ||
+        EVP_MAC_final(context, out, &length, sizeof out) != 1) {
+        throw std::runtime_error("HMAC " + digestName + " failed");
     }
     return std::string(reinterpret_cast<const char*>(out), length);
 }

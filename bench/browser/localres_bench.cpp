@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
                 false,
                 LocalCopyRoots({}, ProductUrlInfo.ResourceRoot, {}, AppInfo.ResourcesImgPath),
                 {},
+                {},
                 0};
         },
         {});

@@ -28,6 +28,8 @@ public:
     virtual void ThreadMessageBox(const QString& caption, const QString& text) = 0;
     // Logs out, then shows a box; queued, not waited for.
     virtual void ThreadMessageBoxLogout(const QString& caption, const QString& text) = 0;
+    // Logs out, shows a box and ends the program; queued.
+    virtual void ThreadMessageBoxTerminate(const QString& caption, const QString& text) = 0;
     // A topmost OK/Cancel box, waited for; true on OK.
     virtual bool ConfirmBox(const QString& caption, const QString& text) = 0;
 

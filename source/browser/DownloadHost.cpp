@@ -14,6 +14,7 @@
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 
+#include <exception>
 #include <memory>
 
 namespace {
@@ -59,6 +60,19 @@ QString TDownloadHost::DirectFolder(const QString& windowName, bool multi) const
         }
     }
     return MyInfo.ReceivedFileFolder;
+}
+
+void TDownloadHost::CancelPendingDownloads() {
+    ++FSession;
+    for (const TDownloadItemList::TCancel& cancel : FItems.TakeRunningCancels()) {
+        try {
+            cancel();
+        } catch (const std::exception& error) {
+            LogThread->Log(QStringLiteral("EVENT"),
+                           QStringLiteral("TMain TimerLogoutTimer download cancel Error: ") +
+                               QString::fromUtf8(error.what()));
+        }
+    }
 }
 
 void TDownloadHost::Attach(QWebEngineProfile* profile) {
@@ -115,7 +129,11 @@ void TDownloadHost::OnDownloadRequested(QWebEngineDownloadRequest* download) {
     download->setDownloadFileName(targetInfo.fileName());
     auto started = std::make_shared<QElapsedTimer>();
     started->start();
-    const auto update = [this, download, windowName, markers, started] {
+    const auto update = [this, download, windowName, markers, started, session = FSession] {
+        if (session != FSession) {
+            download->disconnect(this);
+            return;
+        }
         OnDownloadUpdated(download, windowName, markers, started->elapsed());
     };
     connect(download, &QWebEngineDownloadRequest::receivedBytesChanged, this, update);

@@ -31,8 +31,13 @@ public:
 
     // The folder of the last download or save target; empty at the start.
     const QString& LastSaveFolder() const { return FLastSaveFolder; }
+    // Save dialogs outside the downloads share the folder.
+    void SetLastSaveFolder(const QString& folder) { FLastSaveFolder = folder; }
     // The target folder of the multi-file download the page of windowName runs; empty ends it.
     void SetMultiDownloadFolder(const QString& windowName, const QString& folder);
+    // Log-out: every running download is cancelled, and nothing of the session's downloads
+    // reaches a page any more.
+    void CancelPendingDownloads();
 
 private:
     void OnDownloadUpdated(QWebEngineDownloadRequest* download, const QString& windowName,
@@ -45,4 +50,5 @@ private:
     QString FLastSaveFolder;
     QHash<QString, QString> FMultiDownloadFolders;  // by window name
     TDownloadHeaderProbe FHeaderProbe;
+    unsigned FSession = 0;  // raised at every log-out
 };

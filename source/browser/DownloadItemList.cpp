@@ -45,3 +45,15 @@ void TDownloadItemList::CancelDownloadItem(quint32 id) {
         cancel();
     }
 }
+
+std::vector<TDownloadItemList::TCancel> TDownloadItemList::TakeRunningCancels() {
+    std::vector<TCancel> cancels;
+    const std::lock_guard lock(FLock);
+    for (TItem& item : FItems) {
+        if (!item.EndReported && !item.Closed && item.Cancel) {
+            cancels.push_back(std::move(item.Cancel));
+        }
+    }
+    FItems.clear();
+    return cancels;
+}

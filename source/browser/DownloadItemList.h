@@ -20,6 +20,8 @@ public:
     int CheckAndDeleteDownloadItemCallback(quint32 id);
     // Cancels the running download id, once; an unknown or closed id is left alone.
     void CancelDownloadItem(quint32 id);
+    // Empties the list and hands back the cancels of the downloads that were still running.
+    std::vector<TCancel> TakeRunningCancels();
 
 private:
     struct TItem {
@@ -29,5 +31,5 @@ private:
         TCancel Cancel;
     };
     std::mutex FLock;
-    std::vector<TItem> FItems;  // never shrinks during the run
+    std::vector<TItem> FItems;  // shrinks only when a session's downloads are taken
 };

@@ -1,6 +1,7 @@
 #include "DownloadRule.h"
 
 #include "JsString.h"
+#include "uBridgeScript.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,7 +13,10 @@ QString SafeDownloadName(const QString& suggested) {
     QString name;
     for (const QChar c : suggested.mid(lastSeparator + 1)) {
         const bool reserved = QStringLiteral("<>:\"|?*").contains(c);
-        if (!reserved && c.category() != QChar::Other_Control && c != QChar::LineSeparator &&
+        // Format characters (bidirectional overrides, zero-width marks) would make a name
+        // display other than it is, so they go with the control characters.
+        if (!reserved && c.category() != QChar::Other_Control &&
+            c.category() != QChar::Other_Format && c != QChar::LineSeparator &&
             c != QChar::ParagraphSeparator) {
             name += c;
         }
@@ -40,7 +44,9 @@ std::optional<QString> DownloadPathIn(const QString& folder, const QString& name
 }
 
 bool IsFileServerAddress(const QString& url, const QString& fileRoot) {
-    return !fileRoot.isEmpty() && url.startsWith(fileRoot);
+    // The same server first: "https://files.x.com.evil.net" begins with "https://files.x.com".
+    const QString origin = BridgeOriginOf(QUrl(fileRoot));
+    return !origin.isEmpty() && BridgeOriginOf(QUrl(url)) == origin && url.startsWith(fileRoot);
 }
 
 TDownloadMarkers DownloadMarkers(const QString& url, const QString& fileRoot,

@@ -1,6 +1,7 @@
 #include "ResourceRequestRule.h"
 
 #include "LocalSchemeRule.h"
+#include "uBridgeScript.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -50,6 +51,17 @@ std::optional<QUrl> LocalResourceRewrite(const QString& url, TRequestKind kind, 
         }
     }
     return std::nullopt;
+}
+
+bool IsApplicationRequest(const QUrl& initiator, const QUrl& firstPartyUrl, bool topPageLoad,
+                          const QStringList& origins) {
+    if (!IsBridgeOrigin(firstPartyUrl, origins)) {
+        return false;
+    }
+    if (initiator.isEmpty()) {
+        return topPageLoad;
+    }
+    return IsBridgeOrigin(initiator, origins);
 }
 
 std::optional<TLogoutWatch> WatchSilentLogout(const QString& url, const QString& rootUrl,

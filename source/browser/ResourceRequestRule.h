@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
@@ -39,5 +40,10 @@ struct TLogoutWatch {
     QString LogLine;
     bool LoggedOut = false;
 };
+// Whether a request comes from the web application itself: its top page is on one of origins
+// and the asking document is too (initiator; an opaque or foreign one is not), or the browser
+// itself loads it as the top page (no initiator).
+bool IsApplicationRequest(const QUrl& initiator, const QUrl& firstPartyUrl, bool topPageLoad,
+                          const QStringList& origins);
 std::optional<TLogoutWatch> WatchSilentLogout(const QString& url, const QString& rootUrl,
                                               int loginState, const QString& mainFrameUrl);

@@ -28,6 +28,10 @@ public:
     explicit TBridge(QObject* parent = nullptr);
 
     void SetHost(TBridgeHost host) { FHost = std::move(host); }
+    // The idle time the client measures (seconds without input).
+    void SetIdleSeconds(std::function<int()> idleSeconds) {
+        FHost.IdleSeconds = std::move(idleSeconds);
+    }
     // Carries out forwarded calls; until one is set, each call logs that it is not built yet.
     void SetForwardedExecutor(std::function<void(const TBridgeMessage&)> executor) {
         FExecutor = std::move(executor);
@@ -48,9 +52,10 @@ public:
     // for a refused or unhandled call (the page gets undefined); else the value as JSON [v].
     std::optional<QString> AnswerPrompt(const QUrl& securityOrigin, const QString& message,
                                         const QString& defaultValue, bool carriesForwarded = true);
-    // A forwarded call the page could only log (prompt is refused while a page unloads) is
-    // queued when pageUrl has a bridge origin. True for every line that carries the marker
-    // (also the browser's own notice of the refused prompt): such a line goes no further.
+    // A forwarded call the top page could only log (prompt is refused while a page unloads;
+    // the script takes this road only there) is queued when pageUrl, the address of the page's
+    // main frame, has a bridge origin. True for every line that carries the marker (also the
+    // browser's own notice of the refused prompt): such a line goes no further.
     bool TakeConsoleCall(const QUrl& pageUrl, const QString& message);
 
 private:

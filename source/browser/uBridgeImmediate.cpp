@@ -47,18 +47,6 @@ bool SetCountedViewPopup(quint8& setting, qint32& counter, int value) {
     return true;
 }
 
-bool IsSafeAbsolutePath(const QString& path) {
-    if (path.isEmpty() || path.contains(QChar(0)) || !QDir::isAbsolutePath(path)) {
-        return false;
-    }
-    for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
-        if (part == u"." || part == u"..") {
-            return false;
-        }
-    }
-    return true;
-}
-
 QString FileKind(const QString& text) {
     const auto path = PagePathToLocal(text);
     const QFileInfo info(path.value_or(QString()));
@@ -347,6 +335,18 @@ QJsonValue AnswerImmediate(const TBridgeCall& call, const TBridgeHost& host) {
         throw std::logic_error("no answer for " + name.toStdString());
     }
     return (*answer)(call.Args, host);
+}
+
+bool IsSafeAbsolutePath(const QString& path) {
+    if (path.isEmpty() || path.contains(QChar(0)) || !QDir::isAbsolutePath(path)) {
+        return false;
+    }
+    for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == u"." || part == u"..") {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::optional<QString> PagePathToLocal(const QString& text) {

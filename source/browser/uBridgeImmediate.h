@@ -42,6 +42,8 @@ struct TBridgeHost {
 // std::exception on failure.
 QJsonValue AnswerImmediate(const TBridgeCall& call, const TBridgeHost& host);
 
+// True when path is absolute and has no "." or ".." part and no NUL.
+bool IsSafeAbsolutePath(const QString& path);
 // A path from the page as a local path: backslash pairs halved; std::nullopt unless it is
 // absolute and has no "." or ".." part and no NUL.
 std::optional<QString> PagePathToLocal(const QString& text);

@@ -17,11 +17,36 @@ QString BridgeOriginOf(const QUrl& url) {
            (port < 0 ? QString() : QString::number(port));
 }
 
+bool IsLoopbackHost(const QString& host) {
+    const QString name = host.toLower();
+    if (name == u"localhost" || name == u"::1") {
+        return true;
+    }
+    const QStringList parts = name.split(u'.');
+    if (parts.size() != 4 || parts[0] != u"127") {
+        return false;
+    }
+    for (const QString& part : parts) {
+        bool ok = false;
+        const int value = part.toInt(&ok);
+        if (!ok || value < 0 || value > 255) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QStringList BridgeOrigins(const TProductUrlInfo& urls) {
+    // Only the application's own pages: the file and resource servers serve what users
+    // uploaded, and plain http is trusted only on this machine.
     QStringList origins;
-    for (const QString& address :
-         {urls.Homepage, urls.ServiceRoot, urls.NemrixRoot, urls.FileRoot, urls.ResourceRoot}) {
-        const QString origin = BridgeOriginOf(QUrl(address));
+    for (const QString& address : {urls.NemrixRoot, urls.Homepage}) {
+        const QUrl url(address);
+        const QString scheme = url.scheme().toLower();
+        if (scheme != u"https" && !(scheme == u"http" && IsLoopbackHost(url.host()))) {
+            continue;
+        }
+        const QString origin = BridgeOriginOf(url);
         if (!origin.isEmpty() && !origins.contains(origin)) {
             origins << origin;
         }
@@ -63,16 +88,33 @@ constexpr char16_t kScript[] =
 'use strict';
 var M = %MARKER%, O = %ORIGINS%, D = %TABLE%;
 var w = window;
-try {
-  var u = new URL(String(w.location.href));
+function originOf(text) {
+  var u = new URL(text);
   var p = u.port || (u.protocol === 'https:' ? '443' : u.protocol === 'http:' ? '80' : '');
-  var here = u.protocol.slice(0, -1) + '://' + u.hostname.toLowerCase() + ':' + p;
+  if (u.hostname === '') { throw 0; }
+  return u.protocol.slice(0, -1) + '://' + u.hostname.toLowerCase() + ':' + p;
+}
+try {
+  // The address must be the application's and the document must hold its origin too: a
+  // sandboxed frame has an opaque origin ("null"), a blank frame an address without a host.
+  var here = originOf(String(w.location.href));
+  if (originOf(String(w.origin)) !== here) { return; }
   var bound = false;
   for (var k = 0; k < O.length; k++) { if (O[k] === here) { bound = true; } }
-  if (!bound || u.hostname === '') { return; }
+  if (!bound) { return; }
 } catch (e) { return; }
 var P = w.prompt.bind(w), S = JSON.stringify, J = JSON.parse, A = Reflect.apply,
-    IS = Object.is, DP = Object.defineProperty, C = console.log.bind(console);
+    IS = Object.is, DP = Object.defineProperty, C = console.log.bind(console),
+    AL = w.addEventListener.bind(w), ST = w.setTimeout.bind(w);
+// The one-way channel is the top document's, and only while it unloads.
+var isTop = w.top === w, unloading = false;
+function leaving(e) { if (e.isTrusted) { unloading = true; } }
+AL('pagehide', leaving, true);
+AL('unload', leaving, true);
+AL('beforeunload', function (e) {
+  if (e.isTrusted) { unloading = true; ST(function () { unloading = false; }, 0); }
+}, true);
+AL('pageshow', function (e) { if (e.isTrusted) { unloading = false; } }, true);
 var NONE = {};
 function fits(t, v) {
   switch (t) {
@@ -92,7 +134,7 @@ function send(name, args, forwarded) {
   }
   text += ']}';
   var r = P(M, text);
-  if (r === null && forwarded) {
+  if (r === null && forwarded && isTop && unloading) {
     C(M + '\n' + text);  // prompt is refused while the page unloads: one way only
     return true;
   }

@@ -11,13 +11,17 @@ struct TProductUrlInfo;
 // for an address without a host (about:blank, data:, file:).
 QString BridgeOriginOf(const QUrl& url);
 
-// The origins of the web application's five addresses; empty addresses count for nothing.
+// The origins of the web application's own pages (its root and home page): https, or http on a
+// loopback host; other and empty addresses count for nothing.
 QStringList BridgeOrigins(const TProductUrlInfo& urls);
+
+// localhost, ::1 or an address of 127.0.0.0/8.
+bool IsLoopbackHost(const QString& host);
 
 bool IsBridgeOrigin(const QUrl& url, const QStringList& origins);
 
 // The script injected at document creation into the main world of every frame. It defines the
-// bridge functions only where the frame's own address has one of origins, checks each call's
-// count and types, and carries a matching call to the native side through prompt() with
-// marker as its message and the call as its default value.
+// bridge functions only where the frame's own address and its document's origin are one of
+// origins, checks each call's count and types, and carries a matching call to the native side
+// through prompt() with marker as its message and the call as its default value.
 QString BridgeScriptSource(const QString& marker, const QStringList& origins);

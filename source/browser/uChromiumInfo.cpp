@@ -3,7 +3,9 @@
 #include "BrowserHostCalls.h"
 #include "DownloadHost.h"
 #include "EditMenu.h"
+#include "uBridgeScript.h"
 #include "uGlobal.h"
+#include "uPlugin_lang.h"
 #include "uProductInfo.h"
 #include "uSchemeHandlers.h"
 
@@ -35,7 +37,7 @@ TRequestContext RequestContext() {
     return {UseHttps,
             LocalCopyRoots(ProductUrlInfo.FileRoot, ProductUrlInfo.ResourceRoot,
                            AppInfo.ResourcesPath, AppInfo.ResourcesImgPath),
-            ProductUrlInfo.NemrixRootUrl, MyInfo.LoginState};
+            ProductUrlInfo.NemrixRootUrl, BridgeOrigins(ProductUrlInfo), MyInfo.LoginState};
 }
 
 // The save dialog of a download that is not saved directly, with the overwrite question.
@@ -88,6 +90,21 @@ void TChromiumInfo::RegisterDownloads(QWebEngineProfile* profile) {
 
 void TChromiumInfo::SetHostCalls(TBrowserHostCalls* host) {
     FHost = host;
+}
+
+bool TChromiumInfo::ShowRestartMessage(const QWebEnginePage* browser) {
+    if (browser != nullptr) {
+        return true;
+    }
+    if (FHost) {
+        FHost->ThreadMessageBoxTerminate(
+            GetPluginLangStr(QStringLiteral("1000"), QStringLiteral("제플로 메신저")),
+            GetPluginLangStr(QStringLiteral("1055"), QStringLiteral("문제가 발생하였습니다.")) +
+                QLatin1Char(' ') +
+                GetPluginLangStr(QStringLiteral("1056"),
+                                 QStringLiteral("프로그램을 다시 실행해주세요.")));
+    }
+    return false;
 }
 
 void TChromiumInfo::ClearCookies(QWebEngineProfile* profile) {

@@ -41,6 +41,10 @@ public:
     // The client around the host; not owned, may be none (then events are only logged).
     void SetHostCalls(TBrowserHostCalls* host);
 
+    // True when browser exists; without it the program cannot go on: the user is told to start
+    // it again, and it logs out and ends.
+    bool ShowRestartMessage(const QWebEnginePage* browser);
+
     // Deletes every cookie of every domain of profile.
     static void ClearCookies(QWebEngineProfile* profile);
 

@@ -8,6 +8,7 @@
 #include "LoadEndRouter.h"
 #include "LoadErrorRouter.h"
 #include "PopupKinds.h"
+#include "uBridgeScript.h"
 #include "uChromiumInfo.h"
 #include "uFrmBase.h"
 #include "uGlobal.h"
@@ -161,9 +162,10 @@ void TChromiumInfo::OnLoadError(WebPage& page, const QUrl& url, int errorCode, c
     }
 }
 
-void TChromiumInfo::OnConsoleMessage(WebPage&, const QString& message, const QString& source,
+void TChromiumInfo::OnConsoleMessage(WebPage& page, const QString& message, const QString& source,
                                      int line) {
-    const TConsoleDecision decision = ApplyConsoleRule(message, source, line);
+    const TConsoleDecision decision = ApplyConsoleRule(
+        message, source, line, IsMain(page) ? page.url() : QUrl(), BridgeOrigins(ProductUrlInfo));
     if (decision.LogLine) {
         LogEvent(*decision.LogLine);
     }
@@ -194,7 +196,12 @@ bool TChromiumInfo::OnJsDialog(WebPage& page, TJsDialogKind kind, const QString&
     } else {
         FHost->ThreadMessageBox(ProductCaption(), message);
     }
-    FHost->RefreshZOrder();
+    // The window whose page asked comes up again, not the main window above it.
+    if (IsMain(page) || page.popupKind() == popup_kind::MainBottom) {
+        FHost->RefreshZOrder();
+    } else {
+        TFrmBase::SetInactiveTopFormByBrowserHWnd(QString(), ViewOf(page));
+    }
     return answer;
 }
 

@@ -1,6 +1,8 @@
 #include "uPageCallbacks.h"
 
 #include "JsString.h"
+#include "uBridgeScript.h"
+#include "uProductInfo.h"
 
 #include <QWebEnginePage>
 
@@ -16,6 +18,19 @@ QString Literal(const TJsArg& arg) {
     return QString::number(std::get<qint64>(arg));
 }
 
+// "scheme://host:port" as location.origin writes it: the scheme's default port left out, an IPv6
+// host in brackets.
+QString LocationOrigin(const QString& origin) {
+    const QUrl url(origin);
+    const QString scheme = url.scheme();
+    const int port = url.port();
+    const bool defaultPort =
+        (scheme == u"https" && port == 443) || (scheme == u"http" && port == 80);
+    const QString host = url.host().contains(u':') ? u'[' + url.host() + u']' : url.host();
+    return scheme + QStringLiteral("://") + host +
+           (defaultPort || port < 0 ? QString() : u':' + QString::number(port));
+}
+
 }  // namespace
 
 QString BuildPageCallback(const QString& name, const QList<TJsArg>& args) {
@@ -26,8 +41,24 @@ QString BuildPageCallback(const QString& name, const QList<TJsArg>& args) {
     return QStringLiteral("window.") + name + u'(' + literals.join(u',') + QStringLiteral(");");
 }
 
-void TPageCallbacks::Call(const QString& name, const QList<TJsArg>& args) {
-    if (FMainPage) {
-        FMainPage->runJavaScript(BuildPageCallback(name, args));
+QString GuardedPageScript(const QString& script, const QStringList& origins) {
+    // Only === and the unforgeable location: a foreign page may have replaced every prototype.
+    QStringList tests;
+    for (const QString& origin : origins) {
+        tests << QStringLiteral("window.location.origin === ") + JsString(LocationOrigin(origin));
     }
+    return QStringLiteral("if (") +
+           (tests.isEmpty() ? QStringLiteral("false") : tests.join(" || ")) +
+           QStringLiteral(") {\n") + script + QStringLiteral("\n}");
+}
+
+void RunInApplicationPage(QWebEnginePage* page, const QString& script) {
+    const QStringList origins = BridgeOrigins(ProductUrlInfo);
+    if (page && IsBridgeOrigin(page->url(), origins)) {
+        page->runJavaScript(GuardedPageScript(script, origins));
+    }
+}
+
+void TPageCallbacks::Call(const QString& name, const QList<TJsArg>& args) {
+    RunInApplicationPage(FMainPage, BuildPageCallback(name, args));
 }

@@ -17,14 +17,22 @@ using TJsArg = std::variant<QString, bool, qint64>;
 // "window.<name>(<arguments>);"
 QString BuildPageCallback(const QString& name, const QList<TJsArg>& args);
 
+// script, run only when the document it meets is on one of origins ("scheme://host:port"). The
+// document's own location decides, read where the page cannot replace it.
+QString GuardedPageScript(const QString& script, const QStringList& origins);
+
+// Runs script in page's main frame, only while it shows the web application (its address is on
+// one of the application's origins, checked again by the document itself when the script runs).
+void RunInApplicationPage(QWebEnginePage* page, const QString& script);
+
 class TPageCallbacks {
 public:
     // The main browser's page, where every callback runs; none until it exists.
     void SetMainPage(QWebEnginePage* page) { FMainPage = page; }
 
     // Runs the call in the main page's main frame, after the caller has returned; dropped when
-    // there is no main page. A page that lacks the function fails inside the page and the
-    // client notices nothing.
+    // there is no main page or it does not show the web application. A page that lacks the
+    // function fails inside the page and the client notices nothing.
     void Call(const QString& name, const QList<TJsArg>& args = {});
 
 private:

@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QStringList>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -100,6 +101,11 @@ int IntOr(const QString& text, int fallback) {
     return ok ? value : fallback;
 }
 
+// A size from the page, bounded so the window's size rules never overflow.
+qint32 SideOr(const QString& text, int fallback) {
+    return std::clamp(IntOr(text, fallback), 0, MaxPopupSide);
+}
+
 void ApplyKind(const TPopupKind& kind, TPopupChromiumInfo& info) {
     info.FormClass = QString::fromLatin1(kind.FormClass);
     if (info.Kind == pkMainBottom) {
@@ -148,10 +154,10 @@ void ParsePopupChromiumInfo(const QString& name, TPopupChromiumInfo& info) {
     info.DesktopOwned = !info.OwnerModal;
     info.Activate = flags[1] != u"i" && kind != pkAlarm && kind != pkAlarmNotice;
     info.Minimized = flags[2] == u"min";
-    info.Width = IntOr(sizes[0], 500);
-    info.Height = IntOr(sizes[1], 500);
-    info.MinWidth = IntOr(sizes[2], 0);
-    info.MinHeight = IntOr(sizes[3], 0);
+    info.Width = SideOr(sizes[0], 500);
+    info.Height = SideOr(sizes[1], 500);
+    info.MinWidth = SideOr(sizes[2], 0);
+    info.MinHeight = SideOr(sizes[3], 0);
     info.OwnerHandle = parts.size() > 4 ? IntOr(parts[4], 0) : 0;
     info.Caption = parts.value(5);
     info.ColorScheme = parts.value(6);
@@ -165,6 +171,9 @@ TPopupDecision DecideBeforePopup(const TPopupChromiumInfo& info, const TPopupReq
     }
     if (info.Kind == 0) {
         decision.Action = TPopupAction::OpenOutside;
+        return decision;
+    }
+    if (!request.OpenerIsApplication) {
         return decision;
     }
     if (info.Kind == pkAlarm) {

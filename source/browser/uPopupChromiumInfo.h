@@ -51,13 +51,19 @@ struct TPopupChromiumInfo {
 // The kind number of a kind name (compared exactly), 0 when unknown.
 quint8 GetPopupKind(const QString& kindName);
 
+// The largest width or height a page may ask of a popup window, and of its minimum size.
+inline constexpr qint32 MaxPopupSide = 16384;
+
 // Resets info and fills it from name (the full text, prefix included). Only a valid name fills
-// the record; an invalid one may still set KindName.
+// the record; an invalid one may still set KindName. Sizes are kept within 0 to MaxPopupSide.
 void ParsePopupChromiumInfo(const QString& name, TPopupChromiumInfo& info);
 
 // Where a popup request comes from and what the client knows at that moment.
 struct TPopupRequest {
     bool FromSubFrame = false;
+    // The opening frame's origin is one of the web application's: only then may a page get a
+    // native window.
+    bool OpenerIsApplication = false;
     bool FromMainBrowser = true;
     // For a request of a popup: the opener's kind, and whether the open-window registry holds
     // a window of that kind for the opener's browser.

@@ -4,6 +4,7 @@
 #include "PopupBrowserView.h"
 #include "WebPage.h"
 #include "uBridge.h"
+#include "uBridgeScript.h"
 #include "uCommon_shell.h"
 #include "uFrmBase.h"
 #include "uGlobal.h"
@@ -116,9 +117,7 @@ public:
 TPopupHost::TPopupHost(TBridge* bridge, QWebEngineProfile* profile, QObject* parent)
     : QObject(parent), FBridge(bridge), FProfile(profile) {
     OpenOutside = [](const QUrl& url, const QString&) {
-        if (url.scheme() == u"http" || url.scheme() == u"https") {
-            TCommonClass::ShellOpen(nullptr, url.toString());
-        }
+        TCommonClass::OpenUrl(url.toString(QUrl::FullyEncoded));
     };
     PlayNotifySound = [] { SoundInfo.Play(SoundInfo.NotiSound); };
     CreatePopupWindow = CreateWebViewWindow;
@@ -139,15 +138,18 @@ QWebEnginePage* TPopupHost::CreateHeldPage(WebPage* opener) {
     page->setEventHost(held);
     page->setPromptAnswerer(FBridge->Attach(page));
     // Read in the client's own script world, where the opener's script cannot replace
-    // window.opener; the name belongs to the window and is the same in every world.
+    // window.opener; the name belongs to the window and is the same in every world. The new
+    // page's blank document took the origin of the frame that opened it; without an opener
+    // (cut, or never given) nobody can say which frame asked, so it counts as a sub-frame's.
     QTimer::singleShot(0, held, [this, held, page] {
-        page->runJavaScript(QStringLiteral("[String(window.name), !!window.opener && "
-                                           "window.opener !== window.opener.top]"),
-                            QWebEngineScript::ApplicationWorld,
-                            [this, held](const QVariant& result) {
-                                const QVariantList values = result.toList();
-                                Decide(held, values.value(0).toString(), values.value(1).toBool());
-                            });
+        page->runJavaScript(
+            QStringLiteral("[String(window.name), !window.opener || "
+                           "window.opener !== window.opener.top, String(window.origin)]"),
+            QWebEngineScript::ApplicationWorld, [this, held](const QVariant& result) {
+                const QVariantList values = result.toList();
+                Decide(held, values.value(0).toString(), values.value(1).toBool(),
+                       QUrl(values.value(2).toString()));
+            });
     });
     return page;
 }
@@ -156,7 +158,11 @@ TPopupRequest TPopupHost::RequestFor(const THeldPopup& held, const TPopupChromiu
     TPopupRequest request;
     request.FromMainBrowser = held.Opener && held.Opener == FMainPage;
     if (!request.FromMainBrowser && held.Opener) {
-        if (const TFrmBase* opener = WindowOfPage(held.Opener)) {
+        // The bottom panel's page has no window of its own: its kind speaks for it.
+        if (held.Opener->role() == TBrowserRole::Popup &&
+            held.Opener->popupKind() == pkMainBottom) {
+            request.OpenerKind = pkMainBottom;
+        } else if (const TFrmBase* opener = WindowOfPage(held.Opener)) {
             request.OpenerKind = static_cast<quint8>(opener->WindowKind());
             request.OpenerRegistered = true;
         }
@@ -174,7 +180,8 @@ TPopupRequest TPopupHost::RequestFor(const THeldPopup& held, const TPopupChromiu
     return request;
 }
 
-void TPopupHost::Decide(THeldPopup* held, const QString& windowName, bool fromSubFrame) {
+void TPopupHost::Decide(THeldPopup* held, const QString& windowName, bool fromSubFrame,
+                        const QUrl& openerOrigin) {
     if (held->Decided) {
         return;
     }
@@ -184,6 +191,7 @@ void TPopupHost::Decide(THeldPopup* held, const QString& windowName, bool fromSu
     ParsePopupChromiumInfo(fullName, info);
     TPopupRequest request = RequestFor(*held, info);
     request.FromSubFrame = fromSubFrame;
+    request.OpenerIsApplication = IsBridgeOrigin(openerOrigin, BridgeOrigins(ProductUrlInfo));
     const TPopupDecision decision = DecideBeforePopup(info, request);
     WebPage* page = held->Page;
     switch (decision.Action) {
@@ -225,6 +233,8 @@ void TPopupHost::OpenWindow(THeldPopup* held, const TPopupChromiumInfo& info,
         owner = WindowOfPage(held->Opener);
     }
     page->setRole(TBrowserRole::Popup, info.Kind);
+    // Downloads and the page calls about this window name it by its direct name.
+    page->setDirectName(info.DirectName);
     page->setEventHost(FPopupEvents);
     page->setWindowCreator(
         [this, page](QWebEnginePage::WebWindowType) { return CreateHeldPage(page); });

@@ -52,7 +52,8 @@ private:
     friend class THeldPopup;
 
     QWebEnginePage* CreateHeldPage(WebPage* opener);
-    void Decide(THeldPopup* held, const QString& windowName, bool fromSubFrame);
+    void Decide(THeldPopup* held, const QString& windowName, bool fromSubFrame,
+                const QUrl& openerOrigin);
     void OpenWindow(THeldPopup* held, const TPopupChromiumInfo& info,
                     const TPopupDecision& decision);
     TPopupRequest RequestFor(const THeldPopup& held, const TPopupChromiumInfo& info) const;

@@ -91,6 +91,12 @@ void TRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
         info.redirect(*local);
         return;
     }
+    if (!IsApplicationRequest(
+            info.initiator(), info.firstPartyUrl(),
+            info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame,
+            context.AppOrigins)) {
+        return;
+    }
     const std::optional<TLogoutWatch> watch =
         WatchSilentLogout(address, context.RootUrl, context.LoginState,
                           QString::fromUtf8(info.firstPartyUrl().toEncoded()));

@@ -22,7 +22,8 @@ inline constexpr char DesktopMediaScheme[] = "nemrix-desktop-media";
 struct TRequestContext {
     bool UseHttps = false;
     QList<TLocalCopyRoot> LocalCopies;
-    QString RootUrl;  // the web application's address, for the silent log-out watch
+    QString RootUrl;         // the web application's address, for the silent log-out watch
+    QStringList AppOrigins;  // the watch heeds only the application's own requests
     int LoginState = 0;
 };
 

@@ -21,6 +21,7 @@ const TLoginTimer StoppedTimers[] = {TLoginTimer::LoginAttempt,
                                      TLoginTimer::WorkAfterLoadedMain};
 
 constexpr int ServerVersionTries = 6;
+constexpr int DetectInternetMs = 5000;
 
 }  // namespace
 
@@ -39,6 +40,7 @@ void TLoginFlow::DoBeforeLogin() {
                BoolText(FInfo.AutoLogin) + ", " + FInfo.CompanyCode + ", " + FInfo.UserID + ", " +
                BoolText(FInfo.Password.isEmpty()));
     FPorts.Log(QStringLiteral("Auto Login : ") + BoolText(FInfo.AutoLogin));
+    FPorts.InitLogin();
     const TBeforeLoginInput in{FInfo.TempOnly,     FInfo.AutoLogin,
                                FInfo.UserID,       FInfo.Password,
                                FInfo.LoginAuthKey, FInfo.CompanyCode + "." + FInfo.UserID,
@@ -74,7 +76,7 @@ void TLoginFlow::DoLogin() {
     FPorts.Log(QStringLiteral("DoLogin : ") + FInfo.CompanyCode);
     ++FAttempt;
     FPorts.SaveCommonSettings();
-    FPorts.StartTimer(TLoginTimer::DetectInternet, 1000);
+    FPorts.StartTimer(TLoginTimer::DetectInternet, DetectInternetMs);
     SetState(lsLoginCheck);
     FPorts.ShowLoginState(lsLoginCheck, false);
     FAttemptCount = 0;
@@ -86,7 +88,7 @@ bool TLoginFlow::DoLoginOnly() {
     ++FAttempt;
     FInfo.TempOnly = false;
     FPorts.SaveCommonSettings();
-    FPorts.StartTimer(TLoginTimer::DetectInternet, 1000);
+    FPorts.StartTimer(TLoginTimer::DetectInternet, DetectInternetMs);
     SetState(lsLoggingIn);
     FPorts.ShowLoginState(lsLoggingIn, false);
     DoRealLogin(FInfo.UserID, true, false);
@@ -273,6 +275,7 @@ void TLoginFlow::StopLoginAction(bool keepCredentials, bool shuttingDown) {
             FPorts.StopTimer(timer);
     }
     SetState(lsLoggedOut);
+    FPorts.ForgetOnlineStart();
     FInfo.CompanyCode = FPorts.CompanyText().trimmed();
     FInfo.UserID = FPorts.IdText().trimmed();
     FPorts.ClearPasswordEdit();
@@ -286,6 +289,7 @@ void TLoginFlow::StopLoginAction(bool keepCredentials, bool shuttingDown) {
     if (plan.ResetView) {
         FPorts.ResetLoginView(keepCredentials);
         FPorts.ShowLoginState(lsLoggedOut, wasLoggedOn);
+        FPorts.ResetInfoBars();
     }
     if (plan.LeaveServerSession) {
         if (FPorts.HasMainBrowser()) {
@@ -301,6 +305,7 @@ void TLoginFlow::StopLoginAction(bool keepCredentials, bool shuttingDown) {
         FPorts.AbortServerRequests();
         FPorts.LeaveSession();
     }
+    FPorts.ClearLocalResource();
 }
 
 void TLoginFlow::CallbackGetText_UserLogonCheck(const QString& text) {
@@ -343,12 +348,8 @@ void TLoginFlow::CallbackGetText_UserLogon(const QString& text) {
     switch (action.Kind) {
         case TLoginReplyKind::Success:
             ApplyLoginUserInfo(reply, FInfo);
-            if (!FPorts.HasMainBrowser()) {
-                FPorts.ProgramFailed(
-                    LoginText(1055, QStringLiteral("문제가 발생하였습니다.")) + " " +
-                    LoginText(1056, QStringLiteral("프로그램을 다시 실행해주세요.")));
+            if (!FPorts.ShowRestartMessage())
                 return;
-            }
             FPorts.Log(action.LogLine);
             FPorts.StartTimer(TLoginTimer::SuccessLoginAuth, 10);
             return;

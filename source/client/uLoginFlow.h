@@ -57,6 +57,8 @@ public:
     virtual void Focus(TLoginField field) = 0;
     // Shows the view of the state (log-in, logging-in or main view); resets it after a log-out.
     virtual void ShowLoginState(TLoginState state, bool wasLoggedOn) = 0;
+    // The log-in page is ready: the main window shows (or stays hidden as the user set).
+    virtual void InitLogin() = 0;
     virtual void ResetLoginView(bool keepSession) = 0;
 
     // The server: update check (-1 failure, 0 latest, 1 optional, 2 must, 3 reinstall) and
@@ -79,7 +81,15 @@ public:
     // The logged-on extras (idle, presence, update notice) and their undoing.
     virtual void EnterLoggedOn() = 0;
     virtual void LeaveSession() = 0;
-    virtual void ProgramFailed(const QString& text) = 0;
+    // Every log-out: the next network change starts the opening again, and the local copies of
+    // the server's images go.
+    virtual void ForgetOnlineStart() = 0;
+    virtual void ClearLocalResource() = 0;
+    // The main window's update and notice bars back to their first texts, hidden.
+    virtual void ResetInfoBars() = 0;
+    // True when the main browser exists; without it the user is told to start the program
+    // again, and it ends.
+    virtual bool ShowRestartMessage() = 0;
 };
 
 class TLoginFlow {

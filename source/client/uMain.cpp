@@ -11,12 +11,14 @@
 #include "uCommon_machine.h"
 #include "uCommon_network.h"
 #include "uCommon_system.h"
+#include "uFrmBase.h"
 #include "uGlobal.h"
 #include "uLogClock.h"
 #include "uLogRetention.h"
 #include "uLoginFlow.h"
 #include "uMainLoginPorts.h"
 #include "uProductInfo.h"
+#include "uWebViewBrowser.h"
 
 #include <QDir>
 #include <QSysInfo>
@@ -90,6 +92,8 @@ TMain::~TMain() {
     }
     LogEvent(QStringLiteral("TMain Destroy : ") + BoolText(FTerminating) + QStringLiteral(", ") +
              BoolText(FRestartLauncher));
+    TFrmBase::SetChromiumMain(nullptr);
+    FChromiumMain.reset();
     FMainPage.reset();
     if (!AppInfo.LocalAppDataPath.isEmpty()) {
         DeleteFolderLogged(AppInfo.LocalAppDataPath + QStringLiteral("tmp"),

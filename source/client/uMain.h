@@ -29,6 +29,7 @@ enum class TLoginTimer;
 class TTrayIcon;
 class TTrayPresence;
 class WebPage;
+class TWebViewBrowser;
 class WebView;
 
 class TMain : public QObject, public TBrowserHostCalls {
@@ -84,7 +85,7 @@ public:
 
     // Callable from any thread: the box is queued to the main thread; boxes show one at a time.
     void ThreadMessageBox(const QString& caption, const QString& text) override;
-    void ThreadMessageBoxTerminate(const QString& caption, const QString& text);
+    void ThreadMessageBoxTerminate(const QString& caption, const QString& text) override;
     void ThreadMessageBoxLogout(const QString& caption, const QString& text) override;
 
     // The browser profile the main browser is made in; none when the runtime did not start.
@@ -98,6 +99,9 @@ public:
     void DoLoginByForm();
     // After the update decision: the log-in page in the main browser, unless goOn is false.
     void DoUpdateCheckAfter(bool goOn);
+    // The log-in page is there: the main window shows, unless the user keeps it hidden at start
+    // (HideForm), when it stays hidden until a tray click or a second start opens it.
+    void DoInitLogin();
     // A log-in timer of the data module went off.
     void OnLoginTimer(TLoginTimer timer);
 
@@ -172,6 +176,8 @@ private:
     std::unique_ptr<TClientBridge> FBridge;  // outlives the pages it serves
     std::unique_ptr<WebPage> FMainPage;
     QPointer<WebView> FMainView;
+    // The main browser as the web-view windows reach it for their page calls.
+    std::unique_ptr<TWebViewBrowser> FChromiumMain;
     QPointer<QWidget> FMainBottomWnd;
     std::deque<TQueuedBox> FBoxes;
     bool FBoxShowing = false;

@@ -356,9 +356,15 @@ void TDmMain::TimerCheckIdleTimer() {
             }
         }
         const int lockMinutes = MyInfo.AutoLockIdleTime;
-        if (lockMinutes >= 1 && !MyInfo.IsAppLocked && idle >= qint64(lockMinutes) * 60) {
+        const bool lockDue = lockMinutes >= 1 && idle >= qint64(lockMinutes) * 60;
+        // Once an idle stretch: a lock that did not take is not asked for on every tick.
+        if (lockDue && !MyInfo.IsAppLocked && !FAutoLockAsked) {
+            FAutoLockAsked = true;
             LogEvent(QStringLiteral("Auto AppLock"));
             FHost.SetAppLock(true, false, QString(), false);
+        }
+        if (!lockDue) {
+            FAutoLockAsked = false;
         }
     } catch (const std::exception& error) {
         LogEvent(QStringLiteral("TimerCheckIdle Error: ") + ErrorText(error));

@@ -61,6 +61,8 @@ public:
 
     // The network rule, on every status change of the watcher.
     void IdIPWatchStatusChanged();
+    // The controller's run state the timers share.
+    TMainRunState& RunState() { return FHost.RunState(); }
 
     QString VersionUrl() const;
 
@@ -98,6 +100,8 @@ private:
 
     TDmMainHost& FHost;
     TDmMainSystem FSystem;
+    // The idle stretch under way has asked for the automatic lock already.
+    bool FAutoLockAsked = false;
     QPointer<TFrmNemrix> FMainWindow;
 };
 

@@ -1,9 +1,12 @@
 #include "uMainDmHost.h"
 
+#include "DownloadHost.h"
 #include "WebPage.h"
+#include "uChromiumInfo.h"
 #include "uGlobal.h"
 #include "uLoginFlow.h"
 #include "uMain.h"
+#include "uPageCallbacks.h"
 #include "uProductInfo.h"
 #include "uTrayPresence.h"
 
@@ -94,7 +97,7 @@ bool TMainDataModuleHost::RunMainFrameScript(const QString& script) {
     if (page == nullptr) {
         return false;
     }
-    page->runJavaScript(script);
+    RunInApplicationPage(page, script);
     return true;
 }
 
@@ -103,7 +106,9 @@ QWidget* TMainDataModuleHost::MainBottomView() {
 }
 
 void TMainDataModuleHost::CancelPendingDownloads() {
-    // The browser's downloads are not kept in a list in this build: none to cancel.
+    if (ChromiumInfo && ChromiumInfo->Downloads()) {
+        ChromiumInfo->Downloads()->CancelPendingDownloads();
+    }
 }
 
 void TMainDataModuleHost::RunStep(TDmMainStep step) {

@@ -107,8 +107,11 @@ void TMainFormHost::TerminateApp(const QString& reason) {
 }
 
 void TMainFormHost::TrayMenuPopup(QMenu* menu) {
+    // The caption's menu button marks the menu; the tray leaves it unmarked.
+    const bool fromTray = menu->property("fromSkin").toInt() == 0;
+    menu->setProperty("fromSkin", 0);
     ApplyTrayMenuVisibility(
-        menu, TrayMenuVisibility({true, MyInfo.LoginState == lsLoggedOn, MyInfo.IsAppLocked,
+        menu, TrayMenuVisibility({fromTray, MyInfo.LoginState == lsLoggedOn, MyInfo.IsAppLocked,
                                   MyInfo.ModalLockTag != -1}));
 }
 

@@ -9,6 +9,7 @@
 #include "uMain.h"
 #include "uMainFrmController.h"
 #include "uParamWork.h"
+#include "uPlugin_lang.h"
 #include "uSkinArt.h"
 
 #include <algorithm>
@@ -819,6 +820,16 @@ void TFrmNemrix::ShowMainBottom(QWidget* view) {
 
 void TFrmNemrix::HideLoginNotice() {
     PnlLoginNotice->hide();
+}
+
+void TFrmNemrix::ResetInfoBars() {
+    LblMainInfoUpdate->setText(
+        GetPluginLangStr(QStringLiteral("1231"), QStringLiteral("최신 업데이트가 존재합니다.")));
+    LblMainInfoNotice->setText(
+        GetPluginLangStr(QStringLiteral("5010"), QStringLiteral("새로운 공지사항이 있습니다.")));
+    LblMainInfoUpdateTag = 0;
+    PnlMainInfoUpdate->hide();
+    PnlMainInfoNotice->hide();
 }
 
 void TFrmNemrix::OnFormOpen() {

@@ -67,6 +67,8 @@ public:
     void ShowMainBottom(QWidget* view);
     // Moves the log-in view's notice panel out of sight.
     void HideLoginNotice();
+    // The update and notice bars hidden, with their first texts.
+    void ResetInfoBars();
 
     void ShowView(TMainView view);
     TMainView CurrentView() const;

@@ -1,6 +1,7 @@
 #include "uMainLoginPorts.h"
 
 #include "WebPage.h"
+#include "uChromiumInfo.h"
 #include "uCommon_network.h"
 #include "uCommon_text.h"
 #include "uFrmBase.h"
@@ -10,6 +11,7 @@
 #include "uMain.h"
 #include "uMainDM.h"
 #include "uMainFrm.h"
+#include "uPageCallbacks.h"
 #include "uProductInfo.h"
 #include "uRegInfo.h"
 #include "uSkinScheme.h"
@@ -96,7 +98,7 @@ void TMainLoginPorts::Reload() {
 
 void TMainLoginPorts::RunScript(const QString& script) {
     if (HasMainBrowser())
-        FMain.MainPage()->runJavaScript(script);
+        RunInApplicationPage(FMain.MainPage(), script);
 }
 
 QTimer* TMainLoginPorts::TimerOf(TLoginTimer timer) {
@@ -194,6 +196,9 @@ void TMainLoginPorts::ShowLoginState(TLoginState state, bool wasLoggedOn) {
         else if (wasLoggedOn)
             tray->ChangeTrayIcon(0, tiOffline, false, TrayStatusText(tiOffline));
     }
+    // Every change of the view begins the service-information attempts anew.
+    if (DmMain)
+        DmMain->HttpCliServiceInfo->Tag = 0;
     const bool optimizing = FMain.TakeOptimizingNote(state);
     if (!Form())
         return;
@@ -209,6 +214,10 @@ void TMainLoginPorts::ShowLoginState(TLoginState state, bool wasLoggedOn) {
         Form()->BtnLogingCancel->setFocus();
     // Web-view windows never outlive a change of the log-in state.
     TFrmBase::CloseWindowAll(QString());
+}
+
+void TMainLoginPorts::InitLogin() {
+    FMain.DoInitLogin();
 }
 
 void TMainLoginPorts::ResetLoginView(bool keepSession) {
@@ -306,6 +315,8 @@ void TMainLoginPorts::LoadUserSettings() {
 
 void TMainLoginPorts::EnterLoggedOn() {
     if (DmMain) {
+        // The start of the week after which a session ends by itself.
+        DmMain->RunState().FLogonTime = QDateTime::currentDateTime();
         DmMain->TimerCheckIdle.start();
         DmMain->TimerCheckUpdateInLogon.start();
     }
@@ -315,6 +326,20 @@ void TMainLoginPorts::LeaveSession() {
     FreeSessionObjects();
 }
 
-void TMainLoginPorts::ProgramFailed(const QString& text) {
-    FMain.ThreadMessageBoxTerminate(LoginBoxCaption(), text);
+void TMainLoginPorts::ForgetOnlineStart() {
+    if (DmMain)
+        DmMain->RunState().FOnlineStarted = false;
+}
+
+void TMainLoginPorts::ClearLocalResource() {
+    FMain.ClearLocalResource();
+}
+
+void TMainLoginPorts::ResetInfoBars() {
+    if (Form())
+        Form()->ResetInfoBars();
+}
+
+bool TMainLoginPorts::ShowRestartMessage() {
+    return ChromiumInfo ? ChromiumInfo->ShowRestartMessage(FMain.MainPage()) : HasMainBrowser();
 }

@@ -36,6 +36,7 @@ public:
     void Focus(TLoginField field) override;
     void ShowLoginState(TLoginState state, bool wasLoggedOn) override;
     void ResetLoginView(bool keepSession) override;
+    void InitLogin() override;
 
     void CheckUpdate(std::function<void(int)> done) override;
     void ServerVersion(std::function<void(QString)> done) override;
@@ -52,7 +53,10 @@ public:
     void LoadUserSettings() override;
     void EnterLoggedOn() override;
     void LeaveSession() override;
-    void ProgramFailed(const QString& text) override;
+    void ForgetOnlineStart() override;
+    void ClearLocalResource() override;
+    void ResetInfoBars() override;
+    bool ShowRestartMessage() override;
 
 private:
     TFrmNemrix* Form() const;

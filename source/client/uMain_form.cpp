@@ -7,16 +7,19 @@
 #include "uCommon_network.h"
 #include "uCommon_window.h"
 #include "uForwardedCalls.h"
+#include "uFrmBase.h"
 #include "uFrmFoo.h"
 #include "uGlobal.h"
 #include "uLocalKeyboardHook.h"
 #include "uMain.h"
 #include "uMainDM.h"
 #include "uMainFrm.h"
+#include "uPageCallbacks.h"
 #include "uPlugin_lang.h"
 #include "uProductInfo.h"
 #include "uRegInfo.h"
 #include "uTrayIcon.h"
+#include "uWebViewBrowser.h"
 
 #include <QApplication>
 #include <QDir>
@@ -71,9 +74,12 @@ void TMain::CreateMainBrowser() {
     FMainPage->setRole(TBrowserRole::Main);
     FBridge = std::make_unique<TClientBridge>(FProfile, ChromiumInfo);
     FBridge->Bridge().SetForwardedExecutor(ExecuteForwardedCall);
+    FBridge->Bridge().SetIdleSeconds([] { return DmMain ? DmMain->RunState().FIdleSeconds : 0; });
     FBridge->AttachMain(FMainPage.get(), FForm);
     FMainView = new WebView(FMainPage.get(), ChromiumInfo);
     FForm->SetMainBrowserView(FMainView);
+    FChromiumMain = std::make_unique<TWebViewBrowser>(FMainView);
+    TFrmBase::SetChromiumMain(FChromiumMain.get());
 }
 
 void TMain::InstallLocalKeyboardHook() {
@@ -194,9 +200,7 @@ bool TMain::IsReactivationPending() const {
 }
 
 void TMain::RunMainFrameScript(const QString& script) {
-    if (FMainPage) {
-        FMainPage->runJavaScript(script);
-    }
+    RunInApplicationPage(FMainPage.get(), script);
 }
 
 void TMain::ShowMainBottom(QWidget* view) {

@@ -42,6 +42,7 @@ void TMain::DoUpdateCheckAfter(bool goOn) {
         CloseCheckUpdateForm();
         SetLoginState(lsLoggedOut);
         FLoginPorts->ShowLoginState(lsLoggedOut, false);
+        DoInitLogin();
         return;
     }
     if (MyInfo.LoginState == lsLoggedOn && !MyInfo.LoginUserName.isEmpty() &&
@@ -59,6 +60,18 @@ void TMain::DoUpdateCheckAfter(bool goOn) {
         FMainPage->load(
             QUrl(ProductUrlInfo.NemrixRootUrl + QStringLiteral("loginpc?lang=") +
                  QString::fromLatin1(QUrl::toPercentEncoding(ProductInstallInfo.Lang))));
+    }
+}
+
+void TMain::DoInitLogin() {
+    LogEvent(QStringLiteral("DoInitLogin"));
+    if (!FForm) {
+        return;
+    }
+    if (MyInfo.HideForm) {
+        FForm->hide();
+    } else {
+        FForm->OnFormOpen();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "uGlobal.h"
 #include "uMain.h"
 #include "uMainFrm.h"
+#include "uPageCallbacks.h"
 #include "uPlugin_lang.h"
 #include "uProductInfo.h"
 #include "uTrayIcon.h"
@@ -31,7 +32,7 @@ void TMain::CreateTrayIcon() {
         if (!FMainPage) {
             return false;
         }
-        FMainPage->runJavaScript(script);
+        RunInApplicationPage(FMainPage.get(), script);
         return true;
     };
     FTrayPresence = std::make_unique<TTrayPresence>(

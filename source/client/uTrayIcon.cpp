@@ -1,7 +1,9 @@
 #include "uTrayIcon.h"
 
+#include "DesktopNotification.h"
 #include "uTrayStatus.h"
 
+#include <QGuiApplication>
 #include <QSystemTrayIcon>
 
 static void InitTrayResources() {
@@ -20,10 +22,15 @@ QIcon TTrayIcon::StatusIcon(int index) {
 TTrayIcon::TTrayIcon(QMenu* menu, std::function<void(const QString&)> log, QObject* parent)
     : QObject(parent), FAvailable(QSystemTrayIcon::isSystemTrayAvailable()) {
     if (!FAvailable) {
+        FDesktopNotifications = platform::session::desktopNotificationsAvailable();
         if (log) {
-            log(QStringLiteral(
-                "TrayIcon: the desktop has no notification area; the main window stays open "
-                "instead of hiding to the tray"));
+            log(FDesktopNotifications
+                    ? QStringLiteral("TrayIcon: the desktop has no notification area; closing "
+                                     "the main window minimises it, and balloons go to the "
+                                     "desktop's notifications")
+                    : QStringLiteral("TrayIcon: the desktop has no notification area and no "
+                                     "notification service; closing the main window minimises "
+                                     "it, and balloons are not shown"));
         }
         return;
     }
@@ -52,6 +59,16 @@ void TTrayIcon::ShowIcon(int index, const QString& tip) {
 
 void TTrayIcon::ShowBalloon(const TTrayBalloon& balloon) {
     if (FIcon == nullptr) {
+        if (FDesktopNotifications) {
+            // The icon names of the kinds 0 to 3, as the notification area's own balloons use.
+            static const QString icons[] = {QString(), QStringLiteral("dialog-information"),
+                                            QStringLiteral("dialog-warning"),
+                                            QStringLiteral("dialog-error")};
+            const int kind = balloon.IconKind >= 0 && balloon.IconKind < 4 ? balloon.IconKind : 0;
+            platform::session::showDesktopNotification(QGuiApplication::applicationDisplayName(),
+                                                       icons[kind], balloon.Title, balloon.Text,
+                                                       balloon.TimeoutMs);
+        }
         return;
     }
     // The kinds 0 to 3 are Qt's NoIcon, Information, Warning and Critical in that order.

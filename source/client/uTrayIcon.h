@@ -1,7 +1,8 @@
 #pragma once
 // The tray icon on the desktop's notification area: our status pictures, the tip, balloons and
-// the tray menu. Where the desktop has no notification area it says so once in the log and
-// shows nothing; the main window then stays the way to reach the client.
+// the tray menu. Where the desktop has no notification area the balloons go to the desktop's
+// notification service when there is one, the main window stays the way to reach the client,
+// and the log says once which of the two it is.
 
 #include "uTrayPresence.h"
 
@@ -33,5 +34,6 @@ signals:
 
 private:
     bool FAvailable = false;
+    bool FDesktopNotifications = false;  // balloons as the desktop's notifications
     QSystemTrayIcon* FIcon = nullptr;
 };

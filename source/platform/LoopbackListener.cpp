@@ -75,18 +75,18 @@ long StreamConnection::readSome(char* buffer, std::size_t size, Deadline deadlin
 }
 
 bool StreamConnection::writeAll(std::string_view bytes, Deadline deadline) {
+    // Sends first and waits only when the socket is full: an answer usually fits at once.
     while (!bytes.empty()) {
-        if (!waitFor(POLLOUT, deadline)) {
-            return false;
-        }
         const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent < 0) {
-            if (errno == EINTR || errno == EAGAIN) {
-                continue;
+        if (sent >= 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
+        } else if (errno == EAGAIN) {
+            if (!waitFor(POLLOUT, deadline)) {
+                return false;
             }
+        } else if (errno != EINTR) {
             return false;
         }
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
     }
     return true;
 }

@@ -25,13 +25,40 @@ TEST(ConsoleRule, LogsWithTheSourcesShortNameAndLogsOutOnAMissingFunction) {
         {"this API is deprecated", "https://h/m", nullptr, false},
     };
     for (const Case& c : cases) {
-        const TConsoleDecision decision = ApplyConsoleRule(c.message, c.source, 7);
+        const TConsoleDecision decision =
+            ApplyConsoleRule(c.message, c.source, 7, QUrl("https://h/pc/main"), {"https://h:443"});
         if (c.log) {
             EXPECT_EQ(decision.LogLine.value_or("<none>"), c.log) << c.message;
         } else {
             EXPECT_FALSE(decision.LogLine.has_value()) << c.message;
         }
         EXPECT_EQ(decision.StopLogin, c.stopLogin) << c.message;
+    }
+}
+
+TEST(ConsoleRule, OnlyTheApplicationsOwnScriptInTheMainBrowserLogsOut) {
+    const QString missing = "Uncaught ReferenceError: pcFuncX is not defined";
+    const QStringList app{"https://h:443"};
+    struct Case {
+        const char* name;
+        const char* mainPage;  // empty: not the main browser's
+        const char* source;
+        bool stopLogin;
+    };
+    const Case cases[] = {
+        {"the application", "https://h/pc/main", "https://h/js/app.js", true},
+        {"a popup's page", "", "https://h/js/app.js", false},
+        {"a foreign top page", "https://evil.test/", "https://evil.test/x.js", false},
+        {"a foreign frame in the application", "https://h/pc/main", "https://evil.test/x.js",
+         false},
+        {"the application's script in a foreign page", "https://evil.test/", "https://h/js/app.js",
+         false},
+    };
+    for (const Case& c : cases) {
+        const TConsoleDecision decision =
+            ApplyConsoleRule(missing, c.source, 1, QUrl(c.mainPage), app);
+        EXPECT_EQ(decision.StopLogin, c.stopLogin) << c.name;
+        EXPECT_TRUE(decision.LogLine.has_value()) << c.name;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "TestRuntimeSettings.h"
 #include "WebPage.h"
 #include "uDCEF3.h"
+#include "uPopupChromiumInfo.h"
 #include "uProductInfo.h"
 
 #include <httplib.h>
@@ -200,6 +201,36 @@ TEST_F(Downloads, TheFileServersInlineAndMultiMarkersAreReadWithThePagesCookies)
     ASSERT_TRUE(PollPage([&] { return Ends() == 3; }));
     EXPECT_TRUE(QFileInfo::exists(QDir(received.path()).filePath("b.txt")));
     EXPECT_EQ(asked, 1);
+}
+
+TEST_F(Downloads, ADownloadInATalkWindowLandsInTheFolderAndIsReportedUnderItsName) {
+    WebPage talk(runtime->Profile());
+    talk.setRole(TBrowserRole::Popup, pkChat);
+    talk.setDirectName("chat:7");
+    ASSERT_EQ(LoadAndWait(talk, server.url("/page")), true);
+    RunScript(talk,
+              QStringLiteral("location.href = '%1';").arg(server.url("/files/F77/get").toString()));
+    ASSERT_TRUE(PollPage([&] { return Ends() > 0; }));
+    EXPECT_EQ(Calls().last().toList().value(0).toString(), "chat:7");
+    EXPECT_EQ(QDir(received.path()).entryList(QDir::Files).size(), 1);
+}
+
+TEST_F(Downloads, LogOutCancelsARunningDownloadAndItsPageHearsNoMore) {
+    Download(server.url("/slow"));
+    ASSERT_TRUE(PollPage([&] { return !Calls().isEmpty(); }));
+    host.CancelPendingDownloads();
+    WaitFor([] { return false; }, 500);
+    const int heard = Calls().size();
+    EXPECT_EQ(Ends(), 0);
+    // Nothing of it stays in the folder, and nothing more reaches a page.
+    EXPECT_TRUE(PollPage([&] { return QDir(received.path()).entryList(QDir::Files).isEmpty(); }))
+        << QDir(received.path()).entryList(QDir::Files).join(", ").toStdString();
+    WaitFor([] { return false; }, 500);
+    EXPECT_EQ(Calls().size(), heard);
+
+    // The next session's downloads are reported as before.
+    Download(server.url("/files/F77/get"));
+    ASSERT_TRUE(PollPage([&] { return Ends() == 1; }));
 }
 
 TEST_F(Downloads, CancelFromThePageEndsTheDownloadOnce) {

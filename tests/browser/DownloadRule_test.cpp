@@ -19,6 +19,9 @@ TEST(SafeDownloadName, KeepsTheLastComponentWithoutDangerousCharacters) {
         {"say \"hi\"\n.txt", "say hi.txt"},
         {"tab\there\r.txt", "tabhere.txt"},
         {"q?*<>|:.txt", "q.txt"},
+        // Format characters: a right-to-left override would show "invoice_fdp.exe" reversed.
+        {QString::fromUtf8("invoice_\u202Efdp.exe"), "invoice_fdp.exe"},
+        {QString::fromUtf8("a\u200Bb\u2066c\uFEFF.txt"), "abc.txt"},
         {" .hidden. ", "hidden"},
         {"..", "download"},
         {"dir/", "download"},
@@ -58,6 +61,19 @@ TEST(DownloadFileId, FieldOfTheFileServerOrLastPartElsewhere) {
     for (const Case& c : cases) {
         EXPECT_EQ(DownloadFileId(c.url, root, c.inlineOrMulti), c.id) << c.url.toStdString();
     }
+}
+
+TEST(IsFileServerAddress, ComparesTheServerNotTheTextPrefix) {
+    const QString root = "https://files.x.com";
+    EXPECT_TRUE(IsFileServerAddress("https://files.x.com/download/F1/a.txt", root));
+    EXPECT_TRUE(IsFileServerAddress("https://files.x.com:443/download/F1/a.txt", root + ":443"));
+    EXPECT_FALSE(IsFileServerAddress("https://files.x.com.evil.net/download/F1/a.txt", root));
+    EXPECT_FALSE(IsFileServerAddress("https://files.x.com@evil.net/download/F1/a.txt", root));
+    EXPECT_FALSE(IsFileServerAddress("https://files.x.com:8443/download/F1/a.txt", root));
+    EXPECT_FALSE(IsFileServerAddress("https://files.x.com/a.txt", ""));
+    // The id of a look-alike server is the last part of its address, not a field of it.
+    EXPECT_EQ(DownloadFileId("https://files.x.com.evil.net/download/F1/a.txt", root, false),
+              "a.txt");
 }
 
 TEST(DownloadUpdatedScript, TextsCannotBreakOutOfTheCall) {

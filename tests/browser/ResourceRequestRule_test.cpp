@@ -89,4 +89,31 @@ TEST(SilentLogout, TheLogInPageWhileLoggedOnLogsOut) {
     EXPECT_EQ(WatchSilentLogout("login", "", 5, "main"), std::nullopt) << "no root yet";
 }
 
+TEST(SilentLogout, HeedsOnlyTheApplicationsOwnRequests) {
+    const QStringList app{"https://h:443"};
+    struct Case {
+        const char* name;
+        const char* initiator;
+        const char* firstParty;
+        bool topPageLoad;
+        bool counts;
+    };
+    const Case cases[] = {
+        {"the application's script", "https://h", "https://h/pc/main", false, true},
+        {"the browser loads the top page", "", "https://h/login", true, true},
+        {"a foreign top page", "https://evil.test", "https://evil.test/", false, false},
+        {"a foreign frame in the application", "https://evil.test", "https://h/pc/main", false,
+         false},
+        {"a sandboxed frame", "null", "https://h/pc/main", false, false},
+        {"a frame nobody names", "", "https://h/pc/main", false, false},
+        {"a foreign page sends the top page there", "https://evil.test", "https://h/login", true,
+         false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsApplicationRequest(QUrl(c.initiator), QUrl(c.firstParty), c.topPageLoad, app),
+                  c.counts)
+            << c.name;
+    }
+}
+
 }  // namespace

@@ -4,13 +4,15 @@
 
 #include <gtest/gtest.h>
 
-TEST(BridgeScript, OriginsAreSchemeHostAndPortOfTheGivenAddresses) {
+TEST(BridgeScript, OriginsAreSchemeHostAndPortOfTheApplicationsOwnAddresses) {
     TProductUrlInfo urls;
     urls.Homepage = QStringLiteral("https://app.example:443/home/");
     urls.NemrixRoot = QStringLiteral("https://APP.example/nemrix/");
-    urls.FileRoot = QStringLiteral("http://files.example:8080/upload/");
+    urls.ServiceRoot = QStringLiteral("https://service.example/");
+    urls.FileRoot = QStringLiteral("https://files.example:8080/upload/");
+    urls.ResourceRoot = QStringLiteral("https://res.example/");
     const QStringList origins = BridgeOrigins(urls);
-    EXPECT_EQ(origins, (QStringList{"https://app.example:443", "http://files.example:8080"}));
+    EXPECT_EQ(origins, QStringList{"https://app.example:443"});
 
     struct Case {
         const char* url;
@@ -22,14 +24,38 @@ TEST(BridgeScript, OriginsAreSchemeHostAndPortOfTheGivenAddresses) {
         {"http://app.example/pc/main", false},  // another scheme
         {"https://app.example:8443/", false},
         {"https://evil.app.example/", false},
-        {"http://files.example:8080/a.html", true},
-        {"http://files.example/a.html", false},
+        {"https://files.example:8080/a.html", false},  // what users uploaded
+        {"https://res.example/a.html", false},
+        {"https://service.example/", false},
         {"about:blank", false},
         {"data:text/html,x", false},
         {"file:///home/a.html", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(IsBridgeOrigin(QUrl(c.url), origins), c.bound) << c.url;
+    }
+}
+
+TEST(BridgeScript, PlainHttpOnlyForServersOnThisMachine) {
+    struct Case {
+        const char* root;
+        bool bound;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:8080/nemrix/", true},
+        {"http://127.9.1.2/", true},
+        {"http://localhost:3000/", true},
+        {"http://[::1]:3000/", true},
+        {"http://app.example/nemrix/", false},
+        {"http://10.0.0.1/", false},
+        {"http://127.0.0.1.evil.net/", false},
+        {"http://128.0.0.1/", false},
+        {"ftp://127.0.0.1/", false},
+    };
+    for (const Case& c : cases) {
+        TProductUrlInfo urls;
+        urls.NemrixRoot = QString::fromLatin1(c.root);
+        EXPECT_EQ(BridgeOrigins(urls).size(), c.bound ? 1 : 0) << c.root;
     }
 }
 

@@ -30,6 +30,13 @@ var forged = prompt(m, '{"f":"pcFuncGetClientType","a":[]}');
 parent.postMessage(JSON.stringify({bound: typeof window.pcFuncIsLogOn, forged: forged}), '*');
 </script></body></html>)";
 
+// On the application's address but sandboxed (an opaque origin): reports what it sees and
+// tries a forwarded call, which its blocked prompt() would send the one-way road.
+const std::string kSandboxed = R"(<html><body><script>
+var bound = typeof window.pcFuncCloseForm;
+if (bound === 'function') { pcFuncCloseForm('sandboxed'); }
+parent.postMessage(JSON.stringify({bound: bound, origin: self.origin}), '*');
+</script></body></html>)";
 class BridgeInPage : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -43,6 +50,7 @@ protected:
         app->page("/app.html",
                   "<html><body><iframe id='same' src='/inner.html'></iframe></body></html>");
         app->page("/inner.html", kInner);
+        app->page("/sandboxed.html", kSandboxed);
         ProductUrlInfo = TProductUrlInfo{};
         ProductUrlInfo.NemrixRoot = app->url("/").toString();
         bridge = new TBridge;
@@ -164,6 +172,17 @@ TEST_F(BridgeInPage, SameOriginFramesAreBoundOtherOriginsAndBlankFramesAreNot) {
                  "})()"),
               R"(["undefined",null])");
     EXPECT_EQ(events.ordinaryPrompts, QStringList{"nemrix-bridge:00000000"});
+}
+
+TEST_F(BridgeInPage, ASandboxedFrameOfTheApplicationsAddressGetsNothing) {
+    js("(function(){ window.report = null; window.addEventListener('message', "
+       "function (e) { window.report = e.data; });"
+       "var f = document.createElement('iframe'); f.sandbox = 'allow-scripts';"
+       "f.src = '/sandboxed.html'; document.body.appendChild(f); })()");
+    ASSERT_TRUE(WaitFor([&] { return js("window.report") != "null"; }));
+    EXPECT_EQ(js("JSON.parse(window.report)"), R"({"bound":"undefined","origin":"null"})");
+    WaitFor([] { return false; }, 300);
+    EXPECT_TRUE(forwarded.isEmpty());
 }
 
 TEST_F(BridgeInPage, AnOrdinaryPromptOfThePageStillReachesTheHost) {

@@ -52,6 +52,9 @@ public:
     void ThreadMessageBox(const QString& caption, const QString& text) override {
         calls << "Box " + caption + " | " + text;
     }
+    void ThreadMessageBoxTerminate(const QString& caption, const QString& text) override {
+        calls << "Terminate " + caption + " | " + text;
+    }
     void ThreadMessageBoxLogout(const QString& caption, const QString& text) override {
         calls << "LogoutBox " + caption + " | " + text;
     }
@@ -147,6 +150,15 @@ TEST_F(ChromiumInfoTest, FailedLoadsRetryALogInUnderWay) {
     EXPECT_THAT(calls.calls, ElementsAre("DoBeforeLogin", "LoginAttemptTimer"));
 }
 
+TEST_F(ChromiumInfoTest, WithoutTheMainBrowserTheUserIsToldToStartAgainAndTheProgramEnds) {
+    EXPECT_TRUE(host.ShowRestartMessage(page.get()));
+    EXPECT_TRUE(calls.calls.isEmpty());
+    EXPECT_FALSE(host.ShowRestartMessage(nullptr));
+    EXPECT_THAT(calls.calls,
+                ElementsAre("Terminate 제플로 메신저 | 문제가 발생하였습니다. 프로그램을 다시 "
+                            "실행해주세요."));
+}
+
 TEST_F(ChromiumInfoTest, AMissingFunctionAndADeadRendererLogOut) {
     server.page("/nemrix/login",
                 "<html><body><script>console.warn('deprecated: x is not defined');"
@@ -169,6 +181,34 @@ TEST_F(ChromiumInfoTest, AMissingFunctionAndADeadRendererLogOut) {
     }
     EXPECT_THAT(calls.calls, ElementsAre("StopLoginAction 0 0", "StopLoginAction 0 0",
                                          "StopLoginAction 0 0", "StopLoginAction 0 0"));
+}
+
+TEST_F(ChromiumInfoTest, AMissingFunctionOutsideTheApplicationDoesNotLogOut) {
+    MyInfo.LoginState = lsLoginCheck;  // the log-in page itself then does nothing
+    // Says when its error is out, to its parent or to itself.
+    server.page("/nemrix/missing.html",
+                "<html><body><script>pcFuncMissing();</script>"
+                "<script>parent.postMessage('done', '*');</script></body></html>");
+    server.page("/nemrix/login",
+                "<html><body><script>window.done = 0;"
+                "addEventListener('message', function () { ++window.done; });"
+                "</script></body></html>");
+    QUrl foreign = server.url("/nemrix/missing.html");
+    foreign.setHost("localhost");
+    ASSERT_EQ(LoadAndWait(*page, server.url("/nemrix/login")), true);
+    RunScript(*page, QStringLiteral("var f = document.createElement('iframe'); f.src = %1;"
+                                    "document.body.appendChild(f); true")
+                         .arg(JsString(foreign.toString())));
+    ASSERT_TRUE(WaitFor([&] { return RunScript(*page, "window.done").toInt() == 1; }));
+    WaitFor([] { return false; }, 300);
+    EXPECT_TRUE(calls.calls.isEmpty()) << calls.calls.join(", ").toStdString();
+
+    // A foreign page shown as the main page: its load alone stops the log-in, its script
+    // adds nothing.
+    ASSERT_EQ(LoadAndWait(*page, foreign), true);
+    ASSERT_TRUE(WaitFor([&] { return RunScript(*page, "1").toInt() == 1; }));
+    WaitFor([] { return false; }, 500);
+    EXPECT_THAT(calls.calls, ElementsAre("StopLoginAction 0 0"));
 }
 
 TEST_F(ChromiumInfoTest, APageThatFloodsTheConsoleStillReachesTheLogOutRule) {
@@ -324,11 +364,17 @@ TEST_F(ChromiumInfoTest, APopupThatAsksBeforeUnloadTellsTheMainPageTheAnswer) {
     EXPECT_EQ(calls.calls[1], "Script window.onBeforeUnloadDialog(false,\"chat:1\\\"2\");");
     EXPECT_EQ(calls.calls[3], "Script window.onBeforeUnloadDialog(true,\"chat:1\\\"2\");");
 
-    // An ordinary confirm of the popup is no unload question.
+    // An ordinary confirm of the popup is no unload question; its own window comes up after
+    // the box, not the main window.
     calls.calls.clear();
     server.page("/popup", "<html><body>p</body></html>");
     popup.load(server.url("/popup"));
     ASSERT_TRUE(WaitFor([&] { return popup.url().path() == "/popup"; }));
+    EXPECT_TRUE(RunScript(popup, "confirm('stay?')").toBool());
+    EXPECT_THAT(calls.calls, ElementsAre("Confirm 제플로 메신저 | stay?"));
+    // The bottom panel's page lives in the main window.
+    calls.calls.clear();
+    popup.setRole(TBrowserRole::Popup, 61);
     EXPECT_TRUE(RunScript(popup, "confirm('stay?')").toBool());
     EXPECT_THAT(calls.calls, ElementsAre("Confirm 제플로 메신저 | stay?", "RefreshZOrder"));
 }

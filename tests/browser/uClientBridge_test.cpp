@@ -48,6 +48,30 @@ TEST_F(ClientBridge, AForwardedCallMadeWhileThePageUnloadsStillArrivesOnce) {
     }
 }
 
+TEST_F(ClientBridge, OnlyTheTopPageCallsTheOneWayRoad) {
+    server.page("/leaving.html",
+                "<html><body><script>addEventListener('pagehide', function () {"
+                " pcFuncSetClientCode('frame'); });</script></body></html>");
+    WebPage page(QWebEngineProfile::defaultProfile());
+    client.AttachMain(&page, &mainWindow);
+    ASSERT_EQ(LoadAndWait(page, server.url("/main.html")), true);
+    // A frame of the application's own origin that goes away: its prompt() is blocked and its
+    // call is lost rather than carried on.
+    RunScript(page,
+              "var f = document.createElement('iframe'); f.src = '/leaving.html';"
+              "document.body.appendChild(f); true");
+    ASSERT_TRUE(WaitFor([&] {
+        return RunScript(page, "typeof f.contentWindow.pcFuncSetClientCode").toString() ==
+               "function";
+    }));
+    RunScript(page, "f.src = '/next.html'; true");
+    ASSERT_TRUE(WaitFor([&] {
+        return RunScript(page, "f.contentDocument.body.textContent").toString() == "next";
+    }));
+    WaitFor([] { return false; }, 300);
+    EXPECT_TRUE(forwarded.isEmpty());
+}
+
 TEST_F(ClientBridge, AnotherBrowsersPageAnswersAtOnceButCarriesNothingOut) {
     WebPage page(QWebEngineProfile::defaultProfile());
     client.AttachOther(&page);

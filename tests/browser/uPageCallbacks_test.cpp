@@ -1,8 +1,10 @@
-// Page callbacks reach a real page with every text exactly as it was.
+// Page callbacks reach a real page of the web application with every text exactly as it was,
+// and never a document of another origin.
 
 #include "uPageCallbacks.h"
 #include "BridgeTestPage.h"
 #include "TestWebServer.h"
+#include "uProductInfo.h"
 
 #include <QApplication>
 #include <QWebEngineProfile>
@@ -21,6 +23,7 @@ TEST(PageCallbacks, TextsReachThePageUnchanged) {
                 "<html><body><script>window.got = [];"
                 "window.onStartMultiDownloadFile = function (a, b) {"
                 " window.got.push([a, b]); };</script></body></html>");
+    ProductUrlInfo.NemrixRoot = server.url("/").toString();
     QWebEnginePage page(QWebEngineProfile::defaultProfile());
     TPageCallbacks callbacks;
     callbacks.Call("onStartMultiDownloadFile", {QString("x")});  // no page yet
@@ -47,6 +50,38 @@ TEST(PageCallbacks, TextsReachThePageUnchanged) {
     for (int i = 0; i < texts.size(); ++i) {
         EXPECT_EQ(got[i].toList().value(0).toString(), texts[i]) << i;
     }
+}
+
+TEST(PageCallbacks, ADocumentOfAnotherOriginGetsNone) {
+    TestWebServer server;
+    // Another origin on the same server, which even fakes what a page could fake.
+    const std::string page_ =
+        "<html><body><script>window.got = [];"
+        "window.onDownloadUpdated = function (a) { window.got.push(a); };"
+        "Object.defineProperty(window, 'origin', {value: %ORIGIN%});"
+        "</script></body></html>";
+    ProductUrlInfo.NemrixRoot = server.url("/").toString();
+    const QString app = QStringLiteral("'http://127.0.0.1:%1'").arg(server.port());
+    server.page("/main.html", QString::fromStdString(page_).replace("%ORIGIN%", app).toStdString());
+    QWebEnginePage page(QWebEngineProfile::defaultProfile());
+    TPageCallbacks callbacks;
+    callbacks.SetMainPage(&page);
+    const QUrl foreign(QStringLiteral("http://localhost:%1/main.html").arg(server.port()));
+    ASSERT_EQ(LoadAndWait(page, foreign), true);
+    callbacks.Call("onDownloadUpdated", {QString("/home/u/secret.txt")});
+    // The document checks again: the script arriving after a navigation away runs nothing.
+    page.runJavaScript(
+        GuardedPageScript("window.onDownloadUpdated('late');",
+                          {QStringLiteral("http://127.0.0.1:%1").arg(server.port())}));
+    page.runJavaScript("window.onDownloadUpdated('marker');");
+    ASSERT_TRUE(WaitFor([&] { return RunScript(page, "window.got.length").toInt() > 0; }));
+    EXPECT_EQ(RunScript(page, "window.got").toStringList(), QStringList{"marker"});
+
+    // The same page on the application's origin gets the call.
+    ASSERT_EQ(LoadAndWait(page, server.url("/main.html")), true);
+    callbacks.Call("onDownloadUpdated", {QString("ok")});
+    ASSERT_TRUE(WaitFor([&] { return RunScript(page, "window.got.length").toInt() > 0; }));
+    EXPECT_EQ(RunScript(page, "window.got").toStringList(), QStringList{"ok"});
 }
 
 int main(int argc, char** argv) {

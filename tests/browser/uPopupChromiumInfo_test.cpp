@@ -72,6 +72,15 @@ TEST(PopupName, FlagsAndSizesFallBackOneByOne) {
     EXPECT_FALSE(Parse("contextmenu@0:0:0@1:1:1:1").PlaceWindow);
 }
 
+TEST(PopupName, SizesFromThePageAreBounded) {
+    const TPopupChromiumInfo huge = Parse("chat:1@0:0:0@2147483647:99999:2147483600:-5");
+    EXPECT_EQ(QSize(huge.Width, huge.Height), QSize(MaxPopupSide, MaxPopupSide));
+    EXPECT_EQ(QSize(huge.MinWidth, huge.MinHeight), QSize(MaxPopupSide, 0));
+    const TPopupChromiumInfo negative = Parse("chat:1@0:0:0@-400:-1:-2147483648:0");
+    EXPECT_EQ(QSize(negative.Width, negative.Height), QSize(0, 0));
+    EXPECT_EQ(negative.MinWidth, 0);
+}
+
 TEST(PopupDecision, FollowsTheBeforePopupRules) {
     struct Case {
         const char* name;
@@ -80,15 +89,19 @@ TEST(PopupDecision, FollowsTheBeforePopupRules) {
         TPopupAction action;
     };
     TPopupRequest main;
-    TPopupRequest subFrame;
+    main.OpenerIsApplication = true;
+    TPopupRequest subFrame = main;
     subFrame.FromSubFrame = true;
-    TPopupRequest notifyOff;
+    TPopupRequest foreign;  // a page of another origin shown in the main browser
+    foreign.NotifyType = 0;
+    foreign.Cursor = QPoint(10, 20);
+    TPopupRequest notifyOff = main;
     notifyOff.UseNotify = false;
-    TPopupRequest soundOnly;
+    TPopupRequest soundOnly = main;
     soundOnly.NotifyType = 0;
-    TPopupRequest oddNotify;
+    TPopupRequest oddNotify = main;
     oddNotify.NotifyType = 3;
-    TPopupRequest cursor;
+    TPopupRequest cursor = main;
     cursor.Cursor = QPoint(10, 20);
     TPopupRequest unregisteredPopup = cursor;
     unregisteredPopup.FromMainBrowser = false;
@@ -99,6 +112,11 @@ TEST(PopupDecision, FollowsTheBeforePopupRules) {
         {"a talk", "chat:1@0:0:0@400:600:0:0", main, TPopupAction::OpenWindow},
         {"from a sub-frame", "chat:1@0:0:0@400:600:0:0", subFrame, TPopupAction::Refuse},
         {"no popup name", "_blank", main, TPopupAction::OpenOutside},
+        {"a foreign page's address", "_blank", foreign, TPopupAction::OpenOutside},
+        {"a foreign page's product window", "changepwd@0:0:0@400:600:0:0", foreign,
+         TPopupAction::Refuse},
+        {"a foreign page's alarm sound", "alarm@0:0:0@250:88:0:0", foreign, TPopupAction::Refuse},
+        {"a foreign page's menu", "contextmenu@0:0:0@100:100:0:0", foreign, TPopupAction::Refuse},
         {"alarm, notices off", "alarm@0:0:0@250:88:0:0", notifyOff, TPopupAction::Refuse},
         {"alarm, sound only", "alarm@0:0:0@250:88:0:0", soundOnly, TPopupAction::PlaySound},
         {"alarm, odd type", "alarm@0:0:0@250:88:0:0", oddNotify, TPopupAction::Refuse},
@@ -119,6 +137,7 @@ TEST(PopupDecision, FollowsTheBeforePopupRules) {
 
 TEST(PopupDecision, KeptWindowsTakeTheirStoredSize) {
     TPopupRequest request;
+    request.OpenerIsApplication = true;
     request.SavedSize = QSize(-1, -1);  // stored maximised
     request.OpenerWorkArea = QSize(1920, 1040);
     const TPopupDecision maximised = DecideBeforePopup(Parse("chat:1@0:0:0@400:600:0:0"), request);

@@ -32,6 +32,15 @@ protected:
                      "</body></html>");
         server->page("/talk.html",
                      "<html><head><title>talk</title></head><body>talk</body></html>");
+        // Opened by a frame of another origin that then cuts the popup's tie to it, or never
+        // gives one.
+        server->page("/cut.html",
+                     "<html><body><script>"
+                     "var w = window.open('/talk.html', 'chat:7@0:0:0@400:600:0:0');"
+                     "if (w) { w.opener = null; }"
+                     "window.open('/talk.html', 'chat:8@0:0:0@400:600:0:0', 'noopener');"
+                     "window.open('/talk.html', 'elsewhere', 'noopener');"
+                     "</script></body></html>");
         ProductUrlInfo = TProductUrlInfo{};
         ProductUrlInfo.NemrixRoot = server->url("/").toString();
     }
@@ -69,9 +78,16 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    void open(const QString& name, const QString& frame = "window") {
-        RunScript(*page, QStringLiteral("%1.open('%2', '%3'); true")
-                             .arg(frame, server->url("/talk.html").toString(), name));
+    void open(const QString& name, const QString& frame = "window",
+              const QString& features = QString()) {
+        RunScript(*page, QStringLiteral("%1.open('%2', '%3', '%4'); true")
+                             .arg(frame, server->url("/talk.html").toString(), name, features));
+    }
+    // The test server under its other name: another origin.
+    static QUrl Foreign(const QString& path) {
+        QUrl url = server->url(path);
+        url.setHost("localhost");
+        return url;
     }
     // Lets held popups be decided: nothing more happens for a while.
     void settle() {
@@ -100,6 +116,8 @@ TEST_F(PopupHost, ATalkOpensAsAWindowOfItsSizeAroundTheLoadedPage) {
     auto* view = qobject_cast<WebView*>(window->BrowserView());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(window->DirectName(), "chat:1234");
+    // Its page carries the name too: downloads and page calls name the window by it.
+    EXPECT_EQ(static_cast<WebPage*>(view->page())->directName(), "chat:1234");
     EXPECT_EQ(window->FormClassName(), "TFrmChat");
     EXPECT_FALSE(window->Options().Activate);
     ASSERT_TRUE(WaitFor([&] { return window->isVisible(); }));
@@ -123,12 +141,13 @@ TEST_F(PopupHost, ATalkOpensAsAWindowOfItsSizeAroundTheLoadedPage) {
 }
 
 TEST_F(PopupHost, TheMainBottomPageLoadsInAViewOfItsHeightWithoutAWindow) {
+    const QWidgetList before = QApplication::allWidgets();
     open("mainbottom@0:0:0@0:120:0:0");
     QPointer<WebView> view;
     ASSERT_TRUE(WaitFor([&] {
         for (QWidget* widget : QApplication::allWidgets()) {
             auto* candidate = qobject_cast<WebView*>(widget);
-            if (candidate && candidate->page()->title() == u"talk") {
+            if (candidate && !before.contains(widget) && candidate->page()->title() == u"talk") {
                 view = candidate;
                 return true;
             }
@@ -138,6 +157,13 @@ TEST_F(PopupHost, TheMainBottomPageLoadsInAViewOfItsHeightWithoutAWindow) {
     EXPECT_EQ(view->height(), 120);
     EXPECT_EQ(view->parentWidget(), nullptr);  // the main window's bottom panel takes it later
     EXPECT_TRUE(windows.isEmpty());
+
+    // The bottom page has no window of its own, yet its context menu opens.
+    RunScript(*static_cast<WebPage*>(view->page()),
+              QStringLiteral("window.open('%1', 'contextmenu@0:0:0@150:200:0:0'); true")
+                  .arg(server->url("/talk.html").toString()));
+    ASSERT_TRUE(WaitFor([&] { return !windows.isEmpty(); }));
+    EXPECT_EQ(qobject_cast<TFrmBase*>(windows.first().data())->FormClassName(), "TFrmContextMenu");
     delete view.data();
 }
 
@@ -166,6 +192,29 @@ TEST_F(PopupHost, APopupRequestedFromASubFrameIsRefused) {
     settle();
     EXPECT_TRUE(windows.isEmpty());
     EXPECT_TRUE(outside.isEmpty());
+}
+
+TEST_F(PopupHost, APopupWithoutAReadableOpenerIsRefused) {
+    open("chat:9@0:0:0@400:600:0:0", "window", "noopener");
+    RunScript(*page, QStringLiteral("var f = document.createElement('iframe'); f.src = '%1';"
+                                    "document.body.appendChild(f); true")
+                         .arg(Foreign("/cut.html").toString()));
+    settle();
+    EXPECT_TRUE(windows.isEmpty());
+    EXPECT_TRUE(outside.isEmpty());
+}
+
+TEST_F(PopupHost, AForeignPageInTheMainBrowserOpensOnlyAddressesOutside) {
+    ASSERT_EQ(LoadAndWait(*page, Foreign("/main.html")), true);
+    open("changepwd@0:0:0@400:600:0:0");
+    open("alarm@0:0:0@250:88:0:0");
+    settle();
+    EXPECT_TRUE(windows.isEmpty());
+    EXPECT_EQ(sounds, 0);
+    open("somewhere");
+    ASSERT_TRUE(WaitFor([&] { return !outside.isEmpty(); }));
+    EXPECT_EQ(outside, QStringList{server->url("/talk.html").toString() + " somewhere"});
+    EXPECT_TRUE(windows.isEmpty());
 }
 
 }  // namespace

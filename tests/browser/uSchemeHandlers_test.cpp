@@ -3,6 +3,7 @@
 #include "JsString.h"
 #include "TestRuntimeSettings.h"
 #include "TestWebServer.h"
+#include "uBridgeScript.h"
 #include "uDCEF3.h"
 #include "uProductInfo.h"
 
@@ -129,7 +130,8 @@ TEST_F(LocalSchemes, ServerImagesComeFromTheirLocalCopyAndTheLogInPageWhileLogge
         [&] {
             return TRequestContext{
                 false, LocalCopyRoots("", server.url("/res").toString(), root, root + "/img"),
-                server.url("/nemrix/").toString(), loginState};
+                server.url("/nemrix/").toString(), QStringList{BridgeOriginOf(server.url("/"))},
+                loginState};
         },
         [&] { ++loggedOut; });
     profile()->setUrlRequestInterceptor(&interceptor);
@@ -148,6 +150,33 @@ TEST_F(LocalSchemes, ServerImagesComeFromTheirLocalCopyAndTheLogInPageWhileLogge
     RunScript(page, fetchLogin);
     WaitFor([] { return false; }, 500);
     EXPECT_EQ(loggedOut, 1) << "only logged during the log-in check";
+
+    // Nobody else's request for it counts: a foreign page, a foreign frame in the application,
+    // a sandboxed frame of the application's own address.
+    loginState = lsLoggedOn;
+    const QString image = QStringLiteral("new Image().src = %1; true")
+                              .arg(JsString(server.url("/nemrix/login").toString()));
+    QWebEnginePage foreign(profile());
+    Open(foreign, QStringLiteral("localhost"));
+    RunScript(foreign, image);
+    server.page("/nemrix/frame.html",
+                "<html><body><script>fetch('" +
+                    server.url("/nemrix/login").toString().toStdString() +
+                    "', {mode: 'no-cors'}).then(() => 0, () => 0);</script></body></html>");
+    QUrl foreignFrame = server.url("/nemrix/frame.html");
+    foreignFrame.setHost("localhost");
+    RunScript(page, QStringLiteral("for (const [src, sandbox] of [[%1, ''], [%2, 'allow-scripts']])"
+                                   " { const f = document.createElement('iframe');"
+                                   " if (sandbox) f.sandbox = sandbox; f.src = src;"
+                                   " document.body.appendChild(f); } true")
+                        .arg(JsString(foreignFrame.toString()),
+                             JsString(server.url("/nemrix/frame.html").toString())));
+    // The application's own request afterwards is the one that counts.
+    WaitFor([] { return false; }, 1000);
+    RunScript(page, fetchLogin);
+    EXPECT_TRUE(WaitFor([&] { return loggedOut == 2; }));
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(loggedOut, 2);
     profile()->setUrlRequestInterceptor(nullptr);
 }
 

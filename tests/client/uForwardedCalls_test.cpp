@@ -7,10 +7,14 @@
 #include "../browser/TestWebServer.h"
 #include "../common/settings_fixture.h"
 #include "DownloadHost.h"
+#include "RecordingDmMainHost.h"
 #include "WebPage.h"
 #include "uChromiumInfo.h"
+#include "uFrmBase.h"
 #include "uMButtonImage.h"
 #include "uMain.h"
+#include "uMainDM.h"
+#include "uMainDmHost.h"
 #include "uMainFormHost.h"
 #include "uMainFrm.h"
 #include "uProductInfo.h"
@@ -31,6 +35,7 @@ window.calls = [];
 window.notifyMobile = function (v) { window.calls.push('notifyMobile:' + v); };
 window.requestSubStatusAutoAway = function (v) { window.calls.push('autoAway:' + v); };
 window.onStartMultiDownloadFile = function (w, f) { window.calls.push('multi:' + w + ':' + f); };
+window.onActiveWindow = function (w, a) { window.calls.push('active:' + w + ':' + a); };
 </script>main</body></html>)";
 
 class ForwardedCalls : public SettingsTest {
@@ -149,11 +154,49 @@ TEST_F(ForwardedCalls, ThePageCancelsItsDownloadsAndStartsAMultiFileDownload) {
     EXPECT_EQ(PageCalls(), "multi:app-main:0:" + QDir::tempPath());
 }
 
+TEST_F(ForwardedCalls, AWindowTheMainPageOpenedTellsItWhenItBecomesActive) {
+    Call("window.open('/main.html', 'chat:1@0:0:0@384:562:250:300')");
+    EXPECT_TRUE(WaitFor([&] { return PageCalls().contains("active:chat:1:true"); }, 15000))
+        << PageCalls().toStdString();
+    TFrmBase::CloseWindowAll(QString());
+}
+
+TEST_F(ForwardedCalls, ThePagesLogOutResetsTheBarsAndTheOpeningAndCancelsDownloads) {
+    TMainDataModuleHost dataModuleHost;
+    DmMain = new TDmMain(dataModuleHost);
+    dataModuleHost.RunState().FOnlineStarted = true;
+    bool cancelled = false;
+    ChromiumInfo->Downloads()->Items().CheckAndAddDownloadItemCallback(3,
+                                                                       [&] { cancelled = true; });
+    Call("pcFuncNewNotice()");
+    ASSERT_TRUE(WaitFor([&] { return !FrmNemrix->PnlMainInfoNotice->isHidden(); }));
+
+    Call("pcFuncLogout()");
+    ASSERT_TRUE(WaitFor([&] { return MyInfo.LoginState == lsLoggedOut; }));
+    EXPECT_TRUE(FrmNemrix->PnlMainInfoNotice->isHidden());
+    EXPECT_FALSE(dataModuleHost.RunState().FOnlineStarted)
+        << "the next connection starts the opening";
+    // The download clean-up follows the log-out on its timer.
+    EXPECT_TRUE(WaitFor([&] { return cancelled; }));
+    delete DmMain;
+    DmMain = nullptr;
+}
+
+TEST_F(ForwardedCalls, ThePageReadsTheIdleTimeTheDataModuleMeasured) {
+    RecordingDmMainHost dataModuleHost;
+    DmMain = new TDmMain(dataModuleHost);
+    dataModuleHost.state.FIdleSeconds = 42;
+    EXPECT_EQ(RunScript(*Main->MainPage(), "pcFuncGetIdleTimePC()").toInt(), 42);
+    delete DmMain;
+    DmMain = nullptr;
+}
+
 TEST_F(ForwardedCalls, OnlyFunctionsWithAHandlerAreCarriedOut) {
     EXPECT_NE(FindForwardedHandler(QStringLiteral("pcFuncUserStatus")), nullptr);
-    EXPECT_EQ(FindForwardedHandler(QStringLiteral("pcFuncPrintText")), nullptr);
+    EXPECT_EQ(FindForwardedHandler(QStringLiteral("pcFuncNoSuchFunction")), nullptr);
     // A function the client does not carry out is only logged; the next call still runs.
-    Call("pcFuncPrintText('app-main:0', 'x'); pcFuncSetClientCode('C-9')");
+    ExecuteForwardedCall({QStringLiteral("pcFuncNoSuchFunction"), {QStringLiteral("x")}});
+    Call("pcFuncSetClientCode('C-9')");
     EXPECT_TRUE(WaitFor([&] { return MyInfo.ClientCode == "C-9"; }));
 }
 

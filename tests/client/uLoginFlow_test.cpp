@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
 #include <set>
 
 namespace {
@@ -22,7 +23,10 @@ public:
     }
     void Reload() override {}
     void RunScript(const QString& script) override { scripts << script; }
-    void StartTimer(TLoginTimer timer, int) override { timers.insert(timer); }
+    void StartTimer(TLoginTimer timer, int ms) override {
+        timers.insert(timer);
+        intervals[timer] = ms;
+    }
     void StopTimer(TLoginTimer timer) override { timers.erase(timer); }
     void Later(int, std::function<void()> step) override { later.push_back(std::move(step)); }
     void ShowBox(const QString&, const QString& text) override { boxes << text; }
@@ -33,6 +37,7 @@ public:
     void Focus(TLoginField field) override { focus = field; }
     void ShowLoginState(TLoginState state, bool) override { views.push_back(state); }
     void ResetLoginView(bool) override {}
+    void InitLogin() override { session << "window shown"; }
     void CheckUpdate(std::function<void(int)> done) override { updateAsks.push_back(done); }
     void ServerVersion(std::function<void(QString)> done) override { versionAsks.push_back(done); }
     QString StoredWebVersion(const QString& v) override {
@@ -49,7 +54,10 @@ public:
     void LoadUserSettings() override {}
     void EnterLoggedOn() override {}
     void LeaveSession() override {}
-    void ProgramFailed(const QString& text) override { boxes << text; }
+    void ForgetOnlineStart() override { session << "online start forgotten"; }
+    void ClearLocalResource() override { session << "local resources cleared"; }
+    void ResetInfoBars() override { session << "bars reset"; }
+    bool ShowRestartMessage() override { return true; }
 
     // Answers the pending update check and version request.
     void AnswerServer(int update, const QString& version) {
@@ -62,6 +70,8 @@ public:
     }
 
     QStringList logs, loads, scripts, boxes;
+    QStringList session;  // the window and the session's state outside the flow
+    std::map<TLoginTimer, int> intervals;
     std::vector<TLoginState> states, views;
     std::vector<std::pair<QString, QByteArray>> posts;
     std::set<TLoginTimer> timers;
@@ -112,12 +122,30 @@ TEST_F(LoginFlow, FromTheViewToTheMainPageWithOnePageCall) {
     EXPECT_EQ(ports.scripts, QStringList{"window.onWorkAfterLoadedMain();"});
     EXPECT_TRUE(ports.boxes.isEmpty());
 
+    EXPECT_EQ(ports.intervals[TLoginTimer::DetectInternet], 5000);
+
     flow.StopLoginAction(false, false);
     EXPECT_EQ(info.LoginState, lsLoggedOut);
     EXPECT_EQ(ports.loads.last(), "http://127.0.0.1:1/logout");
     EXPECT_EQ(info.UserID, "kim");
     EXPECT_TRUE(info.Password.isEmpty());
     EXPECT_TRUE(ports.password.isEmpty());
+    EXPECT_EQ(ports.session,
+              (QStringList{"online start forgotten", "bars reset", "local resources cleared"}));
+
+    // The shut-down leaves the view alone but forgets the session all the same.
+    ports.session.clear();
+    flow.StopLoginAction(true, true);
+    EXPECT_EQ(ports.session, (QStringList{"online start forgotten", "local resources cleared"}));
+}
+
+TEST_F(LoginFlow, TheReadyLogInPageShowsTheWindowBeforeTheAutomaticLogIn) {
+    info.AutoLogin = true;
+    info.UserID = "kim";
+    info.Password = "pw";
+    flow.DoBeforeLogin();
+    EXPECT_EQ(ports.session, QStringList{"window shown"});
+    EXPECT_EQ(info.LoginState, lsLoginCheck);
 }
 
 TEST_F(LoginFlow, CancelDuringTheVersionCheckPostsNothing) {

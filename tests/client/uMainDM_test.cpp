@@ -397,6 +397,16 @@ TEST_F(LoggedOnFixture, IdleTimeReportsAwayAndBackOnceAndLocksAfterItsLimit) {
     MyInfo.IsAppLocked = true;
     EXPECT_EQ(IdleTick(), present);
 
+    // A lock that did not take is asked for once an idle stretch, not on every tick.
+    MyInfo.IsAppLocked = false;
+    idle = 301;
+    EXPECT_EQ(IdleTick(), present);
+    idle = 10;
+    EXPECT_EQ(IdleTick(), present);
+    idle = 400;
+    EXPECT_EQ(IdleTick(), (QStringList{"SetSubStatusAutoAway(0)", "SetAppLock(1,0,0)"}));
+    EXPECT_EQ(IdleTick(), present);
+
     MyInfo.LoginState = lsLoggingIn;
     idle = 4000;
     EXPECT_EQ(IdleTick(), QStringList{});

@@ -239,6 +239,15 @@ TEST(MainFormHost, TheTrayMenuFollowsTheLogInStateAndEscapeClosesTheLogInSide) {
               (QStringList{"MuiRefresh", "MuiLock", "MuiLockSimple", "MuiLogout", "MuiMyProfile",
                            "MuiGoAdmin", "MuiGoAdmin_Filebox", "MuiShortcutKey", "MuiLine2",
                            "MuiGoWeb", "MuiGoHelp", "MuiGoNotice", "MuiGoFaq", "MuiGoQna"}));
+    // Opened from the open window's caption button (which marks the menu), "Open" is hidden;
+    // from the tray again, it shows.
+    QAction* open = FrmNemrix->PopupMenuTrayIcon->findChild<QAction*>("MuiOpen");
+    ASSERT_NE(open, nullptr);
+    FrmNemrix->PopupMenuTrayIcon->setProperty("fromSkin", 1);
+    QMetaObject::invokeMethod(FrmNemrix->PopupMenuTrayIcon, "aboutToShow");
+    EXPECT_FALSE(open->isVisible());
+    QMetaObject::invokeMethod(FrmNemrix->PopupMenuTrayIcon, "aboutToShow");
+    EXPECT_TRUE(open->isVisible());
 
     FrmNemrix->ShowView(TMainView::Main);
     QTest::keyClick(FrmNemrix, Qt::Key_Escape);

@@ -86,6 +86,31 @@ TEST_F(RecordingPrograms, OnlyWebAddressesAndExistingPathsAreOpened) {
     EXPECT_EQ(RecordedArguments(opener), QStringList({"https://example.com/a%20b?x=%221%22"}));
 }
 
+TEST_F(RecordingPrograms, AnAddressNeverRunsAFileOfTheSameName) {
+    const QString opener = MakeRecorder("xdg-open");
+    // "https://host/run" read as a path is "./https:/host/run".
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("https:/host"));
+    const QString lookalike = dir_.filePath("https:/host/run");
+    ASSERT_TRUE(QFile::copy(opener, lookalike));
+    const QString saved = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+    const bool shellOpened = TCommonClass::ShellOpen(nullptr, "https://host/run");
+    const QStringList shellArgs = RecordedArguments(opener);
+    QFile::remove(opener + ".args");
+    const bool urlOpened = TCommonClass::OpenUrl("https://host/run");
+    const QStringList urlArgs = RecordedArguments(opener);
+    const bool pathOpened = TCommonClass::OpenUrl("https:/host/run") ||
+                            TCommonClass::OpenUrl(lookalike) ||
+                            TCommonClass::OpenUrl("file://" + lookalike);
+    QDir::setCurrent(saved);
+    EXPECT_TRUE(shellOpened);
+    EXPECT_EQ(shellArgs, QStringList({"https://host/run"}));
+    EXPECT_TRUE(urlOpened);
+    EXPECT_EQ(urlArgs, QStringList({"https://host/run"}));
+    EXPECT_FALSE(pathOpened);
+    EXPECT_FALSE(QFileInfo::exists(lookalike + ".args"));
+}
+
 TEST_F(RecordingPrograms, WithoutAFileManagerServiceTheFolderIsOpened) {
     qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir_.filePath("no-bus")).toUtf8());
     const QString opener = MakeRecorder("xdg-open");

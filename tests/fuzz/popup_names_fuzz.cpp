@@ -37,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     }
     TPopupRequest request;
+    request.OpenerIsApplication = true;
     request.Cursor = QPoint(10, 10);
     request.SavedSize = QSize(-1, -1);
     request.OpenerWorkArea = QSize(1920, 1040);

@@ -91,6 +91,19 @@ TEST(ShaBytes, ModeChoosesTheDigest) {
     EXPECT_EQ(CommonCryptFuncShaBytes(1, "abc"), sha1);
 }
 
+TEST(Hmac, MatchesKnownVectorsWhateverKeyCameBeforeOnTheThread) {
+    const std::string jefe =
+        bytesFromHex("5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+    const std::string empty =
+        bytesFromHex("b613679a0814d9ec772f95d778c35fc5ff1697c493715653c6c712144292c5ad");
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(CommonCryptFuncHmac("SHA256", "Jefe", "what do ya want for nothing?"), jefe);
+        EXPECT_EQ(CommonCryptFuncHmac("SHA256", "", ""), empty);
+    }
+    EXPECT_EQ(CommonCryptFuncHmac("SHA512", "Jefe", "what do ya want for nothing?").size(), 64u);
+    EXPECT_THROW(CommonCryptFuncHmac("NO-SUCH-DIGEST", "k", "d"), std::invalid_argument);
+}
+
 TEST(Pkcs5Padding, AlwaysAddsOneToBlockSizeBytes) {
     EXPECT_EQ(CommonCryptFuncPKCS5Padding("", 16), std::string(16, '\x10'));
     EXPECT_EQ(CommonCryptFuncPKCS5Padding("abc", 4), "abc\x01");

@@ -64,15 +64,16 @@ bool IsExecutableFile(const QFileInfo& info) {
 // Runs a program with its parameters, or opens a file, folder or web address; anything else
 // (another scheme, a missing path) is refused.
 bool OpenTarget(const QString& file, const QString& parameters, QString* error) {
+    // An address is never looked up as a path: "https://host/x" could name "./https:/host/x".
+    if (IsWebAddress(file)) {
+        return OpenWithDesktop(QUrl(file).toString(QUrl::FullyEncoded), error);
+    }
     const QFileInfo info(file);
     if (IsExecutableFile(info)) {
         return StartProgram(info.absoluteFilePath(), QProcess::splitCommand(parameters), error);
     }
     if (info.exists()) {
         return OpenWithDesktop(info.absoluteFilePath(), error);
-    }
-    if (IsWebAddress(file)) {
-        return OpenWithDesktop(QUrl(file).toString(QUrl::FullyEncoded), error);
     }
     if (error != nullptr) {
         *error = QStringLiteral("neither a file nor an http or https address: ") + file;
@@ -105,6 +106,11 @@ bool TCommonClass::OpenFile(const QString& file, const QString& parameters) {
 
 bool TCommonClass::ShellOpen(QWidget* /*window*/, const QString& target) {
     return OpenTarget(target, QString(), nullptr);
+}
+
+bool TCommonClass::OpenUrl(const QString& address) {
+    return IsWebAddress(address) &&
+           OpenWithDesktop(QUrl(address).toString(QUrl::FullyEncoded), nullptr);
 }
 
 void TCommonClass::ShowInExplorer(const QString& text) {

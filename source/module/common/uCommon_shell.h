@@ -18,6 +18,9 @@ namespace TCommonClass {
 void RunAsAdmin(QWidget* window, const QString& file, const QString& parameters);
 bool OpenFile(const QString& file, const QString& parameters = QString());
 bool ShellOpen(QWidget* window, const QString& target);
+// An http or https address, handed to the desktop's URL handler as one argument; anything else
+// (a path, another scheme) is refused.
+bool OpenUrl(const QString& address);
 // One path a line: the file manager shows the files selected.
 void ShowInExplorer(const QString& text);
 void OpenFolderAndSelectFiles(const QStringList& paths);

@@ -1,0 +1,278 @@
+// The page's image and print windows from a real page on a real display: a screen area dragged
+// out with the pointer and a picture put on the X clipboard reach the page as JPEG data URLs,
+// and a text printed from the page lands in a PDF with its line breaks.
+
+#include "PageWindowFixture.h"
+#include "RecordingDmMainHost.h"
+#include "uHandWritingToDataURLFrm.h"
+#include "uImageToDataURLFrm.h"
+#include "uMainDM.h"
+#include "uPrintPreviewFrm.h"
+
+#include <QClipboard>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+const QColor Known(30, 160, 60);
+
+bool NearKnown(const QColor& c) {
+    return qAbs(c.red() - Known.red()) < 24 && qAbs(c.green() - Known.green()) < 24 &&
+           qAbs(c.blue() - Known.blue()) < 24;
+}
+
+class PageWindows : public PageWindowTest {
+protected:
+    void SetUp() override {
+        PageWindowTest::SetUp();
+        DmMain = new TDmMain(dmHost);
+    }
+    void TearDown() override {
+        delete DmMain;
+        DmMain = nullptr;
+        PageWindowTest::TearDown();
+    }
+
+    // The hand-overs the page received.
+    QJsonArray Images() {
+        return QJsonDocument::fromJson(Page("JSON.stringify(window.images)").toString().toUtf8())
+            .array();
+    }
+    static QImage Decoded(const QJsonObject& image) {
+        const QString url = image["url"].toString();
+        const QString head = QStringLiteral("data:image/jpeg;base64,");
+        if (!url.startsWith(head)) {
+            return {};
+        }
+        return QImage::fromData(QByteArray::fromBase64(url.mid(head.size()).toLatin1()), "JPEG");
+    }
+    void Click(QWidget* widget) {
+        const QPoint at = widget->mapToGlobal(widget->rect().center());
+        pointer.moveTo(at.x(), at.y());
+        QTest::qWait(100);
+        pointer.press();
+        QTest::qWait(60);
+        pointer.release();
+    }
+
+    // Once the capture overlay is up, the user drags from one screen point to another.
+    void DragWhenShown(QPoint from, QPoint to) {
+        WhenShown<QWidget>([this, from, to](QWidget*) { windowtest::Drag(pointer, from, to); },
+                           "FrmCaptureArea");
+    }
+
+    RecordingDmMainHost dmHost;
+    testsupport::XTestPointer pointer{windowtest::TestDisplay()};
+};
+
+TEST_F(PageWindows, ADraggedScreenAreaReachesThePageAsAJpegOfWhatWasThere) {
+    ASSERT_TRUE(pointer.ok());
+    QWidget target;
+    target.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    target.setAutoFillBackground(true);
+    QPalette palette = target.palette();
+    palette.setColor(QPalette::Window, Known);
+    target.setPalette(palette);
+    target.setGeometry(500, 300, 240, 160);
+    ASSERT_TRUE(windowtest::ShowAndWait(target));
+    OpenChat();
+
+    DragWhenShown({520, 320}, {680, 420});
+    Call("pcFuncGetCaptureRectangle('chat:1')");
+
+    auto* window = WaitForWindow<TFrmImageToDataURL>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Kind(), "capture");
+    EXPECT_NEAR(window->Picture().width(), 160, 2);
+    // The captured file was taken in and deleted.
+    EXPECT_TRUE(QDir(path("local/tmp")).entryList(QDir::Files).isEmpty());
+    // On top for its first half second only.
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !window->windowFlags().testFlag(Qt::WindowStaysOnTopHint); }, 3000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
+    target.hide();
+    QTest::qWait(500);
+    EXPECT_TRUE(
+        windowtest::Grab(*window).save(windowtest::ScreenshotPath("client/image-window-capture")));
+
+    Click(window->LblOK);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Images().size() == 1; }, 10000));
+    const QJsonObject image = Images().at(0).toObject();
+    EXPECT_EQ(image["kind"].toString(), "capture");
+    EXPECT_EQ(image["name"].toString(), "chat:1");
+    EXPECT_TRUE(image["path"].toString().startsWith(path("local/tmp/capture_")));
+    EXPECT_EQ(image["size"].toInteger(), QFileInfo(image["path"].toString()).size());
+    EXPECT_EQ(image["length"].toInteger(), image["url"].toString().size());
+    const QImage picture = Decoded(image);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_NEAR(picture.width(), 160, 2);
+    EXPECT_NEAR(picture.height(), 100, 2);
+    for (const QPoint at : {QPoint(5, 5), QPoint(80, 50), QPoint(150, 90)}) {
+        EXPECT_TRUE(NearKnown(picture.pixelColor(at))) << at.x() << "," << at.y();
+    }
+}
+
+TEST_F(PageWindows, TheMainWindowsCaptureOpensNoImageWindowAndEscapeCancelsIt) {
+    ASSERT_TRUE(pointer.ok());
+    DragWhenShown({100, 100}, {200, 200});
+    Call("pcFuncGetCaptureRectangle('app-main:0')");
+    QTest::qWait(1000);
+    EXPECT_EQ(WaitForWindow<TFrmImageToDataURL>({}, 500), nullptr);
+
+    OpenChat();
+    WhenShown<QWidget>([](QWidget*) { Xdotool({"key", "Escape"}); }, "FrmCaptureArea");
+    Call("pcFuncGetCaptureRectangle('chat:1')");
+    QTest::qWait(1000);
+    EXPECT_EQ(WaitForWindow<TFrmImageToDataURL>({}, 500), nullptr);
+    EXPECT_TRUE(Images().isEmpty());
+}
+
+TEST_F(PageWindows, TheClipboardsPictureArrivesShrunkToTheLimitAndTextGivesAnEmptyPreview) {
+    ASSERT_TRUE(pointer.ok());
+    OpenChat();
+    QImage wide(4000, 1000, QImage::Format_RGB32);
+    wide.fill(Known);
+    const QString png = path("wide.png");
+    ASSERT_TRUE(wide.save(png));
+    std::string error;
+    auto xclip = platform::process::startChild(
+        {"/usr/bin/xclip",
+         {"-quiet", "-selection", "clipboard", "-t", "image/png", "-i", png.toStdString()}},
+        &error);
+    ASSERT_TRUE(xclip) << error;
+    QTest::qWait(500);
+
+    Call("pcFuncPasteClipboardImage('chat:1', {})");
+    auto* window = WaitForWindow<TFrmImageToDataURL>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Picture().size(), QSize(2000, 500));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
+    QTest::qWait(300);
+    EXPECT_TRUE(windowtest::Grab(*window).save(
+        windowtest::ScreenshotPath("client/image-window-clipboard")));
+    Click(window->LblOK);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Images().size() == 1; }, 10000));
+    const QJsonObject image = Images().at(0).toObject();
+    EXPECT_EQ(image["kind"].toString(), "clipboard");
+    const QImage picture = Decoded(image);
+    EXPECT_EQ(picture.size(), QSize(2000, 500));
+    EXPECT_TRUE(NearKnown(picture.pixelColor(1000, 250)));
+    xclip->terminate();
+
+    // Text on the clipboard: the window still shows, empty; Escape closes it without a call.
+    QGuiApplication::clipboard()->setText(QStringLiteral("just text"));
+    Call("pcFuncPasteClipboardImage('chat:1', {}); pcFuncPasteClipboardImage('gone:9', {})");
+    QPointer<TFrmImageToDataURL> empty = WaitForWindow<TFrmImageToDataURL>();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->Picture().isNull());
+    ASSERT_TRUE(windowtest::WaitActive(*empty));
+    ASSERT_TRUE(Xdotool({"key", "Escape"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return empty.isNull(); }, 10000));
+    QTest::qWait(300);
+    EXPECT_EQ(Images().size(), 1);
+}
+
+TEST_F(PageWindows, StrokesDrawnOnThePadReachThePageAndUndoRemovesTheLast) {
+    ASSERT_TRUE(pointer.ok());
+    OpenChat();
+    Call("pcFuncShowHandWritingForm('app-main:0'); pcFuncShowHandWritingForm('chat:1')");
+    auto* pad = WaitForWindow<TFrmHandWritingToDataURL>();
+    ASSERT_NE(pad, nullptr);
+    ASSERT_TRUE(windowtest::WaitActive(*pad));
+    QTest::qWait(300);
+    const QPoint origin = pad->ImageMain->mapToGlobal(QPoint(0, 0));
+    // Two pencil strokes, then a rectangle; Ctrl+Z takes the rectangle back.
+    windowtest::Drag(pointer, origin + QPoint(40, 60), origin + QPoint(300, 60));
+    windowtest::Drag(pointer, origin + QPoint(40, 160), origin + QPoint(300, 160));
+    Click(pad->ToolButtons[2]);
+    windowtest::Drag(pointer, origin + QPoint(100, 250), origin + QPoint(400, 400));
+    ASSERT_EQ(pad->Pad().SnapshotIndex(), 2);
+    QTest::qWait(300);
+    EXPECT_TRUE(windowtest::Grab(*pad).save(windowtest::ScreenshotPath("client/handwriting-pad")));
+    ASSERT_TRUE(Xdotool({"key", "ctrl+shift+z"}));
+    QTest::qWait(300);
+    EXPECT_EQ(pad->Pad().SnapshotIndex(), 2);
+    ASSERT_TRUE(Xdotool({"key", "ctrl+z"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pad->Pad().SnapshotIndex() == 1; }, 5000));
+
+    Click(pad->LblOK);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Images().size() == 1; }, 10000));
+    const QJsonObject image = Images().at(0).toObject();
+    EXPECT_EQ(image["kind"].toString(), "handwriting");
+    EXPECT_EQ(image["name"].toString(), "chat:1");
+    EXPECT_TRUE(image["path"].toString().startsWith(path("local/tmp/handwriting_")));
+    const QImage drawing = Decoded(image);
+    ASSERT_FALSE(drawing.isNull());
+    EXPECT_LT(qGray(drawing.pixel(170, 60)), 80);
+    EXPECT_LT(qGray(drawing.pixel(170, 160)), 80);
+    EXPECT_GT(qGray(drawing.pixel(400, 330)), 200);  // the rectangle's right edge is gone
+}
+
+TEST_F(PageWindows, APrintedTextLandsInThePdfWithItsLineBreaks) {
+    ASSERT_TRUE(pointer.ok());
+    ASSERT_TRUE(windowtest::ShowAndWait(*FrmNemrix));
+    const QString pdf = path("printed.pdf");
+    QRect previewGeometry, workArea;
+    bool printDialogAnswered = false;
+    // The preview and the print dialog run modally: the user's steps come from the loop.
+    WhenShown<QPrintPreviewDialog>([&](QPrintPreviewDialog* preview) {
+        previewGeometry = preview->geometry();
+        workArea = preview->screen()->availableGeometry().adjusted(30, 30, -30, -30);
+        QTest::qWait(1500);
+        windowtest::Grab(*preview).save(windowtest::ScreenshotPath("client/print-preview"));
+        // The test's printer: a PDF file.
+        preview->printer()->setOutputFormat(QPrinter::PdfFormat);
+        preview->printer()->setOutputFileName(pdf);
+        for (QToolButton* button : preview->findChildren<QToolButton*>()) {
+            if (button->defaultAction() && button->defaultAction()->text() == "Print") {
+                WhenShown<QPrintDialog>([&](QPrintDialog* dialog) {
+                    if (windowtest::WaitActive(*dialog)) {
+                        printDialogAnswered = Xdotool({"key", "Return"});
+                    }
+                });
+                Click(button);
+                return;
+            }
+        }
+    });
+    Call("pcFuncPrintText('app-main:0', 'first line\\r\\nsecond line\\nsame line')");
+    QPointer<TFrmPrintPreview> box = WaitForWindow<TFrmPrintPreview>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->LblInfo->text(), QStringLiteral("인쇄 준비 중"));
+    box->grab().save(windowtest::ScreenshotPath("client/print-box"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(pdf).size() > 0; }, 60000));
+    EXPECT_TRUE(printDialogAnswered);
+    EXPECT_EQ(previewGeometry, workArea);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, 15000));
+
+    std::string error;
+    const auto text = platform::process::run({"/usr/bin/pdftotext", {pdf.toStdString(), "-"}},
+                                             std::chrono::seconds(30), &error);
+    ASSERT_TRUE(text) << error;
+    const QString printed = QString::fromStdString(text->output);
+    EXPECT_TRUE(printed.contains("first line\nsecond line same line")) << text->output;
+}
+
+TEST_F(PageWindows, AnEmptyDocumentClosesThePrintBoxAtOnce) {
+    Call("pcFuncPrintHtml('app-main:0', '')");
+    QPointer<TFrmPrintPreview> box = WaitForWindow<TFrmPrintPreview>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, 5000));
+    EXPECT_EQ(WaitForWindow<QPrintPreviewDialog>({}, 500), nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return testsupport::XvfbTestMain(argc, argv, [] { windowtest::UsePrivateSettings(); });
+}
