@@ -217,6 +217,7 @@ private:
     void OnHotkey(int id);
 
     bool FTerminating = false;
+    bool FSessionEnding = false;  // the desktop session ends the program
     bool FRestartLauncher = false;
     bool FTerminateBoxShown = false;
     bool FIsInstall = false, FIsUninstall = false, FIsStopApp = false, FIsUpdate = false;

@@ -149,6 +149,9 @@ void TMain::ForceDestroy() {
 
 bool TMain::OnFormClose() {
     SaveMainFormPosition();
+    if (FSessionEnding) {
+        return true;  // the quit of the session's end is under way
+    }
     const bool ending = FTerminating || MyInfo.TerminateOnCloseButton;
     if (ending && FMainPage) {
         FMainPage->load(QUrl(QStringLiteral("about:blank")));
@@ -192,6 +195,9 @@ void TMain::TerminateApp(const QString& reason) {
 
 void TMain::WMQueryEndSession() {
     LogEvent(QStringLiteral("WMQueryEndSession"));
+    // The session ends the program: the main window must not stay in the tray and so keep the
+    // other windows (and the application) open.
+    FSessionEnding = true;
     ForceDestroy();
 }
 

@@ -95,6 +95,7 @@ public:
     int ErrorTextId() const { return FErrorTextId; }
     std::int64_t WorkIndex() const { return FWorkIndex; }
     const TP2PFileSettings& Settings() const { return FSettings; }
+    const TP2PFileDataDetailInfoFileArr& Files() const { return FDetailInfoFileArr; }
 
     // --- For the listener's connection thread ---
     // Binds a listener connection (a job takes one connection only); the job then writes no

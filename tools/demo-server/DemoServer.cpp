@@ -1,5 +1,8 @@
 #include "DemoServer.h"
 
+#include "ChannelRoutes.h"
+#include "P2PRelay.h"
+
 #include <httplib.h>
 
 #include <chrono>
@@ -62,6 +65,7 @@ DemoServer::DemoServer(DemoServerConfig config)
       agent_(config_.agentKeys, logins_),
       update_(config_.updateFolder.empty() ? config_.dataFolder / "update" : config_.updateFolder,
               config_.updateKeyFolder, config_.brokenArchive),
+      relay_(std::make_unique<p2prelay::P2PRelay>()),
       server_(std::make_unique<httplib::Server>()) {
     route();
 }
@@ -85,6 +89,7 @@ void DemoServer::serve() {
 
 void DemoServer::stop() {
     held_.release();
+    channel_.stop();
     // The library drops a stop that comes before serve() has entered its accept loop, and the
     // loop would then run on: wait until it has (or serving has already ended).
     while (!server_->is_running() && !served_) {
@@ -148,6 +153,9 @@ void DemoServer::route() {
                  [this](const httplib::Request& request, httplib::Response& response) {
                      sendJson(response, logins_.logonCheck(sessionOf(request)));
                  });
+    routeChannel(*server_, channel_, logins_.users(), [this](const httplib::Request& request) {
+        return logins_.userOfSession(sessionOf(request));
+    });
     server_->Get("/nemrix/pc/main",
                  [this](const httplib::Request& request, httplib::Response& response) {
                      serveMainPage(request, response);
@@ -196,8 +204,10 @@ void DemoServer::serveDataFile(const std::filesystem::path& folder, const std::s
 }
 
 void DemoServer::serveServiceInformation(httplib::Response& response) const {
-    sendJson(response, serviceInformation(config_.dataFolder, serverRoot(), config_.maintenance,
-                                          update_.manifestJson()));
+    nlohmann::ordered_json info = serviceInformation(config_.dataFolder, serverRoot(),
+                                                     config_.maintenance, update_.manifestJson());
+    info["Plugin_P2PFileGW"] = {{"ServerIP", "127.0.0.1"}, {"ServerPort", relay_->port()}};
+    sendJson(response, info);
 }
 
 void DemoServer::serveUpdate(const std::string& relative, httplib::Response& response) const {

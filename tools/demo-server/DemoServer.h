@@ -13,8 +13,13 @@
 #include "AgentSide.h"
 #include "DemoOptions.h"
 #include "LoginService.h"
+#include "MessageChannel.h"
 #include "ServiceInfo.h"
 #include "UpdateFolder.h"
+
+namespace p2prelay {
+class P2PRelay;
+}  // namespace p2prelay
 
 namespace httplib {
 class Server;
@@ -84,7 +89,10 @@ private:
     DemoServerConfig config_;
     LoginService logins_;
     AgentSide agent_;
+    MessageChannel channel_;
     UpdateFolder update_;
+    // The transfer relay the service information names ("Plugin_P2PFileGW").
+    std::unique_ptr<p2prelay::P2PRelay> relay_;
     std::unique_ptr<httplib::Server> server_;
     int port_ = 0;
     std::atomic<int> loginPosts_{0};

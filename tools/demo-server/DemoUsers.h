@@ -30,6 +30,7 @@ public:
     const DemoUser* find(const std::string& companyCode, const std::string& userId) const;
     const DemoUser* findByFullId(const std::string& fullId) const;
     int maxFailCount() const { return maxFailCount_; }
+    const std::vector<DemoUser>& all() const { return users_; }
 
 private:
     std::vector<DemoUser> users_;

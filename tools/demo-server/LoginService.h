@@ -29,6 +29,7 @@ public:
     nlohmann::ordered_json logonCheck(const std::string& session) const;
 
     std::optional<DemoUser> userOfSession(const std::string& session) const;
+    const DemoUsers& users() const { return users_; }
     void endSession(const std::string& session);
 
     // A one-time log-in for fullId that the agent's start of the client carries as its three

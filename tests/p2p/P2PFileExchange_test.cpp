@@ -1,0 +1,267 @@
+// Two sides of the signalling over real loopback sockets: each side's packets go through the
+// page's form (JSON, code page, Base64) to the other side's exchange; the receiving side makes its
+// job from the offer it read and accepts at once.
+
+#include "P2PQueuedPoster.h"
+#include "P2PTestRelay.h"
+#include "P2PTestSupport.h"
+#include "uP2PFileExchange.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+using namespace p2ptest;
+
+struct TSide;
+
+TP2PFileDataDetailInfoSender Me(const std::string& uid, const std::string& nick,
+                                const std::string& userId) {
+    TP2PFileDataDetailInfoSender me;
+    me.uid = uid;
+    me.nick = nick;
+    me.userid = userId;
+    return me;
+}
+
+// The page and the server between the two sides: a packet is encoded as the page carries it and
+// decoded on the other side, on a later turn of the event loop.
+class TPage final : public IP2PFileSignalHost {
+public:
+    TPage(TSide& side) : FSide(side) {}
+    int SendMessageP2PFile(const TP2PFilePacketClass& packet, const std::string&) override;
+    int OpenListener() override;
+    TP2PFileDataDetailInfoIP LocalAddresses() override;
+
+private:
+    TSide& FSide;
+};
+
+struct TSide {
+    std::string Uid;
+    std::vector<std::string> Advertise;
+    TP2PFileSettings Settings;
+    std::unique_ptr<TP2PFileModule> Module;
+    std::shared_ptr<TRecorder> Events = std::make_shared<TRecorder>();
+    TPage Page{*this};
+    std::shared_ptr<TP2PFileExchange> Exchange;
+    TSide* Peer = nullptr;
+    fs::path Target;
+    std::vector<std::string> Sent;  // "kind direction status"
+
+    void Receive(const TP2PFilePacketClass& packet) {
+        if (!Exchange && packet.Kind == "propose" && packet.Direction == "s2r") {
+            TP2PFileWorkParams params;
+            params.WorkId = packet.WorkId;
+            params.PeerUid = packet.GetSender().uid;
+            params.TargetFolder = Target;
+            for (int i = 0; i < packet.GetFileCount(); ++i) {
+                TP2PFileDataDetailInfoFile entry;
+                packet.GetFile(i, entry);
+                params.Files.push_back(entry);
+            }
+            Exchange = std::make_shared<TP2PFileExchange>(
+                Page, TP2PFileWorkInfo::Create(*Module, params, Settings, Events),
+                Me(Uid, "받는 이", "r"));
+            Exchange->SendProposeR2SPacket("1");
+            return;
+        }
+        if (Exchange) {
+            Exchange->OnPacket(packet);
+        }
+    }
+};
+
+int TPage::SendMessageP2PFile(const TP2PFilePacketClass& packet, const std::string&) {
+    FSide.Sent.push_back(packet.Kind + " " + packet.Direction + " " + packet.Status);
+    TSide* peer = FSide.Peer;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [peer, workId = packet.WorkId, target = packet.TargetUid, kind = packet.Kind,
+         direction = packet.Direction, status = packet.Status, body = packet.EncodedBody()] {
+            peer->Receive(
+                TP2PFilePacketClass::FromPage(workId, target, kind, direction, status, body));
+        },
+        Qt::QueuedConnection);
+    return 1;
+}
+
+int TPage::OpenListener() {
+    return FSide.Settings.P2PDirectUse ? FSide.Module->ActiveServerP2PFile(true, FSide.Settings)
+                                       : 0;
+}
+
+TP2PFileDataDetailInfoIP TPage::LocalAddresses() {
+    TP2PFileDataDetailInfoIP ip;
+    for (std::size_t i = 0; i < FSide.Advertise.size() && i < ip.Private.size(); ++i) {
+        ip.Private[i] = FSide.Advertise[i];
+    }
+    return ip;
+}
+
+struct TScenario {
+    const char* Name;
+    std::vector<std::string> SenderAdvertise, ReceiverAdvertise;
+    bool Direct = true;  // both sides may listen
+    bool Relay = false;  // both sides may use the relay
+    bool Succeeds = true;
+    int EndText = 0;          // on failure, both sides
+    std::string SenderSends;  // the sender's packets, in order
+};
+
+void PrintTo(const TScenario& scenario, std::ostream* out) {
+    *out << scenario.Name;
+}
+
+class P2PFileExchange : public testing::TestWithParam<TScenario> {};
+
+TEST_P(P2PFileExchange, BothSidesReachTheEndTheExchangeLeadsTo) {
+    const TScenario& scenario = GetParam();
+    EnsureApplication();
+    TTempFolder source, target;
+    fs::create_directories(source.Path() / "폴더 하나" / "안쪽");
+    WriteFile(source.Path() / "폴더 하나" / "안쪽" / "a b.bin", PatternBytes(300000, 1));
+    WriteFile(source.Path() / "폴더 하나" / "empty", "");
+    TP2PTestRelay relay;
+
+    TSide sender, receiver;
+    for (auto [side, uid, advertise] :
+         {std::tuple{&sender, "uid-s", scenario.SenderAdvertise},
+          std::tuple{&receiver, "uid-r", scenario.ReceiverAdvertise}}) {
+        side->Uid = uid;
+        side->Advertise = advertise;
+        side->Settings = TestSettings(uid);
+        side->Settings.P2PDirectUse = scenario.Direct;
+        side->Settings.RelayUse = scenario.Relay;
+        side->Settings.RelayHost = "127.0.0.1";
+        side->Settings.RelayPort = relay.Port();
+        side->Settings.Pacing = TP2PFilePacing::Off();
+        side->Module =
+            std::make_unique<TP2PFileModule>(P2PQueuedPoster(QCoreApplication::instance()));
+    }
+    sender.Peer = &receiver;
+    receiver.Peer = &sender;
+    receiver.Target = target.Path();
+
+    TP2PFileWorkParams sending;
+    sending.IsSendRole = true;
+    sending.PeerUid = receiver.Uid;
+    sending.Files = OfferOf({source.Path() / "폴더 하나"});
+    sender.Exchange = std::make_shared<TP2PFileExchange>(
+        sender.Page,
+        TP2PFileWorkInfo::Create(*sender.Module, sending, sender.Settings, sender.Events),
+        Me(sender.Uid, "보내는 \"이\"", "s"));
+    ASSERT_EQ(sender.Exchange->SendProposeS2RPacket("1"), 1);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(sender.Events->End() && receiver.Events->End()) &&
+           std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    ASSERT_TRUE(sender.Events->End() && receiver.Events->End()) << scenario.Name;
+    EXPECT_EQ(sender.Events->End()->Success, scenario.Succeeds);
+    EXPECT_EQ(receiver.Events->End()->Success, scenario.Succeeds);
+    if (scenario.Succeeds) {
+        EXPECT_EQ(TreeDigest(target.Path()), TreeDigest(source.Path()));
+    } else {
+        EXPECT_EQ(sender.Events->End()->TextId, scenario.EndText);
+        EXPECT_EQ(receiver.Events->End()->TextId, scenario.EndText);
+    }
+    std::string sent;
+    for (const std::string& packet : sender.Sent) {
+        sent += (sent.empty() ? "" : ", ") + packet;
+    }
+    EXPECT_EQ(sent, scenario.SenderSends);
+    for (TSide* side : {&sender, &receiver}) {
+        side->Exchange->Job()->Destroy();
+        side->Module.reset();
+    }
+    QCoreApplication::processEvents();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenarios, P2PFileExchange,
+    testing::Values(TScenario{"SenderListens",
+                              {"127.0.0.1"},
+                              {"127.0.0.1"},
+                              true,
+                              false,
+                              true,
+                              0,
+                              "propose s2r 1, connect s2r 1"},
+                    TScenario{"FirstAddressRefusedThenTheNext",
+                              {"127.0.0.9", "127.0.0.1"},
+                              {},
+                              true,
+                              false,
+                              true,
+                              0,
+                              "propose s2r 1, connect s2r 1"},
+                    TScenario{"ReceiverListens",
+                              {"127.0.0.9"},
+                              {"127.0.0.1"},
+                              true,
+                              false,
+                              true,
+                              0,
+                              "propose s2r 1, connect s2r 1, result s2r 1"},
+                    TScenario{"ThroughTheRelay",
+                              {},
+                              {},
+                              false,
+                              true,
+                              true,
+                              0,
+                              "propose s2r 1, connect s2r 0, result s2r 0, result s2r 3"},
+                    TScenario{"NoPathAndNoRelay",
+                              {},
+                              {},
+                              false,
+                              false,
+                              false,
+                              5001,
+                              "propose s2r 1, connect s2r 0, result s2r 0"}),
+    [](const testing::TestParamInfo<TScenario>& info) { return std::string(info.param.Name); });
+
+// A cancel from the receiver ends the sender with the peer's cancel text.
+TEST(P2PFileExchangeCancel, TheReceiversCancelEndsTheSender) {
+    EnsureApplication();
+    TSide sender, receiver;
+    sender.Uid = "uid-s";
+    receiver.Uid = "uid-r";
+    for (TSide* side : {&sender, &receiver}) {
+        side->Settings = TestSettings(side->Uid);
+        side->Module =
+            std::make_unique<TP2PFileModule>(P2PQueuedPoster(QCoreApplication::instance()));
+    }
+    sender.Peer = &receiver;
+    receiver.Peer = &sender;
+    TTempFolder source;
+    WriteFile(source.Path() / "x.txt", "x");
+    TP2PFileWorkParams sending;
+    sending.IsSendRole = true;
+    sending.PeerUid = receiver.Uid;
+    sending.Files = OfferOf({source.Path() / "x.txt"});
+    sender.Exchange = std::make_shared<TP2PFileExchange>(
+        sender.Page,
+        TP2PFileWorkInfo::Create(*sender.Module, sending, sender.Settings, sender.Events),
+        Me(sender.Uid, "s", "s"));
+    TP2PFilePacketClass cancel(sender.Exchange->Job()->WorkId(), sender.Uid, "message", "r2s", "0");
+    cancel.SetSender({receiver.Uid, "r", "r", "pc", "p"});
+    sender.Exchange->OnPacket(cancel);
+    for (int turn = 0; turn < 100 && !sender.Events->End(); ++turn) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    ASSERT_TRUE(sender.Events->End());
+    EXPECT_FALSE(sender.Events->End()->Success);
+    EXPECT_EQ(sender.Events->End()->TextId, 5004);
+    for (TSide* side : {&sender, &receiver}) {
+        side->Module.reset();
+    }
+}
+
+}  // namespace
