@@ -140,11 +140,11 @@ void TBridge::RunNext() {
     if (FExecutor) {
         FExecutor(message);
     } else {
-        LogForwardedCallNotBuilt(message.Name);
+        LogForwardedCallUnhandled(message.Name);
     }
 }
 
-void LogForwardedCallNotBuilt(const QString& name) {
+void LogForwardedCallUnhandled(const QString& name) {
     LogThread->Log(QStringLiteral("EVENT"), QStringLiteral("ProcessMessageReceived: ") + name +
-                                                QStringLiteral(" : not built yet"));
+                                                QStringLiteral(" : no handler"));
 }

@@ -34,7 +34,7 @@ public:
     void SetIdleSeconds(std::function<int()> idleSeconds) {
         FHost.IdleSeconds = std::move(idleSeconds);
     }
-    // Carries out forwarded calls; until one is set, each call logs that it is not built yet.
+    // Carries out forwarded calls; until one is set, each call is only logged.
     void SetForwardedExecutor(std::function<void(const TBridgeMessage&)> executor) {
         FExecutor = std::move(executor);
     }
@@ -72,8 +72,9 @@ private:
     QList<QPointer<QWebEnginePage>> FPages;
 };
 
-// The log line of a forwarded call that nothing carries out yet.
-void LogForwardedCallNotBuilt(const QString& name);
+// The log line of a forwarded call that nothing carries out (a name no table holds, or a page
+// without an executor).
+void LogForwardedCallUnhandled(const QString& name);
 
 // The name of the bridge script in a page's script collection.
 inline constexpr char BridgeScriptName[] = "nemrix-bridge";

@@ -6,6 +6,12 @@
 
 #include <span>
 
+// A call's argument at index: its text, flag or number; empty, false or 0 when it is missing
+// or of another type.
+QString TextArg(const TBridgeMessage& message, qsizetype index);
+bool FlagArg(const TBridgeMessage& message, qsizetype index);
+qint32 IntArg(const TBridgeMessage& message, qsizetype index);
+
 struct TForwardedEntry {
     const char* Name;
     TForwardedHandler Handler;

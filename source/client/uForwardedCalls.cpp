@@ -22,22 +22,6 @@
 
 namespace {
 
-QString TextArg(const TBridgeMessage& message, qsizetype index) {
-    if (index >= message.Args.size()) {
-        return {};
-    }
-    const auto* text = std::get_if<QString>(&message.Args.at(index));
-    return text ? *text : QString();
-}
-
-qint32 IntArg(const TBridgeMessage& message, qsizetype index) {
-    if (index >= message.Args.size()) {
-        return 0;
-    }
-    const auto* number = std::get_if<qint32>(&message.Args.at(index));
-    return number ? *number : 0;
-}
-
 QString Caption() {
     return GetPluginLangStr(QStringLiteral("1000"), QStringLiteral("제플로 메신저"));
 }
@@ -192,6 +176,30 @@ constexpr TForwardedEntry CoreCalls[] = {
 
 }  // namespace
 
+namespace {
+
+template <typename T>
+const T* ArgOf(const TBridgeMessage& message, qsizetype index) {
+    return index < message.Args.size() ? std::get_if<T>(&message.Args.at(index)) : nullptr;
+}
+
+}  // namespace
+
+QString TextArg(const TBridgeMessage& message, qsizetype index) {
+    const auto* text = ArgOf<QString>(message, index);
+    return text ? *text : QString();
+}
+
+bool FlagArg(const TBridgeMessage& message, qsizetype index) {
+    const auto* flag = ArgOf<bool>(message, index);
+    return flag && *flag;
+}
+
+qint32 IntArg(const TBridgeMessage& message, qsizetype index) {
+    const auto* number = ArgOf<qint32>(message, index);
+    return number ? *number : 0;
+}
+
 std::span<const TForwardedEntry> ForwardedCoreCalls() {
     return CoreCalls;
 }
@@ -214,7 +222,7 @@ TForwardedHandler FindForwardedHandler(const QString& name) {
 void ExecuteForwardedCall(const TBridgeMessage& message) {
     const TForwardedHandler handler = FindForwardedHandler(message.Name);
     if (!handler || !Main) {
-        LogForwardedCallNotBuilt(message.Name);
+        LogForwardedCallUnhandled(message.Name);
         return;
     }
     try {

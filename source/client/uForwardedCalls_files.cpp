@@ -24,14 +24,6 @@
 
 namespace {
 
-QString TextArg(const TBridgeMessage& message, qsizetype index) {
-    if (index >= message.Args.size()) {
-        return {};
-    }
-    const auto* text = std::get_if<QString>(&message.Args.at(index));
-    return text ? *text : QString();
-}
-
 void LogEvent(const QString& text) {
     LogThread->Log(QStringLiteral("EVENT"), text);
 }

@@ -5,6 +5,7 @@
 
 #include "DownloadHost.h"
 #include "uChromiumInfo.h"
+#include "uForwardedCallTables.h"
 #include "uFrmBase.h"
 #include "uGlobal.h"
 #include "uHandWritingToDataURLFrm.h"
@@ -18,14 +19,6 @@
 #include <variant>
 
 namespace {
-
-QString TextArg(const TBridgeMessage& message, qsizetype index) {
-    if (index >= message.Args.size()) {
-        return {};
-    }
-    const auto* text = std::get_if<QString>(&message.Args.at(index));
-    return text ? *text : QString();
-}
 
 void LogEvent(const QString& text) {
     LogThread->Log(QStringLiteral("EVENT"), text);

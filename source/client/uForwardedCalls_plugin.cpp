@@ -13,16 +13,8 @@
 
 namespace {
 
-QString Text(const TBridgeMessage& message, qsizetype index) {
-    if (index >= message.Args.size()) {
-        return {};
-    }
-    const auto* text = std::get_if<QString>(&message.Args.at(index));
-    return text ? *text : QString();
-}
-
 TRovintaStartTexts StartTexts(const TBridgeMessage& message) {
-    return {Text(message, 0), Text(message, 1), Text(message, 2), Text(message, 3)};
+    return {TextArg(message, 0), TextArg(message, 1), TextArg(message, 2), TextArg(message, 3)};
 }
 
 TRovintaServers Servers() {
@@ -64,11 +56,12 @@ void StartViewer(const TBridgeMessage& message) {
 // Certificate sign-on asked for by the page.
 
 void EpkiAuth(const TBridgeMessage& message) {
-    Main->DoLoginEPKI(QStringLiteral("WEB"), Text(message, 0));
+    Main->DoLoginEPKI(QStringLiteral("WEB"), TextArg(message, 0));
 }
 
 void EpkiLinkUrl(const TBridgeMessage& message) {
-    EPKI_LINK_URL(Text(message, 0), MyInfo.EpkiInfo, MyInfo.EpkiPortalHost, Main->BrowserProfile());
+    EPKI_LINK_URL(TextArg(message, 0), MyInfo.EpkiInfo, MyInfo.EpkiPortalHost,
+                  Main->BrowserProfile());
 }
 
 constexpr TForwardedEntry PluginCalls[] = {

@@ -13,24 +13,6 @@
 
 namespace {
 
-QString TextArg(const TBridgeMessage& message, qsizetype index) {
-    const auto* text =
-        index < message.Args.size() ? std::get_if<QString>(&message.Args.at(index)) : nullptr;
-    return text ? *text : QString();
-}
-
-bool FlagArg(const TBridgeMessage& message, qsizetype index) {
-    const auto* flag =
-        index < message.Args.size() ? std::get_if<bool>(&message.Args.at(index)) : nullptr;
-    return flag && *flag;
-}
-
-qint32 IntArg(const TBridgeMessage& message, qsizetype index) {
-    const auto* number =
-        index < message.Args.size() ? std::get_if<qint32>(&message.Args.at(index)) : nullptr;
-    return number ? *number : 0;
-}
-
 // A number the page sent as text; -1 when it is none.
 int NumberTextArg(const TBridgeMessage& message, qsizetype index) {
     bool ok = false;

@@ -16,14 +16,6 @@
 
 namespace {
 
-void LogEvent(const QString& text) {
-    LogThread->Log(QStringLiteral("EVENT"), text);
-}
-
-void LogNotBuilt(const QString& step) {
-    LogEvent(QStringLiteral("DmMain ") + step + QStringLiteral(" : not available in this build"));
-}
-
 std::optional<TLoginTimer> LoginTimerOf(TDmMainStep step) {
     switch (step) {
         case TDmMainStep::LoginAttempt:
@@ -131,11 +123,7 @@ void TMainDataModuleHost::RunStep(TDmMainStep step) {
         return;
     }
     const std::optional<TLoginTimer> timer = LoginTimerOf(step);
-    if (!timer) {
-        LogNotBuilt(QStringLiteral("step %1").arg(static_cast<int>(step)));
-        return;
-    }
-    if (Main) {
+    if (timer && Main) {
         Main->OnLoginTimer(*timer);
     }
 }

@@ -11,15 +11,6 @@
 
 #include <QMenu>
 
-namespace {
-
-void LogNotBuilt(const QString& operation) {
-    LogThread->Log(QStringLiteral("EVENT"), QStringLiteral("FrmNemrix ") + operation +
-                                                QStringLiteral(" : not available in this build"));
-}
-
-}  // namespace
-
 void TMainFormHost::DoLoginByForm() {
     if (Main) {
         Main->DoLoginByForm();
