@@ -209,7 +209,8 @@ TEST_P(P2PFileTransfer, AFolderOfferedThroughThePageArrivesWholeInTheReceiversFo
     XDo({"windowmove", mainA, "0", "0"});
     XDo({"windowmove", mainB, "640", "0"});
     ASSERT_TRUE(Activate(mainA));
-    ASSERT_TRUE(XDo({"key", "--delay", "100", "Tab"}));
+    // The page opens with the lock's PIN field focused: past its three buttons to the path box.
+    ASSERT_TRUE(XDo({"key", "--delay", "100", "Tab", "Tab", "Tab", "Tab"}));
     ASSERT_TRUE(XDo({"type", "--delay", "20", offer}));
     for (int tab = 0; tab < route.TabsToSendAction; ++tab) {
         ASSERT_TRUE(XDo({"key", "--delay", "100", "Tab"}));
