@@ -1,5 +1,7 @@
 #include "uUpdateChain.h"
 
+#include "uUpdateChainSupport.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -28,7 +30,6 @@
 
 namespace {
 
-const QString FullArchiveName = QStringLiteral("_full_.zip");
 const QByteArray AcceptHeader =
     "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, text/html,application/xhtml+xml,"
     "application/xml, application/json, */*";
@@ -38,6 +39,10 @@ const QByteArray BrowserAgent =
 const QByteArray ArchiveAgent = "Mozilla/4.0 (compatible; ICS)";
 constexpr int MaxManifestTries = 6;
 constexpr int TransferTimeoutMs = 30000;
+
+}  // namespace
+
+namespace update_chain {
 
 void LogEvent(const QString& text) {
     LogThread->Log(QStringLiteral("EVENT"), text);
@@ -51,7 +56,20 @@ QString Subject(int textId, const QString& subject) {
     return LauncherText(textId) + " : " + subject;
 }
 
-}  // namespace
+QString ReplyFailure(QNetworkReply* reply) {
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError) {
+        return QStringLiteral("%1 (%2)").arg(reply->errorString()).arg(status);
+    }
+    if (status >= 400) {
+        return QStringLiteral("HTTP status %1").arg(status);
+    }
+    return {};
+}
+
+}  // namespace update_chain
+
+using namespace update_chain;
 
 int LauncherInterval(int milliseconds) {
     bool ok = false;
@@ -234,136 +252,6 @@ QNetworkReply* TUpdateChain::Get(const QUrl& Url, bool Archive) {
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
     return FNetwork->get(request);
-}
-
-namespace {
-
-// A failed answer: a transport error or an HTTP status of 400 or more.
-QString ReplyFailure(QNetworkReply* reply) {
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError) {
-        return QStringLiteral("%1 (%2)").arg(reply->errorString()).arg(status);
-    }
-    if (status >= 400) {
-        return QStringLiteral("HTTP status %1").arg(status);
-    }
-    return {};
-}
-
-}  // namespace
-
-void TUpdateChain::RequestManifest() {
-    FManifestBody.clear();
-    FManifestReply = Get(QUrl(FManifestInfo.Url), false);
-    connect(FManifestReply, &QNetworkReply::finished, this, [this, reply = FManifestReply] {
-        reply->deleteLater();
-        const QString failure = ReplyFailure(reply);
-        LogEvent(QStringLiteral("UpdateInfoRequestDone : %1").arg(FManifestTag));
-        if (!failure.isEmpty()) {
-            ManifestFailed(failure);
-            return;
-        }
-        const QByteArray body = reply->readAll();
-        // The signature lies beside the manifest.
-        QNetworkReply* signature = Get(QUrl(FManifestInfo.Url + ".sig"), false);
-        FManifestReply = signature;
-        connect(signature, &QNetworkReply::finished, this, [this, signature, body] {
-            signature->deleteLater();
-            if (const QString failure = ReplyFailure(signature); !failure.isEmpty()) {
-                ManifestFailed("signature: " + failure);
-                return;
-            }
-            if (const QString refused =
-                    VerifyManifestSignature(body, signature->readAll(), FTrustedKeys);
-                !refused.isEmpty()) {
-                RefuseManifest(refused);
-                return;
-            }
-            ManifestVerified(body);
-        });
-    });
-}
-
-// A signed manifest: its serial may not go back, and a full run needs the full archive's hash.
-void TUpdateChain::ManifestVerified(const QByteArray& Body) {
-    QString error;
-    const auto head = ReadUpdateManifestHead(Body, error);
-    if (!head) {
-        RefuseManifest(error);
-        return;
-    }
-    std::optional<quint32> installed;
-    try {
-        installed = InstalledUpdateSerial();
-    } catch (const std::exception& failure) {
-        RefuseManifest("cannot read the installed serial: " + QString::fromUtf8(failure.what()));
-        return;
-    }
-    if (installed && static_cast<quint32>(head->Serial) < *installed) {
-        RefuseManifest(QStringLiteral("the manifest's serial %1 is below the installed %2")
-                           .arg(head->Serial)
-                           .arg(*installed));
-        return;
-    }
-    FSerial = head->Serial;
-    if (FArgs.Mode == QLatin1String("full")) {
-        if (head->FullSha256.isEmpty()) {
-            RefuseManifest(QStringLiteral("the manifest gives no SHA-256 of ") + FullArchiveName);
-            return;
-        }
-        FFullSha256 = head->FullSha256;
-        FManifestBody = Body;
-        FullUpdate();
-        return;
-    }
-    ManifestReceived(Body);
-}
-
-void TUpdateChain::RefuseManifest(const QString& Reason) {
-    FManifestTag = -1;
-    LogThread->Log(QStringLiteral("ERROR"), "GetUpdateJsonInfo Error: " + Reason);
-    StopRun(LauncherText(1000), QStringLiteral("업데이트 체크 에러: ") + Crlf() + Crlf() + Reason);
-}
-
-// Every failed request goes into the retry path, so the six-try limit applies.
-void TUpdateChain::ManifestFailed(const QString& Reason) {
-    LogEvent("HttpCliUpdateInfoRequestError : " + QString::number(FManifestTag) + " : " + Reason);
-    if (FManifestTag != -1) {
-        StartPartUpdate();
-    }
-}
-
-void TUpdateChain::ManifestReceived(const QByteArray& Body) {
-    const int result = FManifestInfo.GetUpdateJsonInfo(Body, FInstallFolder, FTargetFileList,
-                                                       LauncherNumber(FArgs.InstallVer));
-    LogEvent(QStringLiteral("UpdateInfoDocEnd : %1").arg(result));
-    if (result == 0) {
-        FManifestTag = -1;
-        After(2000, &TUpdateChain::ActOnManifest);
-    } else if (result == 1 || result == 2) {
-        StartPartUpdate();
-    } else {
-        FManifestTag = -1;
-        StopRun(LauncherText(1000), QStringLiteral("업데이트 체크 에러: ") + Crlf() + Crlf() +
-                                        FManifestInfo.ErrorMessage);
-    }
-}
-
-void TUpdateChain::ActOnManifest() {
-    FUpdateIndex = -1;
-    FProgress.Begin(static_cast<int>(FManifestInfo.Entries.size()));
-    FView.SetProgress(FProgress);
-    auto manager = platform::service::systemServiceManager();
-    TNemrixServiceAgent agent(FInstallFolder, *manager);
-    bool installed = false;
-    if (FManifestInfo.HasServiceAgent) {
-        SetStatus(Subject(9209, TNemrixServiceAgent::ServiceName));
-        agent.NemrixServiceAgentStartService(installed);
-    } else {
-        SetStatus(Subject(9200, TNemrixServiceAgent::ServiceName));
-        agent.NemrixServiceAgentStopService(true, installed);
-    }
-    DoUpdate();
 }
 
 void TUpdateChain::DoUpdate() {
