@@ -43,6 +43,8 @@ sanitizer_run() {
     # shellcheck disable=SC2086
     cmake --build "$dir" --parallel "$jobs" --target $targets
     ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600 -R "$tests" -LE slow
+    # Kept only when a test failed, to look into; each build is some gigabytes.
+    rm -rf "$dir"
 }
 # The client's, the browser's and the windows' rules and readers, which start no browser.
 window_logic_tests="client_uLoginForm_test client_uLoginReply_test client_uLoginRules_test \
@@ -74,5 +76,6 @@ fi
 if [ "${NEMRIX_SKIP_FUZZ:-0}" != 1 ]; then
     echo "== fuzz harnesses"
     NEMRIX_FUZZ_SEED=${NEMRIX_FUZZ_SEED:-1} NEMRIX_FUZZ_TOTAL_SECONDS=${NEMRIX_FUZZ_BUDGET:-90} \
-        timed "the fuzz run" "$root/scripts/fuzz.sh"
+        NEMRIX_FUZZ_BUILD_DIR="$build_dir-fuzz" timed "the fuzz run" "$root/scripts/fuzz.sh"
+    rm -rf "$build_dir-fuzz"
 fi
