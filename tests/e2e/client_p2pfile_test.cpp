@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QThread>
 
+#include <map>
 #include <ostream>
 
 namespace {
@@ -112,6 +113,54 @@ INSTANTIATE_TEST_SUITE_P(
                     // Neither may listen: both go through the demo server's relay.
                     TRoute{"relay", "park", "park1234", "lee", "lee1234", 3, 6ll << 20, true}),
     [](const testing::TestParamInfo<TRoute>& info) { return std::string(info.param.Name); });
+
+// File names a Linux sender may have that read as paths elsewhere arrive under their last part,
+// inside the folder the receiver picked, and nothing is written beside it.
+TEST_F(P2PClients, NamesThatReadAsPathsLandInsideThePickedFolder) {
+    const QString offer = a_.path("offer");
+    QDir().mkpath(offer);
+    const std::map<QString, QString> names = {{"C:\\x.bin", "x.bin"},
+                                              {"sub\\..\\..\\y.dat", "y.dat"}};
+    std::map<QString, QString> expected = {{"offer", "D"}};
+    for (const auto& [name, landed] : names) {
+        WriteFile(offer + "/" + name, 1000 + landed.size());
+        expected["offer/" + landed] = Sha256(offer + "/" + name);
+    }
+    const QString picked = b_.path("picked");
+    QDir().mkpath(picked);
+
+    ClientProcess& a = LogOn(a_, "demo", demoservertest::demoPassword);
+    ClientProcess& b = LogOn(b_, "kim", "kim1234");
+    QThread::msleep(3000);
+    const QString mainA = MainWindow(a);
+    XDo({"windowmove", mainA, "0", "0"});
+    XDo({"windowmove", MainWindow(b), "640", "0"});
+    SendFromPage(mainA, {"Tab", "Tab", "Tab", "Tab"}, offer, 1);
+    const QString send = WaitForWindow(a, QString::fromUtf8("대용량 파일 보내기"));
+    ASSERT_FALSE(send.isEmpty()) << Logs();
+    ASSERT_TRUE(Activate(send));
+    ASSERT_TRUE(XDo({"key", "space"}));
+    const QString recv = WaitForWindow(b, QString::fromUtf8("대용량 파일 받기"));
+    ASSERT_FALSE(recv.isEmpty()) << Logs();
+    ChooseFolderAndAccept(b, recv, picked, false, QStringLiteral("client_p2pfile_names"));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(b_.waitForLog("TFrmP2PFileRecv.OnNotifyActionEndEvent : True", 60s)) << Logs();
+    SavePicture(QStringLiteral("client_p2pfile_names"), QStringLiteral("end"));
+
+    EXPECT_EQ(Tree(picked), expected) << Logs();
+    QDirIterator everything(b_.path(""), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (everything.hasNext()) {
+        const QString path = everything.next();
+        for (const auto& [name, landed] : names) {
+            EXPECT_FALSE(path.endsWith("/" + landed) && !path.startsWith(picked + "/offer/"))
+                << path.toStdString();
+        }
+    }
+    a.terminate();
+    b.terminate();
+    EXPECT_TRUE(a.wait(60s));
+    EXPECT_TRUE(b.wait(60s));
+}
 
 // A logged-on user's page session on the demo server, posting to the channel as that user.
 class TChannelPoster {
