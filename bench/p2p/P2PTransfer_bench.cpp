@@ -1,13 +1,18 @@
 // Throughput of a direct transfer on loopback, with the pacing on and off, as a ratio to a
-// plain socket copy of the same file in the same run. Both read the same file from the page cache
-// and write a new file on the same disk; neither flushes it. The transfer's time runs from the
-// connect attempt to both jobs' end, so it also holds its headers, the checksum of the file and
-// the free-space check, which the copy has no need of.
+// plain socket copy of the same file in the same run. The transfer goes as the windows make it:
+// two clients' modules, each side's exchange handing its packets through the page's form to the
+// other's on the event loop, every job report queued to that loop. Both read the same file from
+// the page cache and write a new file on the same disk; neither flushes it. The transfer's time
+// runs from the offer to both jobs' end, so it also holds the signalling, its headers, the
+// checksum of the file and the free-space check, which the copy has no need of.
 // NEMRIX_P2P_BENCH_BYTES sets the file size (default 1 GiB), NEMRIX_P2P_BENCH_ROUNDS the rounds
 // (default 7).
 
+#include "P2PQueuedPoster.h"
+#include "uP2PFileExchange.h"
 #include "uP2PFileModule.h"
-#include "uP2PFileWorkInfo.h"
+
+#include <QCoreApplication>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -17,12 +22,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -33,24 +37,86 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-class TEndWaiter : public IP2PFileWorkEvents {
-public:
+// A window's end report; the event loop ends once both sides have ended. Reports still queued
+// when it ends run harmlessly at the next transfer's loop.
+struct TEndReport final : IP2PFileWorkEvents {
+    explicit TEndReport(std::shared_ptr<int> ends) : Ends(std::move(ends)) {}
     void OnActionEnd(const TP2PFileWorkPtr&, bool success, int) override {
-        std::lock_guard lock(FMutex);
-        FSuccess = success;
-        FEnded = true;
-        FChanged.notify_all();
+        Succeeded = success;
+        if (++*Ends == 2) {
+            QCoreApplication::quit();
+        }
     }
-    bool Wait() {
-        std::unique_lock lock(FMutex);
-        FChanged.wait(lock, [this] { return FEnded; });
-        return FSuccess;
+    std::shared_ptr<int> Ends;
+    bool Succeeded = false;
+};
+
+// One client: its module, its window's end report and the page that carries its packets to the
+// other client.
+struct TBenchSide final : IP2PFileSignalHost {
+    TBenchSide(std::string uid, const TP2PFilePacing& pacing, std::shared_ptr<int> ends,
+               fs::path target = {})
+        : Module(P2PQueuedPoster(QCoreApplication::instance())),
+          Events(std::make_shared<TEndReport>(std::move(ends))),
+          Target(std::move(target)) {
+        Settings.UserUUID = std::move(uid);
+        Settings.P2PFileUse = true;
+        Settings.P2PPort = 0;
+        Settings.ListenAddress = "127.0.0.1";
+        Settings.Pacing = pacing;
+        Settings.Pacing.EndLingerMs = 0;  // the linger before closing is not transfer time
     }
 
-private:
-    std::mutex FMutex;
-    std::condition_variable FChanged;
-    bool FEnded = false, FSuccess = false;
+    TP2PFileDataDetailInfoSender Me() const {
+        TP2PFileDataDetailInfoSender me;
+        me.uid = Settings.UserUUID;
+        return me;
+    }
+
+    int SendMessageP2PFile(const TP2PFilePacketClass& packet, const std::string&) override {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [peer = Peer, workId = packet.WorkId, target = packet.TargetUid, kind = packet.Kind,
+             direction = packet.Direction, status = packet.Status, body = packet.EncodedBody()] {
+                peer->Receive(
+                    TP2PFilePacketClass::FromPage(workId, target, kind, direction, status, body));
+            },
+            Qt::QueuedConnection);
+        return 1;
+    }
+    int OpenListener() override { return Module.ActiveServerP2PFile(true, Settings); }
+    TP2PFileDataDetailInfoIP LocalAddresses() override {
+        TP2PFileDataDetailInfoIP ip;
+        ip.Private[0] = "127.0.0.1";
+        return ip;
+    }
+
+    // The receiving side takes the offer and accepts it at once, as its window's button would.
+    void Receive(const TP2PFilePacketClass& packet) {
+        if (Exchange) {
+            Exchange->OnPacket(packet);
+            return;
+        }
+        TP2PFileWorkParams params;
+        params.WorkId = packet.WorkId;
+        params.PeerUid = packet.GetSender().uid;
+        params.TargetFolder = Target;
+        for (int i = 0; i < packet.GetFileCount(); ++i) {
+            TP2PFileDataDetailInfoFile entry;
+            packet.GetFile(i, entry);
+            params.Files.push_back(entry);
+        }
+        Exchange = std::make_shared<TP2PFileExchange>(
+            *this, TP2PFileWorkInfo::Create(Module, params, Settings, Events), Me());
+        Exchange->SendProposeR2SPacket("1");
+    }
+
+    TP2PFileModule Module;
+    std::shared_ptr<TEndReport> Events;
+    TP2PFileSettings Settings;
+    fs::path Target;
+    TBenchSide* Peer = nullptr;
+    std::shared_ptr<TP2PFileExchange> Exchange;
 };
 
 void MakeFile(const fs::path& path, std::uint64_t size) {
@@ -120,47 +186,32 @@ double PlainCopySeconds(const fs::path& from, const fs::path& to) {
 
 double TransferSeconds(const fs::path& from, const fs::path& targetFolder,
                        const TP2PFilePacing& pacing) {
-    TP2PFileSettings settings;
-    settings.P2PFileUse = true;
-    settings.P2PPort = 0;
-    settings.ListenAddress = "127.0.0.1";
-    settings.Pacing = pacing;
-    settings.Pacing.EndLingerMs = 0;  // the linger before closing is not transfer time
-    TP2PFileSettings senderSettings = settings, receiverSettings = settings;
-    senderSettings.UserUUID = "sender";
-    receiverSettings.UserUUID = "receiver";
-
-    const TP2PFileDataDetailInfoFileArr offer = {
-        {0, "", from.string(), static_cast<std::int64_t>(fs::file_size(from)), "0", "F"}};
-    TP2PFileDataDetailInfoFileArr received = offer;
-    received[0].Name = from.filename().string();
-    TP2PFileModule senderModule, receiverModule;
-    auto senderEvents = std::make_shared<TEndWaiter>();
-    auto receiverEvents = std::make_shared<TEndWaiter>();
-    auto sending = TP2PFileWorkInfo::Create(
-        senderModule, {.IsSendRole = true, .PeerUid = "receiver", .Files = offer}, senderSettings,
-        senderEvents);
-    auto receiving = TP2PFileWorkInfo::Create(receiverModule,
-                                              {.WorkId = sending->WorkId(),
-                                               .PeerUid = "sender",
-                                               .Files = received,
-                                               .TargetFolder = targetFolder},
-                                              receiverSettings, receiverEvents);
-    TP2PFileDataDetailInfoIP ip;
-    ip.Private[0] = "127.0.0.1";
-    ip.Port = senderModule.ActiveServerP2PFile(true, senderSettings);
-
+    const auto ends = std::make_shared<int>(0);
+    TBenchSide sender("sender", pacing, ends), receiver("receiver", pacing, ends, targetFolder);
+    sender.Peer = &receiver;
+    receiver.Peer = &sender;
     const auto started = Clock::now();
-    receiving->ConnectToAddresses(ip, {});
-    const bool done = receiverEvents->Wait() && senderEvents->Wait();
+    sender.Exchange = std::make_shared<TP2PFileExchange>(
+        sender,
+        TP2PFileWorkInfo::Create(sender.Module,
+                                 {.IsSendRole = true,
+                                  .PeerUid = "receiver",
+                                  .Files = P2PFileBuildOffer({from.string()}, {""})},
+                                 sender.Settings, sender.Events),
+        sender.Me());
+    sender.Exchange->SendProposeS2RPacket("1");
+    QCoreApplication::exec();
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    receiving->Destroy();
-    sending->Destroy();
+    // Packets still on their way reach their side while it is there.
+    QCoreApplication::sendPostedEvents();
+    sender.Exchange->Job()->Destroy();
     std::error_code error;
-    if (!done || fs::file_size(targetFolder / from.filename(), error) != fs::file_size(from)) {
+    if (!receiver.Exchange || !sender.Events->Succeeded || !receiver.Events->Succeeded ||
+        fs::file_size(targetFolder / from.filename(), error) != fs::file_size(from)) {
         std::fprintf(stderr, "the transfer failed\n");
         std::exit(1);
     }
+    receiver.Exchange->Job()->Destroy();
     return seconds;
 }
 
@@ -199,7 +250,8 @@ TSpread SpreadOf(const std::vector<double>& values) {
 // The plain copy and the transfer without pacing take turns, round by round, each going first
 // every other round, so that a load that comes and goes on the machine falls on both alike. The
 // ratio is the median of the rounds' ratios.
-int main() {
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
     const char* sizeText = std::getenv("NEMRIX_P2P_BENCH_BYTES");
     const std::uint64_t size = sizeText ? std::strtoull(sizeText, nullptr, 10) : (1ull << 30);
     const char* roundsText = std::getenv("NEMRIX_P2P_BENCH_ROUNDS");
