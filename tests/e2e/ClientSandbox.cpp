@@ -174,17 +174,29 @@ bool ClientSandbox::stop(ClientProcess& process) {
     return exitCode && *exitCode != -1;
 }
 
-int ClientSandbox::runTool(const QString& program, const QStringList& arguments,
-                           std::chrono::seconds limit) const {
-    // Followed as a child, not through run(): a client it starts keeps its standard output open.
-    platform::process::StartOptions options = optionsFor(program, arguments);
+namespace {
+
+// Followed as a child, not through run(): a client it starts keeps its standard output open.
+int RunToEnd(platform::process::StartOptions options, std::chrono::seconds limit) {
     options.stdoutFile = "/dev/null";
     auto tool = platform::process::startChild(options);
     return tool ? tool->wait(limit).value_or(-1) : -1;
 }
 
+}  // namespace
+
+int ClientSandbox::runTool(const QString& program, const QStringList& arguments,
+                           std::chrono::seconds limit) const {
+    return RunToEnd(optionsFor(program, arguments), limit);
+}
+
 bool ClientSandbox::reg(const QStringList& arguments) {
-    return runTool(QStringLiteral(NEMRIX_REG_PROGRAM), arguments, std::chrono::seconds(10)) == 0;
+    platform::process::StartOptions options =
+        optionsFor(QStringLiteral(NEMRIX_REG_PROGRAM), arguments);
+    // The hive tool writes for the test, from a build folder the user may not reach: it runs as
+    // the test, and the next start hands what it wrote to the user.
+    options.runAs.reset();
+    return RunToEnd(options, std::chrono::seconds(10)) == 0;
 }
 
 QStringList ClientSandbox::eventLog() const {

@@ -37,9 +37,10 @@ public:
     void useInstalledCopy();
     // The recorded launcher starts, one line of arguments each.
     QStringList launcherStarts() const;
-    // Under root, every program the sandbox starts runs as the unprivileged user `nobody`, the
-    // sandbox handed to it first: a launcher run by root starts no client of its own. Elsewhere
-    // nothing changes.
+    // Under root, the clients and tools the sandbox starts run as the unprivileged user `nobody`
+    // (the hive tool stays the test's), the sandbox handed to it before each start: a launcher
+    // run by root starts no client of its own. Elsewhere nothing changes. The hand-over channel
+    // then refuses the test (root), so waitForMainWindow() is for a sandbox that kept its user.
     void leaveRoot();
     // Who the sandbox's programs run as.
     uid_t user() const;
