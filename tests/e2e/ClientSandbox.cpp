@@ -1,13 +1,19 @@
 #include "ClientSandbox.h"
 
 #include "HandOver.h"
+#include "UserAccount.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QThread>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -44,6 +50,21 @@ private:
     QByteArray saved_;
     bool wasSet_;
 };
+
+constexpr uid_t UnprivilegedUser = 65534;  // nobody
+
+void HandTo(const std::filesystem::path& folder, const platform::process::RunAsUser& user) {
+    const auto give = [&](const std::filesystem::path& path) {
+        if (::lchown(path.c_str(), user.uid, user.gid) != 0) {
+            throw std::runtime_error("cannot hand " + path.string() + " to uid " +
+                                     std::to_string(user.uid) + ": " + std::strerror(errno));
+        }
+    };
+    give(folder);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        give(entry.path());
+    }
+}
 
 }  // namespace
 
@@ -98,22 +119,39 @@ void ClientSandbox::useRuntimeFolder(const QString& relative) {
     environment_.insert("XDG_RUNTIME_DIR", path(relative));
 }
 
-namespace {
+void ClientSandbox::leaveRoot() {
+    if (platform::user::effectiveUid() != 0) {
+        return;
+    }
+    const auto account = platform::user::accountOf(UnprivilegedUser);
+    if (!account) {
+        throw std::runtime_error("no account for uid " + std::to_string(UnprivilegedUser) +
+                                 ", the user to run the sandbox's programs as");
+    }
+    runAs_ = platform::process::RunAsUser{account->uid, account->gid, account->groups};
+}
 
-platform::process::StartOptions OptionsFor(const QString& program, const QStringList& arguments,
-                                           const QProcessEnvironment& environment) {
+uid_t ClientSandbox::user() const {
+    return runAs_ ? runAs_->uid : platform::user::effectiveUid();
+}
+
+// Hands the whole sandbox, with what the test wrote there since, to the user before each start.
+platform::process::StartOptions ClientSandbox::optionsFor(const QString& program,
+                                                          const QStringList& arguments) const {
+    if (runAs_) {
+        HandTo(std::filesystem::path(QFile::encodeName(root_.path()).toStdString()), *runAs_);
+    }
     platform::process::StartOptions options(program.toStdString());
     for (const QString& argument : arguments) {
         options.args.push_back(argument.toStdString());
     }
-    options.environment = EnvironmentEntries(environment);
+    options.environment = EnvironmentEntries(environment_);
+    options.runAs = runAs_;
     return options;
 }
 
-}  // namespace
-
 ClientProcess& ClientSandbox::start(const QStringList& arguments) {
-    platform::process::StartOptions options = OptionsFor(program_, arguments, environment_);
+    platform::process::StartOptions options = optionsFor(program_, arguments);
     options.stdoutFile = "/dev/null";
     options.stderrFile = path(QStringLiteral("client-%1.err").arg(processes_.size())).toStdString();
     std::string error;
@@ -136,17 +174,29 @@ bool ClientSandbox::stop(ClientProcess& process) {
     return exitCode && *exitCode != -1;
 }
 
-int ClientSandbox::runTool(const QString& program, const QStringList& arguments,
-                           std::chrono::seconds limit) const {
-    // Followed as a child, not through run(): a client it starts keeps its standard output open.
-    platform::process::StartOptions options = OptionsFor(program, arguments, environment_);
+namespace {
+
+// Followed as a child, not through run(): a client it starts keeps its standard output open.
+int RunToEnd(platform::process::StartOptions options, std::chrono::seconds limit) {
     options.stdoutFile = "/dev/null";
     auto tool = platform::process::startChild(options);
     return tool ? tool->wait(limit).value_or(-1) : -1;
 }
 
+}  // namespace
+
+int ClientSandbox::runTool(const QString& program, const QStringList& arguments,
+                           std::chrono::seconds limit) const {
+    return RunToEnd(optionsFor(program, arguments), limit);
+}
+
 bool ClientSandbox::reg(const QStringList& arguments) {
-    return runTool(QStringLiteral(NEMRIX_REG_PROGRAM), arguments, std::chrono::seconds(10)) == 0;
+    platform::process::StartOptions options =
+        optionsFor(QStringLiteral(NEMRIX_REG_PROGRAM), arguments);
+    // The hive tool writes for the test, from a build folder the user may not reach: it runs as
+    // the test, and the next start hands what it wrote to the user.
+    options.runAs.reset();
+    return RunToEnd(options, std::chrono::seconds(10)) == 0;
 }
 
 QStringList ClientSandbox::eventLog() const {

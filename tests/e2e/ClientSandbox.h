@@ -9,8 +9,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,13 @@ public:
     void useInstalledCopy();
     // The recorded launcher starts, one line of arguments each.
     QStringList launcherStarts() const;
+    // Under root, the clients and tools the sandbox starts run as the unprivileged user `nobody`
+    // (the hive tool stays the test's), the sandbox handed to it before each start: a launcher
+    // run by root starts no client of its own. Elsewhere nothing changes. The hand-over channel
+    // then refuses the test (root), so waitForMainWindow() is for a sandbox that kept its user.
+    void leaveRoot();
+    // Who the sandbox's programs run as.
+    uid_t user() const;
 
     // Starts the client with arguments; the process is killed when the sandbox ends. Throws
     // std::runtime_error when it cannot be started.
@@ -64,8 +74,12 @@ public:
     std::string clientErrors() const;
 
 private:
+    platform::process::StartOptions optionsFor(const QString& program,
+                                               const QStringList& arguments) const;
+
     QTemporaryDir root_;
     QString program_;
     QProcessEnvironment environment_;
+    std::optional<platform::process::RunAsUser> runAs_;
     std::vector<std::unique_ptr<ClientProcess>> processes_;
 };

@@ -18,8 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -63,6 +61,7 @@ protected:
         sandbox_.environment().insert("QT_QPA_PLATFORM", "xcb");
         sandbox_.environment().insert("NEMRIX_MESSAGE_BOX_LOG", sandbox_.path("boxes.txt"));
         sandbox_.environment().insert("NEMRIX_SERVICE_BACKEND", "record");
+        sandbox_.leaveRoot();
         sandbox_.useInstalledCopy();
         QFile::remove(sandbox_.path("install/launcher"));
         ASSERT_TRUE(QFile::copy(NEMRIX_LAUNCHER, sandbox_.path("install/launcher")));
@@ -75,9 +74,9 @@ protected:
 
     void TearDown() override {
         for (const char* program : {"install/nemrix", "install/launcher"}) {
-            for (const pid_t pid :
-                 platform::process::findByExecutable(sandbox_.path(program).toStdString())) {
-                platform::process::stop(pid, 5000ms);
+            for (const pid_t pid : platform::process::findByExecutable(
+                     sandbox_.path(program).toStdString(), sandbox_.user())) {
+                platform::process::stop(pid, 5000ms, sandbox_.user());
             }
         }
     }
@@ -123,7 +122,8 @@ protected:
     }
 
     std::vector<pid_t> RunningClients() const {
-        return platform::process::findByExecutable(sandbox_.path("install/nemrix").toStdString());
+        return platform::process::findByExecutable(sandbox_.path("install/nemrix").toStdString(),
+                                                   sandbox_.user());
     }
 
     int ProgramStarts() const {
@@ -187,11 +187,7 @@ TEST_F(ClientUpdate, CountsCallingForAnUpdateRefreshTheLauncherAndTheNewClientCo
                      .isEmpty())
         << Context();
     // The launcher ends the old client, installs the update and starts the new one, which finds
-    // nothing more to update and shows its log-in page. A launcher run by root starts a client
-    // only for the user sudo or pkexec names, never root: a client run as root goes no further.
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "the launcher starts no client for root";
-    }
+    // nothing more to update and shows its log-in page.
     ASSERT_TRUE(Eventually([&] { return ProgramStarts() >= 2; }, 120s)) << Context();
     ASSERT_TRUE(sandbox_.waitForLog("LoadEnd MAIN lsLogin : 200", 90s)) << Context();
     EXPECT_EQ(ReadFile(sandbox_.path("install/note.txt")), "from the update");
@@ -213,10 +209,7 @@ TEST_F(ClientUpdate, ABrokenLauncherArchiveIsNotCopied) {
     EXPECT_FALSE(QFile::exists(sandbox_.path("install/refreshed.txt")));
     EXPECT_EQ(ReadFile(sandbox_.path("install/launcher")), installed);
     // The launcher's own run meets the same broken archive: it refuses it, says so in a box,
-    // the installation stays as it was and the old client runs again (never a client of root).
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "the launcher starts no client for root";
-    }
+    // the installation stays as it was and the old client runs again.
     EXPECT_TRUE(Eventually([&] { return !Boxes().isEmpty(); }, 120s)) << Context();
     EXPECT_TRUE(Eventually([&] { return RunningClients().size() == 1; }, 120s)) << Context();
     EXPECT_FALSE(QFile::exists(sandbox_.path("install/note.txt")));
