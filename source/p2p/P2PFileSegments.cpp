@@ -61,6 +61,15 @@ void WritePiece(IP2PByteStream& connection, int fd, std::vector<char>& piece, st
     }
 }
 
+// A connection that receives into the file needs no copy of it here, and a small file no
+// buffer larger than itself.
+std::size_t ReadBufferSize(const IP2PByteStream& connection, std::int64_t expected) {
+    if (connection.ReceivesFiles() || expected <= 0) {
+        return 0;
+    }
+    return static_cast<std::size_t>(std::min(expected, static_cast<std::int64_t>(ReadPieceSize)));
+}
+
 std::size_t ReadPiece(IP2PByteStream& connection, int fd, std::vector<char>& piece,
                       std::size_t size) {
     if (connection.ReceivesFiles()) {
@@ -107,8 +116,7 @@ void P2PWriteSegments(IP2PByteStream& connection, int fd, std::int64_t start, st
 void P2PReadSegments(IP2PByteStream& connection, int fd, std::int64_t expected,
                      const std::function<void()>& beforeSegment,
                      const TP2PSegmentProgress& progress, std::int64_t& written) {
-    // A connection that receives into the file needs no copy of it here.
-    std::vector<char> piece(connection.ReceivesFiles() ? 0 : ReadPieceSize);
+    std::vector<char> piece(ReadBufferSize(connection, expected));
     written = 0;
     do {
         beforeSegment();

@@ -13,7 +13,8 @@ namespace fuzzsupport {
 
 class TMemoryByteStream final : public IP2PByteStream {
 public:
-    explicit TMemoryByteStream(std::string_view input) : FInput(input) {}
+    explicit TMemoryByteStream(std::string_view input, std::size_t sendPieceSize = 16384)
+        : FInput(input), FSendPieceSize(sendPieceSize) {}
 
     void ReadExact(void* buffer, std::size_t size, int = -1) override {
         if (FClosed || FInput.size() < size) {
@@ -40,7 +41,7 @@ public:
     }
     bool IsConnected() const override { return !FClosed; }
     void Close() override { FClosed = true; }
-    std::size_t SendPieceSize() const override { return 16384; }
+    std::size_t SendPieceSize() const override { return FSendPieceSize; }
 
     std::size_t Remaining() const { return FInput.size(); }
     const std::string& Written() const { return FWritten; }
@@ -52,6 +53,7 @@ private:
     }
 
     std::string_view FInput;
+    const std::size_t FSendPieceSize;
     std::string FWritten;
     bool FClosed = false;
 };

@@ -12,9 +12,9 @@
 
 namespace fuzzsupport {
 
-inline std::shared_ptr<TMemoryByteStream> RunJobOver(TP2PFileWorkInfo& job,
-                                                     std::string_view input) {
-    auto peer = std::make_shared<TMemoryByteStream>(input);
+inline std::shared_ptr<TMemoryByteStream> RunJobOver(TP2PFileWorkInfo& job, std::string_view input,
+                                                     std::size_t sendPieceSize = 16384) {
+    auto peer = std::make_shared<TMemoryByteStream>(input, sendPieceSize);
     if (!job.BindListenerConnection(peer)) {
         __builtin_trap();
     }

@@ -22,6 +22,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Small enough that a run copies little, large enough that the big file goes as several
+// segments of several pieces each.
+constexpr std::int64_t MaxSegment = 1000;
+constexpr std::size_t PieceSize = 256;
+
 struct TSource {
     fs::path Path;
     std::string Bytes;
@@ -40,7 +45,7 @@ std::vector<TSource> MakeSources(const fs::path& folder) {
     std::vector<TSource> sources = {{folder / "one.txt", Pattern(100), "F"},
                                     {folder / "empty.bin", "", "F"},
                                     {folder / "dir", "", "D"},
-                                    {folder / "big.bin", Pattern(300000), "F"}};
+                                    {folder / "big.bin", Pattern(3000), "F"}};
     for (const TSource& source : sources) {
         if (std::string_view(source.Type) == "D") {
             fs::create_directories(source.Path);
@@ -64,7 +69,7 @@ bool TakeSegments(std::string_view& sent, std::string_view expected) {
                                      std::uint32_t(std::uint8_t(sent[2])) << 8 |
                                      std::uint32_t(std::uint8_t(sent[3]));
         sent.remove_prefix(4);
-        if (length > sent.size() || length > 100000) {
+        if (length > sent.size() || length > MaxSegment) {
             return false;
         }
         got.append(sent.substr(0, length));
@@ -94,11 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TP2PFileSettings settings;
     settings.UserUUID = "sender";
     settings.Pacing = TP2PFilePacing::Off();
-    settings.MaxSegmentLength = 100000;
+    settings.MaxSegmentLength = MaxSegment;
     auto job = TP2PFileWorkInfo::Create(module, params, settings, nullptr);
 
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const auto peer = fuzzsupport::RunJobOver(*job, input);
+    const auto peer = fuzzsupport::RunJobOver(*job, input, PieceSize);
 
     std::string_view sent = peer->Written();
     while (!sent.empty()) {

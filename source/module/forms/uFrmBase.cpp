@@ -1,22 +1,20 @@
 #include "uFrmBase.h"
 
 #include <QApplication>
-#include <QCloseEvent>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <QWindow>
 
 #include <cmath>
 #include <exception>
 
 #include "JsString.h"
-#include "uCommon_window.h"
+#include "uFrmBaseSupport.h"
 #include "uFrmFoo.h"
 #include "uGlobal.h"
 #include "uProductInfo.h"
-#include "uRegInfo.h"
-#include "uSoundInfo.h"
+
+using frm_base::ErrorText;
+using frm_base::IsToastKind;
 
 namespace {
 
@@ -26,14 +24,6 @@ constexpr int DragGuardMs = 1500;
 constexpr int SizeMoveSettleMs = 300;
 
 THostedBrowser* ChromiumMain = nullptr;
-
-QString ErrorText(const std::exception& error) {
-    return QString::fromUtf8(error.what());
-}
-
-bool IsToastKind(int kind) {
-    return kind == WindowKindAlarm || kind == WindowKindAlarmNotice;
-}
 
 }  // namespace
 
@@ -179,174 +169,6 @@ void TFrmBase::DoSkinResize() {
     OnHitTestGap();
 }
 
-void TFrmBase::resizeEvent(QResizeEvent* event) {
-    TFrmSkin::resizeEvent(event);
-    if (FClosing) {
-        return;
-    }
-    OnHitTestGap();
-    if (FShown) {
-        FSized = true;
-        FTimerSizeMove.start();
-    }
-}
-
-void TFrmBase::moveEvent(QMoveEvent* event) {
-    TFrmSkin::moveEvent(event);
-    if (!FClosing && FShown) {
-        FMoved = true;
-        FTimerSizeMove.start();
-    }
-}
-
-void TFrmBase::SetupFormBounds(bool ApplyZoom) {
-    const WindowOptions& o = Options();
-    const QRect workArea = TCommonClass::GetMonitorWorkArea(this);
-    bool maximizedRestored = false;
-    TBoundsInput in;
-    in.WorkArea = workArea;
-    if (!o.PlaceWindow) {
-        in.Width = o.Width;
-        in.Height = o.Height;
-    } else if (o.KeepPosition && o.Width > 0 && o.Height > 0) {
-        bool found = false;
-        int width = 0, height = 0;
-        TRegInfo::GetFormPosition(this, o.FormKeyName, o.DirectName, o.Width, o.Height, found,
-                                  width, height);
-        FPositionRestored = found;
-        maximizedRestored = isMaximized() || (windowState() & Qt::WindowMaximized);
-        in.Restored = true;
-    } else {
-        in.Width = o.Width;
-        in.Height = o.Height;
-        in.Place = true;
-    }
-    in.Current = geometry();
-    if (ApplyZoom) {
-        SetZoom();
-    }
-    if (!maximizedRestored) {
-        if (in.Restored) {
-            in.Current = geometry();
-        }
-        const TBoundsResult fitted = FitWindowBounds(in);
-        if (fitted.SizeCorrected) {
-            LogError(QStringLiteral("SetupFormBounds: size %1 x %2 of %3 corrected to %4 x %5")
-                         .arg(o.Width)
-                         .arg(o.Height)
-                         .arg(o.FormKeyName)
-                         .arg(fitted.Geometry.width())
-                         .arg(fitted.Geometry.height()));
-        }
-        setGeometry(fitted.Geometry);
-    }
-    const int minWidth = std::min(o.MinWidth * FZoomPercent / 100, workArea.width());
-    const int minHeight = std::min(o.MinHeight * FZoomPercent / 100, workArea.height());
-    if (o.MinWidth > 0 || o.MinHeight > 0) {
-        setMinimumSize(std::max(0, minWidth), std::max(0, minHeight));
-        NotifyShadowConstraints();
-    }
-    OnHitTestGap();
-    Cascade();
-    TFrmSkin::SetupFormBounds(ApplyZoom);
-}
-
-void TFrmBase::Cascade() {
-    if (!Options().Cascade) {
-        return;
-    }
-    QList<TCascadeCandidate> others;
-    const auto forms = OpenForms();
-    for (auto it = forms.crbegin(); it != forms.crend(); ++it) {
-        TFrmBase* other = *it;
-        TCascadeCandidate c;
-        c.SameClass = other->FormClassName() == FormClassName();
-        c.IsSelf = other == this;
-        c.Maximized = other->isMaximized();
-        c.MovedOrRestored = other->FMoved || other->FPositionRestored;
-        c.Geometry = other->geometry();
-        c.WorkArea = TCommonClass::GetMonitorWorkArea(other);
-        others.append(c);
-    }
-    if (const auto rect = CascadeRect(FormKeyName(), FPositionRestored, geometry(), others)) {
-        setGeometry(*rect);
-    }
-}
-
-void TFrmBase::DoShowFormStart(bool) {
-    if (FShowStarted) {
-        return;
-    }
-    FShowStarted = true;
-    try {
-        SetupFormBounds(true);
-        DoBeforeShowForm();
-        if (!Options().Caption.isEmpty()) {
-            SetSkinCaption(Options().Caption);
-        }
-        OnHitTestGap();
-        if (QWidget* view = BrowserView()) {
-            view->show();
-        }
-        FTimerShow.start();
-    } catch (const std::exception& error) {
-        LogError(QStringLiteral("DoShowFormStart Error > ") + ErrorText(error));
-    }
-}
-
-void TFrmBase::DoShowForm() {
-    try {
-        const WindowOptions& o = Options();
-        if (o.Minimized) {
-            setAttribute(Qt::WA_ShowWithoutActivating);
-            showMinimized();
-        } else if (o.Activate) {
-            TCommonClass::BringFormToFront(this);
-        } else {
-            TCommonClass::ShowFormNoActivate(this);
-        }
-        DoAfterShowForm();
-        if (o.Activate && !o.Minimized && BrowserView() != nullptr) {
-            BrowserView()->setFocus();
-        }
-        AppLock();
-        FShown = true;
-    } catch (const std::exception& error) {
-        LogError(QStringLiteral("DoShowForm Error > ") + ErrorText(error));
-    }
-}
-
-void TFrmBase::DoShow() {
-    TFrmSkin::DoShow();
-}
-
-bool TFrmBase::CountsActive() const {
-    if (isMinimized() || !isVisible()) {
-        return false;
-    }
-    const QWidget* active = QApplication::activeWindow();
-    return active == this || IsActive();
-}
-
-void TFrmBase::ActiveChanged(bool Active) {
-    const int kind = WindowKind();
-    if (kind == WindowKindContextMenu || IsToastKind(kind) || !FInitialised || FClosing) {
-        TFrmSkin::ActiveChanged(Active);
-        return;
-    }
-    SetActiveFlag(Active);
-    ApplyFlashAction(FFlash.ActiveChanged(Active, QApplication::activeWindow() == this));
-    FTimerFlash.setInterval(FFlash.Interval);
-    if (!FFlash.Running) {
-        FTimerFlash.stop();
-    }
-    RecolourCaption();
-    if (FBeforeShowDone) {
-        FTimerActiveWindow.start();
-    }
-    TFrmSkin::ActiveChanged(Active);
-}
-
 void TFrmBase::RunPageCall(const QString& script, const QString& failureText) {
     try {
         if (ChromiumMain != nullptr && ChromiumMain->View() != nullptr) {
@@ -355,209 +177,6 @@ void TFrmBase::RunPageCall(const QString& script, const QString& failureText) {
     } catch (const std::exception& error) {
         LogError(QString::fromLatin1(metaObject()->className()) + failureText + ErrorText(error));
     }
-}
-
-void TFrmBase::DoActiveWindow() {
-    FTimerActiveWindow.stop();
-    if (FClosing || IsToastKind(WindowKind())) {
-        return;
-    }
-    if (IsActive() && BrowserView() != nullptr) {
-        BrowserView()->setFocus();
-    }
-    if (FBeforeShowDone && BrowserView() != nullptr) {
-        RunPageCall(QStringLiteral("window.onActiveWindow(%1, %2);")
-                        .arg(JsString(DirectName()), JsBool(IsActive())),
-                    QStringLiteral(" DoActiveWindow onActiveWindow Error: "));
-    }
-}
-
-void TFrmBase::keyPressEvent(QKeyEvent* event) {
-    TFrmSkin::keyPressEvent(event);
-    if (Options().KeyPreview && event->key() == Qt::Key_Escape) {
-        CloseButtonClick();
-    }
-}
-
-bool TFrmBase::focusNextPrevChild(bool next) {
-    // The page gives the focus up past its last (or first) field: while the Tab key is down it
-    // stays with the page, which starts over inside itself.
-    const QWidget* view = BrowserView();
-    if (FBrowserKeepsFocus && view != nullptr && view->isAncestorOf(focusWidget())) {
-        return true;
-    }
-    return TFrmSkin::focusNextPrevChild(next);
-}
-
-void TFrmBase::CloseButtonClick() {
-    if (FHasOpener && FBrowser && FBrowser->View() != nullptr) {
-        FBrowser->RequestClose();
-    } else {
-        close();
-    }
-}
-
-void TFrmBase::closeEvent(QCloseEvent* event) {
-    TFrmSkin::closeEvent(event);
-    if (event->isAccepted()) {
-        DoClose();
-    }
-}
-
-void TFrmBase::SavePositionIfKept() {
-    const WindowOptions& o = Options();
-    if (FInitialised && o.KeepPosition && o.Width > 0 && o.Height > 0 && (FMoved || FSized)) {
-        TRegInfo::SetFormPosition(this, o.FormKeyName, o.DirectName);
-    }
-}
-
-void TFrmBase::SaveFormPositionAfter() {
-    if (FClosing || WindowKind() == WindowKindContextMenu || !FInitialised) {
-        return;
-    }
-    SavePositionIfKept();
-}
-
-void TFrmBase::DoClose() {
-    if (FClosing) {
-        return;
-    }
-    FClosing = true;
-    const int kind = WindowKind();
-    if (kind == WindowKindContextMenu || IsToastKind(kind)) {
-        return;
-    }
-    try {
-        SavePositionIfKept();
-        TCloseFacts facts;
-        const QWidget* owner = FOwnerMainForm.data();
-        facts.OwnerExists = owner != nullptr;
-        facts.OwnerUsable = owner != nullptr && owner->isVisible() && !owner->isMinimized();
-        facts.OwnerModal = Options().OwnerModal;
-        facts.Activate = Options().Activate;
-        facts.PreviousUsable = FPreviousActiveWindow && FPreviousActiveWindow != this &&
-                               FPreviousActiveWindow->isVisible() &&
-                               !FPreviousActiveWindow->isMinimized();
-        if (facts.OwnerModal && Options().Skinned) {
-            NotifyShadowEnabled(qobject_cast<TFrmSkinBase*>(FOwnerMainForm.data()), true);
-        }
-        QWidget* target = nullptr;
-        switch (ChooseReactivateTarget(facts)) {
-            case TReactivateTarget::PreviousActive:
-                target = FPreviousActiveWindow;
-                break;
-            case TReactivateTarget::Owner:
-                target = FOwnerMainForm;
-                break;
-            case TReactivateTarget::None:
-                break;
-        }
-        if (target != nullptr) {
-            TFrmFoo::Instance().ActivateWindowLater(target->window());
-        }
-    } catch (const std::exception& error) {
-        LogError(QString::fromLatin1(metaObject()->className()) + QStringLiteral(".DoClose: ") +
-                 ErrorText(error));
-    }
-}
-
-void TFrmBase::ApplyFlashAction(const TFlashSchedule::TAction& action) {
-    if (action.Flash) {
-        QApplication::alert(this, 0);
-    }
-    if (action.PlaySound) {
-        PlayNotifySound();
-    }
-    if (action.BringToForeground) {
-        TCommonClass::BringFormToFront(this);
-    }
-}
-
-void TFrmBase::FlashAction(bool On) {
-    try {
-        const bool foreground = QApplication::activeWindow() == this;
-        const auto action = On ? FFlash.Start(CountsActive(), foreground) : FFlash.Off(foreground);
-        ApplyFlashAction(action);
-        if (FFlash.Running) {
-            FTimerFlash.start(FFlash.Interval);
-        } else {
-            FTimerFlash.stop();
-        }
-    } catch (const std::exception& error) {
-        LogError(QStringLiteral("FlashAction Error > ") + ErrorText(error) + QStringLiteral(" - ") +
-                 (On ? QStringLiteral("True") : QStringLiteral("False")));
-    }
-}
-
-void TFrmBase::StopFlashAction(const QString&) {
-    ApplyFlashAction(FFlash.Stop(QApplication::activeWindow() == this));
-    FTimerFlash.stop();
-}
-
-void TFrmBase::OnTimerFlash() {
-    try {
-        ApplyFlashAction(FFlash.Tick(CountsActive(), QApplication::activeWindow() == this));
-        if (FFlash.Running) {
-            FTimerFlash.setInterval(FFlash.Interval);
-        } else {
-            FTimerFlash.stop();
-        }
-    } catch (const std::exception& error) {
-        LogError(QStringLiteral("OnTimerFlashTimer Error > ") + ErrorText(error));
-    }
-}
-
-void TFrmBase::PlayNotifySound() {
-    try {
-        if (MyInfo.IsAppLocked) {
-            return;
-        }
-        if (!FNotifySoundDecided) {
-            FNotifySoundDecided = true;
-            if (Options().Minimized || !Options().Activate) {
-                return;
-            }
-        }
-        if (MyInfo.UseNotify && (MyInfo.NotifyType == 0 || MyInfo.NotifyType == 2)) {
-            SoundInfo.Play(SoundInfo.NotiSound);
-        }
-    } catch (const std::exception& error) {
-        LogError(QStringLiteral("PlayNotifySound Error > ") + ErrorText(error));
-    }
-}
-
-void TFrmBase::PlayShakeSound() {
-    try {
-        if (!MyInfo.IsAppLocked) {
-            SoundInfo.Play(SoundInfo.ShakeSound);
-        }
-    } catch (const std::exception& error) {
-        LogError(QStringLiteral("PlayShakeSound Error > ") + ErrorText(error));
-    }
-}
-
-void TFrmBase::StartShake(TFrmBase* Window, bool WithSound) {
-    if (Window == nullptr || MyInfo.IsAppLocked || !Window->isVisible() || Window->Shaking()) {
-        return;
-    }
-    TCommonClass::RefreshZOrder(Window);
-    Window->FShakeStart = Window->pos();
-    Window->FShakeStep = 0;
-    Window->FShakeWithSound = WithSound;
-    Window->FTimerShake.start();
-}
-
-void TFrmBase::OnTimerShake() {
-    if (FShakeStep == 0 && FShakeWithSound) {
-        PlayShakeSound();
-    }
-    if (FShakeStep >= ShakeSteps) {
-        FTimerShake.stop();
-        move(FShakeStart);
-        return;
-    }
-    move(FShakeStart + ShakeOffset(FShakeStep));
-    ++FShakeStep;
 }
 
 void TFrmBase::AppLock() {
@@ -627,20 +246,6 @@ void TFrmBase::ChangeEnabled(bool Enabled) {
     } catch (const std::exception& error) {
         LogError(QStringLiteral("ChangeEnabled Error > ") + ErrorText(error));
     }
-}
-
-// A screen went away: a window left outside every screen comes back onto the nearest one.
-void TFrmBase::EnsureOnScreen() {
-    if (FClosing || TCommonClass::IsRectOnScreen(frameGeometry()) || isMaximized()) {
-        return;
-    }
-    const QRect area = TCommonClass::GetMonitorWorkArea(this);
-    TBoundsInput in;
-    in.Current = geometry();
-    in.WorkArea = area;
-    setGeometry(FitWindowBounds(in).Geometry);
-    LogError(QString::fromLatin1(metaObject()->className()) +
-             QStringLiteral(" EnsureOnScreen: moved back onto a screen"));
 }
 
 void TFrmBase::UIPI_MessageFilter(unsigned Message, bool) {

@@ -1,16 +1,12 @@
 #include "uFrmSkinBase.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QWindow>
 
 #include <exception>
 
-#include "DesktopCompositor.h"
 #include "uColorScheme.h"
 #include "uCommon_window.h"
 #include "uFrmShadow.h"
@@ -27,44 +23,12 @@ void LogEvent(const QString& text) {
     LogThread->Log(QStringLiteral("EVENT"), text);
 }
 
-Qt::CursorShape CursorOf(TSkinHit hit) {
-    switch (hit) {
-        case TSkinHit::Left:
-        case TSkinHit::Right:
-            return Qt::SizeHorCursor;
-        case TSkinHit::Top:
-        case TSkinHit::Bottom:
-            return Qt::SizeVerCursor;
-        case TSkinHit::TopLeft:
-        case TSkinHit::BottomRight:
-            return Qt::SizeFDiagCursor;
-        case TSkinHit::TopRight:
-        case TSkinHit::BottomLeft:
-            return Qt::SizeBDiagCursor;
-        default:
-            return Qt::ArrowCursor;
-    }
-}
-
-std::optional<QRect> VisibleRect(const QWidget* control) {
-    if (control == nullptr || control->isHidden()) {
-        return std::nullopt;
-    }
-    return control->geometry();
-}
-
 template <typename... Controls>
 void DeleteAndClear(Controls*&... controls) {
     ((delete controls, controls = nullptr), ...);
 }
 
 }  // namespace
-
-bool TFrmSkinBase::CompositorPresent() {
-    static const bool present =
-        QGuiApplication::platformName() == u"xcb" && platform::display::compositorRunning();
-    return present;
-}
 
 QFont SkinFont() {
     QFont font(QString::fromUtf8("돋움"));
@@ -309,80 +273,6 @@ QString TFrmSkinBase::GetUnicodeClassName() const {
     return QString::fromLatin1(metaObject()->className()) + QStringLiteral(".UnicodeClass");
 }
 
-TSkinHitInput TFrmSkinBase::HitInput() const {
-    TSkinHitInput in;
-    in.ClientWidth = width();
-    in.ClientHeight = height();
-    in.OnlyBorder = FOptions.OnlyBorder;
-    in.Sizeable = FOptions.Sizeable;
-    in.Maximized = isMaximized();
-    in.FixedSize = FOptions.FixedSize;
-    in.Enabled = isEnabled();
-    const bool fixedByLimits = minimumSize() == maximumSize() && !minimumSize().isEmpty();
-    in.SizeFree = !fixedByLimits;
-    in.Controls.CaptionLabel = VisibleRect(FCaptionLabel);
-    in.Controls.Close = VisibleRect(FCloseButton);
-    in.Controls.MaxRestore = VisibleRect(FMaxRestoreButton);
-    in.Controls.Minimize = VisibleRect(FMinimizeButton);
-    in.Controls.StayOnTop = VisibleRect(FStayOnTopButton);
-    in.Controls.MainMenu = VisibleRect(FMainMenuButton);
-    in.Controls.TransparencyBar = VisibleRect(FTransparencyBar);
-    in.Controls.TransparencyGrip = VisibleRect(FTransparencyGrip);
-    return in;
-}
-
-std::optional<TSkinHit> TFrmSkinBase::HitTest(QPoint pos) const {
-    if (!FSkinEnabled || !FSkinBuilt) {
-        return std::nullopt;
-    }
-    return SkinHitTest(HitInput(), pos);
-}
-
-QRect TFrmSkinBase::SkinClientArea() const {
-    return FSkinEnabled ? SkinClientRect(width(), height(), FOptions.OnlyBorder) : rect();
-}
-
-TMButtonImage* TFrmSkinBase::CaptionButton(TSkinHit hit) const {
-    switch (hit) {
-        case TSkinHit::Close:
-            return FCloseButton;
-        case TSkinHit::Maximize:
-        case TSkinHit::Restore:
-            return FMaxRestoreButton;
-        case TSkinHit::Minimize:
-            return FMinimizeButton;
-        default:
-            return nullptr;
-    }
-}
-
-void TFrmSkinBase::SystemButtonAction(TSkinHit hit) {
-    switch (hit) {
-        case TSkinHit::Minimize:
-            showMinimized();
-            break;
-        case TSkinHit::Maximize:
-            if (!FOptions.FixedSize) {
-                showMaximized();
-            }
-            break;
-        case TSkinHit::Restore:
-            showNormal();
-            break;
-        case TSkinHit::Close:
-            CloseButtonClick();
-            break;
-        default:
-            break;
-    }
-}
-
-void TFrmSkinBase::CaptionMouseDown(Qt::MouseButton Button, QPoint) {
-    if (Button == Qt::LeftButton && windowHandle() != nullptr) {
-        windowHandle()->startSystemMove();
-    }
-}
-
 void TFrmSkinBase::RebuildSkin() {
     if (!FSkinEnabled) {
         return;
@@ -396,65 +286,6 @@ void TFrmSkinBase::ApplyDefaultColors() {
     FSchemeColors = SchemeColorsFrom(QStringList(), FDefaultColors);
     RecolourCaption();
     update();
-}
-
-void TFrmSkinBase::CloseButtonClick() {
-    close();
-}
-
-void TFrmSkinBase::SetupFormBounds(bool) {
-    if (FSkinEnabled && FOptions.Sizeable && !FOptions.FixedSize && FShadow == nullptr &&
-        TFrmShadow::Supported()) {
-        FShadow = new TFrmShadow(this);
-    }
-}
-
-void TFrmSkinBase::ActiveChanged(bool Active) {
-    if (FSkinEnabled && FShadow != nullptr) {
-        QPointer<TFrmShadow> shadow = FShadow;
-        QMetaObject::invokeMethod(
-            FShadow,
-            [shadow, Active] {
-                if (shadow)
-                    shadow->OwnerActivated(Active);
-            },
-            Qt::QueuedConnection);
-    }
-}
-
-void TFrmSkinBase::DoShow() {
-    if (FSkinEnabled && FShadow != nullptr) {
-        QMetaObject::invokeMethod(FShadow, &TFrmShadow::OwnerShown, Qt::QueuedConnection);
-    }
-}
-
-void TFrmSkinBase::DoHide() {
-    if (FSkinEnabled && FShadow != nullptr) {
-        QMetaObject::invokeMethod(FShadow, &TFrmShadow::HideShadow, Qt::QueuedConnection);
-    }
-}
-
-void TFrmSkinBase::NotifyShadowEnabled(TFrmSkinBase* Form, bool Enabled) {
-    if (Form != nullptr && Form->FShadow != nullptr) {
-        QPointer<TFrmShadow> shadow = Form->FShadow;
-        QMetaObject::invokeMethod(
-            shadow,
-            [shadow, Enabled] {
-                if (shadow)
-                    shadow->setEnabled(Enabled);
-            },
-            Qt::QueuedConnection);
-    }
-}
-
-void TFrmSkinBase::NotifyShadowConstraints() {
-    if (FSkinEnabled && FShadow != nullptr) {
-        QMetaObject::invokeMethod(FShadow, &TFrmShadow::TakeConstraints, Qt::QueuedConnection);
-    }
-}
-
-QWidget* TFrmSkinBase::GetShadowOrSelf() {
-    return FShadow != nullptr ? static_cast<QWidget*>(FShadow) : this;
 }
 
 void TFrmSkinBase::SetStayOnTop(bool On) {
@@ -480,62 +311,6 @@ void TFrmSkinBase::SetStayOnTop(bool On) {
     }
 }
 
-void TFrmSkinBase::ApplyAlpha(int alpha) {
-    static bool told = false;
-    if (alpha < 255 && !CompositorPresent() && !told) {
-        told = true;
-        LogEvent(QStringLiteral(
-            "SetWindowAlpha: no compositing window manager, window translucency has no effect"));
-    }
-    setWindowOpacity(alpha / 255.0);
-}
-
-void TFrmSkinBase::SetTransparency(int Value) {
-    FTransparency = ClampTransparency(Value);
-    LayoutSkinControls();
-    ApplyAlpha(RestoredTransparencyAlpha(FTransparency));
-    TRegInfo::SetFormTransparent(this, FOptions.FormKeyName, FTransparency, FOptions.DirectName);
-}
-
-bool TFrmSkinBase::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != FTransparencyGrip || FTransparencyBar == nullptr) {
-        return QWidget::eventFilter(watched, event);
-    }
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            if (mouse->button() == Qt::LeftButton) {
-                FGripDragging = true;
-                FGripDragX = int(mouse->globalPosition().x());
-            }
-            break;
-        case QEvent::MouseMove:
-            if (FGripDragging) {
-                const int x = int(mouse->globalPosition().x());
-                const int half = FTransparencyGrip->width() / 2;
-                const int barLeft = FTransparencyBar->x();
-                const int start = barLeft - half;
-                const int left = std::clamp(FTransparencyGrip->x() + x - FGripDragX, start,
-                                            start + FTransparencyBar->width());
-                FGripDragX = x;
-                FTransparencyGrip->move(left, FTransparencyGrip->y());
-                FTransparency = TransparencyValueAt(barLeft, FTransparencyBar->width(), half, left);
-                ApplyAlpha(DraggedTransparencyAlpha(FTransparency));
-            }
-            break;
-        case QEvent::MouseButtonRelease:
-            if (mouse->button() == Qt::LeftButton && FGripDragging) {
-                FGripDragging = false;
-                TRegInfo::SetFormTransparent(this, FOptions.FormKeyName, FTransparency,
-                                             FOptions.DirectName);
-            }
-            break;
-        default:
-            break;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 void TFrmSkinBase::paintEvent(QPaintEvent*) {
     if (!FSkinEnabled) {
         return;
@@ -546,99 +321,5 @@ void TFrmSkinBase::paintEvent(QPaintEvent*) {
         const QRect centre = FOptions.OnlyBorder ? SkinClientRect(width(), height(), true)
                                                  : SkinPieces(width(), height(), false).Center;
         painter.fillRect(centre, Qt::white);
-    }
-}
-
-void TFrmSkinBase::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    if (FSkinEnabled && FSkinBuilt) {
-        ApplySkin(false, true);
-        DoSkinResize();
-    }
-    if (FShadow != nullptr) {
-        FShadow->OwnerGeometryChanged();
-    }
-}
-
-void TFrmSkinBase::moveEvent(QMoveEvent* event) {
-    QWidget::moveEvent(event);
-    if (FShadow != nullptr) {
-        FShadow->OwnerGeometryChanged();
-    }
-}
-
-void TFrmSkinBase::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!event->spontaneous()) {
-        DoShow();
-    }
-}
-
-void TFrmSkinBase::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    if (!event->spontaneous()) {
-        DoHide();
-    }
-}
-
-void TFrmSkinBase::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && FSkinEnabled && FOptions.FixedSize &&
-        isMaximized()) {
-        // A window that must keep its size is never maximised, whoever asks.
-        QMetaObject::invokeMethod(this, &QWidget::showNormal, Qt::QueuedConnection);
-        return;
-    }
-    if (event->type() == QEvent::WindowStateChange && FSkinEnabled && FSkinBuilt) {
-        ApplySkin(false, true);
-        if (FShadow != nullptr) {
-            FShadow->OwnerGeometryChanged();
-        }
-    }
-}
-
-bool TFrmSkinBase::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) {
-        const bool active = event->type() == QEvent::WindowActivate;
-        FIsActive = active;
-        ActiveChanged(active);
-    }
-    return QWidget::event(event);
-}
-
-void TFrmSkinBase::mousePressEvent(QMouseEvent* event) {
-    const auto hit = HitTest(event->position().toPoint());
-    if (!hit || event->button() != Qt::LeftButton) {
-        return QWidget::mousePressEvent(event);
-    }
-    QWindow* window = windowHandle();
-    if (IsSizingHit(*hit) && window != nullptr) {
-        window->startSystemResize(EdgesOfHit(*hit));
-    } else if (*hit == TSkinHit::Caption) {
-        CaptionMouseDown(event->button(), event->position().toPoint());
-    } else {
-        QWidget::mousePressEvent(event);
-    }
-}
-
-void TFrmSkinBase::mouseDoubleClickEvent(QMouseEvent* event) {
-    const auto hit = HitTest(event->position().toPoint());
-    const bool canMaximize = FMaxRestoreButton != nullptr && !FMaxRestoreButton->isHidden();
-    if (hit == TSkinHit::Caption && event->button() == Qt::LeftButton && canMaximize) {
-        SystemButtonAction(isMaximized() ? TSkinHit::Restore : TSkinHit::Maximize);
-        return;
-    }
-    QWidget::mouseDoubleClickEvent(event);
-}
-
-void TFrmSkinBase::mouseMoveEvent(QMouseEvent* event) {
-    QWidget::mouseMoveEvent(event);
-    if (!isEnabled()) {
-        return;
-    }
-    const auto hit = HitTest(event->position().toPoint());
-    setCursor(hit ? CursorOf(*hit) : Qt::ArrowCursor);
-    if (hit && IsSizingHit(*hit) && FShadow != nullptr) {
-        FShadow->ShowShadow(true);
     }
 }

@@ -1,0 +1,183 @@
+#pragma once
+// The log-in tests' world: the real client against the real demo server on a private X display,
+// the user's keys typed into its windows through the display's test extension. Boxes go to a
+// file (NEMRIX_MESSAGE_BOX_LOG) instead of the screen.
+
+#include "ClientSandbox.h"
+#include "DemoServerProcess.h"
+#include "Process.h"
+#include "XvfbSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace clientlogintest {
+
+using namespace std::chrono_literals;
+using demoservertest::DemoServerProcess;
+
+class ClientLogin : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        display_ = testsupport::XvfbSession::Start({}, &error);
+        ASSERT_TRUE(display_) << error;
+        sandbox_.environment().insert("DISPLAY", QString::fromStdString(display_->display()));
+        sandbox_.environment().insert("QT_QPA_PLATFORM", "xcb");
+        sandbox_.environment().insert("NEMRIX_MESSAGE_BOX_LOG", sandbox_.path("boxes.txt"));
+    }
+
+    // A demo server with options; a later one takes the port of the first, so a running client
+    // meets the new one.
+    void StartServer(std::vector<std::string> arguments = {}) {
+        if (server_) {
+            const int port = server_->port();
+            server_.reset();
+            arguments.insert(arguments.begin(), {"--port", std::to_string(port)});
+        }
+        server_ = std::make_unique<DemoServerProcess>(arguments);
+        sandbox_.environment().insert("NEMRIX_SERVER_HOST",
+                                      QStringLiteral("127.0.0.1:%1").arg(server_->port()));
+    }
+
+    // Starts the client as a user does and waits for its log-in page and its window, which then
+    // gets the keyboard (the focus is on the id edit).
+    ClientProcess& StartClient() {
+        const qsizetype mark = sandbox_.eventLog().size();
+        ClientProcess& client = sandbox_.start();
+        EXPECT_TRUE(sandbox_.waitForLog("LoadEnd MAIN lsLogin : 200", 60s, mark))
+            << sandbox_.clientErrors();
+        EXPECT_TRUE(WaitForVisibleWindow(client, 30s)) << "no window came up\n"
+                                                       << sandbox_.clientErrors();
+        EXPECT_TRUE(Activate(client)) << sandbox_.clientErrors();
+        return client;
+    }
+
+    bool WaitForVisibleWindow(const ClientProcess& client, std::chrono::seconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (VisibleWindowsOf(client).isEmpty() && std::chrono::steady_clock::now() < deadline) {
+            QThread::msleep(100);
+        }
+        return !VisibleWindowsOf(client).isEmpty();
+    }
+
+    // True once the window manager has the client's window active and the X server gives it the
+    // keyboard: asked again while either is missing (the window may still be coming up, or the
+    // window manager may have passed the focus on).
+    bool Activate(const ClientProcess& client) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const QString& window : VisibleWindowsOf(client)) {
+                XDo({"windowactivate", window});
+                XDo({"windowfocus", window});
+                if (HoldsKeyboard(window.toULong(), 2s)) {
+                    return true;
+                }
+            }
+            QThread::msleep(100);
+        }
+        return false;
+    }
+
+    QStringList VisibleWindowsOf(const ClientProcess& client) {
+        std::string found;
+        XDo({"search", "--onlyvisible", "--pid", QString::number(client.pid())}, &found);
+        return QString::fromStdString(found).split('\n', Qt::SkipEmptyParts);
+    }
+
+    bool HoldsKeyboard(unsigned long window, std::chrono::seconds limit) const {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        do {
+            const testsupport::XWindowState state =
+                testsupport::ReadWindowState(display_->display());
+            if (state.active == window && state.focus == window) {
+                return true;
+            }
+            QThread::msleep(50);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
+
+    // Runs xdotool on the test's display; true on exit code 0.
+    bool XDo(const QStringList& arguments, std::string* output = nullptr) {
+        platform::process::StartOptions options(
+            QStandardPaths::findExecutable("xdotool").toStdString());
+        for (const QString& argument : arguments) {
+            options.args.push_back(argument.toStdString());
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", QString::fromStdString(display_->display()));
+        options.environment = EnvironmentEntries(environment);
+        const auto done = platform::process::run(options, 20s);
+        if (done && output) {
+            *output = done->output;
+        }
+        return done && done->exitCode == 0;
+    }
+
+    // From the id edit: every field replaced by the given text, then Enter.
+    void TypeLogIn(const QString& company, const QString& id, const QString& password,
+                   bool tickAutoLogIn = false) {
+        const auto field = [this](const QString& key, const QString& text) {
+            ASSERT_TRUE(XDo({"key", "--delay", "50", key, "ctrl+a", "BackSpace"}));
+            ASSERT_TRUE(XDo({"type", "--delay", "30", text}));
+        };
+        field("shift+Tab", company);
+        field("Tab", id);
+        field("Tab", password);
+        if (tickAutoLogIn) {
+            // The box follows the password edit; back to the password for Enter.
+            ASSERT_TRUE(XDo({"key", "--delay", "50", "Tab", "space", "shift+Tab"}));
+        }
+        ASSERT_TRUE(XDo({"key", "Return"}));
+    }
+
+    QString Boxes() const {
+        QFile file(sandbox_.path("boxes.txt"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    bool WaitForBox(const QString& text, std::chrono::seconds limit = 30s) const {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!Boxes().contains(text) && std::chrono::steady_clock::now() < deadline) {
+            QThread::msleep(50);
+        }
+        return Boxes().contains(text);
+    }
+
+    bool WaitForServerLine(const std::string& line, std::chrono::seconds limit = 20s) const {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (server_->errorOutput().find(line) == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            QThread::msleep(50);
+        }
+        return server_->errorOutput().find(line) != std::string::npos;
+    }
+
+    // The whole display as a picture in the build folder's screenshots.
+    void SavePicture(const QString& name) const {
+        const QString folder = QStringLiteral(NEMRIX_SCREENSHOT_DIR "/client_login");
+        QDir().mkpath(folder);
+        const QImage picture = testsupport::GrabDisplay(display_->display());
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_TRUE(picture.save(folder + "/" + name + ".png"));
+    }
+
+    qsizetype LogMark() const { return sandbox_.eventLog().size(); }
+
+    std::unique_ptr<testsupport::XvfbSession> display_;
+    std::unique_ptr<DemoServerProcess> server_;
+    ClientSandbox sandbox_;
+};
+
+}  // namespace clientlogintest
