@@ -54,13 +54,14 @@ std::string illegalAt(std::size_t position) {
     return "illegal base64 data at input byte " + std::to_string(position);
 }
 
-// Decodes unpadded data; the caller has removed and checked any padding.
+// Decodes unpadded data; the caller has removed and checked any padding. Four digits make three
+// bytes, written in place: the tokens of every request pass through here.
 Result<std::string> decodeDigits(std::string_view text, const std::array<int, 256>& table) {
     if (text.size() % 4 == 1) {
         return Result<std::string>::failure(illegalAt(text.size() - 1));
     }
-    std::string bytes;
-    bytes.reserve(text.size() * 3 / 4);
+    std::string bytes(text.size() / 4 * 3 + (text.size() % 4 == 0 ? 0 : text.size() % 4 - 1), '\0');
+    std::size_t out = 0;
     std::uint32_t group = 0;
     int bits = 0;
     for (std::size_t position = 0; position < text.size(); ++position) {
@@ -72,7 +73,7 @@ Result<std::string> decodeDigits(std::string_view text, const std::array<int, 25
         bits += 6;
         if (bits >= 8) {
             bits -= 8;
-            bytes += static_cast<char>((group >> bits) & 0xFF);
+            bytes[out++] = static_cast<char>((group >> bits) & 0xFF);
         }
     }
     return Result<std::string>::success(std::move(bytes));

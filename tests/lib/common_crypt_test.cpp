@@ -117,4 +117,19 @@ TEST(Base64, RawUrlAlphabetHasNoPadding) {
     EXPECT_FALSE(CommonCryptBase64RawUrlDecode("+/8").ok());
 }
 
+TEST(Base64, DecodesEveryLengthBackAndNamesTheFirstIllegalByte) {
+    std::string bytes;
+    for (int length = 0; length < 40; ++length) {
+        EXPECT_EQ(CommonCryptBase64StdDecode(CommonCryptBase64StdEncode(bytes)).value, bytes);
+        EXPECT_EQ(CommonCryptBase64RawUrlDecode(CommonCryptBase64RawUrlEncode(bytes)).value, bytes);
+        bytes += static_cast<char>(length * 37 + 200);
+    }
+    EXPECT_EQ(*CommonCryptBase64RawUrlDecode("QUJDR.").error,
+              "illegal base64 data at input byte 5");
+    EXPECT_EQ(*CommonCryptBase64RawUrlDecode("QU*DRA").error,
+              "illegal base64 data at input byte 2");
+    EXPECT_EQ(*CommonCryptBase64RawUrlDecode("QUJDR").error, "illegal base64 data at input byte 4");
+    EXPECT_EQ(*CommonCryptBase64StdDecode("QU=D").error, "illegal base64 data at input byte 2");
+}
+
 }  // namespace
