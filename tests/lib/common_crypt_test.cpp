@@ -100,6 +100,12 @@ TEST(Hmac, MatchesKnownVectorsWhateverKeyCameBeforeOnTheThread) {
         EXPECT_EQ(CommonCryptFuncHmac("SHA256", "Jefe", "what do ya want for nothing?"), jefe);
         EXPECT_EQ(CommonCryptFuncHmac("SHA256", "", ""), empty);
     }
+    // The same key again restarts the context it left: each text still gets its own code.
+    const std::string once = CommonCryptFuncHmac("SHA256", "Jefe", "other text");
+    EXPECT_EQ(CommonCryptFuncHmac("SHA256", "Jefe", "what do ya want for nothing?"), jefe);
+    EXPECT_EQ(CommonCryptFuncHmac("SHA256", "Jefe", "other text"), once);
+    EXPECT_NE(CommonCryptFuncHmac("SHA256", "Jef", "what do ya want for nothing?"), jefe);
+    EXPECT_NE(CommonCryptFuncHmac("SHA256", "Jefe!", "what do ya want for nothing?"), jefe);
     EXPECT_EQ(CommonCryptFuncHmac("SHA512", "Jefe", "what do ya want for nothing?").size(), 64u);
     EXPECT_THROW(CommonCryptFuncHmac("NO-SUCH-DIGEST", "k", "d"), std::invalid_argument);
 }
