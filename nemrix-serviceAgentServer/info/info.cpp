@@ -166,8 +166,11 @@ std::string writeJson(const XDataInfo& value) {
     return dumpCompact(document);
 }
 
-std::string writeJson(const workReturnInfo& value) {
-    return dumpIndented({{"Error", value.Error}, {"Result", value.Result}});
+std::string writeJson(workReturnInfo value) {
+    nlohmann::json document = nlohmann::json::object();
+    document["Error"] = std::move(value.Error);
+    document["Result"] = std::move(value.Result);
+    return dumpIndented(document);
 }
 
 std::string writeJson(const serverReturnInfo& value) {
