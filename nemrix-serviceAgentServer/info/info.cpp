@@ -125,6 +125,37 @@ std::string dumpCompact(const Json& document) {
     return document.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// A string as compact JSON. Tokens and cipher texts are printable ASCII without quotes or
+// backslashes and stand as they are; any other text goes through the library's escaping.
+void appendString(std::string& out, std::string_view text) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+    });
+    if (plain) {
+        out += '"';
+        out += text;
+        out += '"';
+    } else {
+        out += dumpCompact(Json(std::string(text)));
+    }
+}
+
+// An object of text members, compact, in the order given.
+std::string compactObject(
+    std::initializer_list<std::pair<std::string_view, std::string_view>> members) {
+    std::string out = "{";
+    for (const auto& [name, text] : members) {
+        if (out.size() > 1) {
+            out += ',';
+        }
+        appendString(out, name);
+        out += ':';
+        appendString(out, text);
+    }
+    out += '}';
+    return out;
+}
+
 std::string dumpIndented(const nlohmann::json& document) {
     return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -152,18 +183,14 @@ std::optional<std::string> readJson(std::string_view text, XDataInfo& target) {
 }
 
 std::string writeJson(const AgentParam& value) {
-    Json document = Json::object();
-    document["AppID"] = value.AppID;
-    document["Token"] = value.Token;
-    document["Info"] = value.Info;
-    document["XData"] = value.XData;
-    return dumpCompact(document);
+    return compactObject({{"AppID", value.AppID},
+                          {"Token", value.Token},
+                          {"Info", value.Info},
+                          {"XData", value.XData}});
 }
 
 std::string writeJson(const XDataInfo& value) {
-    Json document = Json::object();
-    document["Origin"] = value.Origin;
-    return dumpCompact(document);
+    return compactObject({{"Origin", value.Origin}});
 }
 
 std::string writeJson(workReturnInfo value) {

@@ -63,6 +63,10 @@ TEST(WriteJson, AgentParamIsCompactInFieldOrder) {
     EXPECT_EQ(writeJson(AgentParam{"A", "T", "I", "X"}),
               R"({"AppID":"A","Token":"T","Info":"I","XData":"X"})");
     EXPECT_EQ(writeJson(XDataInfo{"https://app.example"}), R"({"Origin":"https://app.example"})");
+    // Texts that need escaping are written as the JSON library writes them.
+    EXPECT_EQ(writeJson(AgentParam{"A\"b/", "T\\", "I\n\x01\x7f", "X\xc3\xa9\xff"}),
+              "{\"AppID\":\"A\\\"b/\",\"Token\":\"T\\\\\",\"Info\":\"I\\n\\u0001\x7f\","
+              "\"XData\":\"X\xc3\xa9\xef\xbf\xbd\"}");
 }
 
 TEST(WriteJson, RepliesAreIndentedByTwoWithSortedKeys) {
