@@ -54,16 +54,32 @@ std::string illegalAt(std::size_t position) {
     return "illegal base64 data at input byte " + std::to_string(position);
 }
 
-// Decodes unpadded data; the caller has removed and checked any padding.
+// Decodes unpadded data; the caller has removed and checked any padding. Whole groups of four
+// digits go three bytes at a time, written in place: the tokens of every request pass through here.
 Result<std::string> decodeDigits(std::string_view text, const std::array<int, 256>& table) {
     if (text.size() % 4 == 1) {
         return Result<std::string>::failure(illegalAt(text.size() - 1));
     }
-    std::string bytes;
-    bytes.reserve(text.size() * 3 / 4);
+    const std::size_t rest = text.size() % 4;
+    std::string bytes(text.size() / 4 * 3 + (rest == 0 ? 0 : rest - 1), '\0');
+    std::size_t out = 0;
+    std::size_t position = 0;
+    for (; position + 4 <= text.size(); position += 4) {
+        const int a = table[std::uint8_t(text[position])];
+        const int b = table[std::uint8_t(text[position + 1])];
+        const int c = table[std::uint8_t(text[position + 2])];
+        const int d = table[std::uint8_t(text[position + 3])];
+        if ((a | b | c | d) < 0) {
+            break;  // the digit-wise loop below names the illegal byte
+        }
+        const auto group = static_cast<std::uint32_t>(a << 18 | b << 12 | c << 6 | d);
+        bytes[out++] = static_cast<char>(group >> 16);
+        bytes[out++] = static_cast<char>(group >> 8 & 0xFF);
+        bytes[out++] = static_cast<char>(group & 0xFF);
+    }
     std::uint32_t group = 0;
     int bits = 0;
-    for (std::size_t position = 0; position < text.size(); ++position) {
+    for (; position < text.size(); ++position) {
         const int digit = table[std::uint8_t(text[position])];
         if (digit < 0) {
             return Result<std::string>::failure(illegalAt(position));
@@ -72,7 +88,7 @@ Result<std::string> decodeDigits(std::string_view text, const std::array<int, 25
         bits += 6;
         if (bits >= 8) {
             bits -= 8;
-            bytes += static_cast<char>((group >> bits) & 0xFF);
+            bytes[out++] = static_cast<char>((group >> bits) & 0xFF);
         }
     }
     return Result<std::string>::success(std::move(bytes));

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace nemrixlib {
@@ -32,26 +33,51 @@ namespace {
 
 using MacContext = std::unique_ptr<EVP_MAC_CTX, decltype(&EVP_MAC_CTX_free)>;
 
+// An HMAC context that remembers the key it was last started with: a request checks several
+// texts with one key, and restarting with the same key skips deriving its pads again.
+struct KeyedMac {
+    MacContext context{nullptr, &EVP_MAC_CTX_free};
+    std::optional<std::string> key;
+};
+
 // One HMAC context per digest and thread, set up once: fetching the algorithms for every call costs
-// more than the HMAC of a token. A new key restarts the context.
-EVP_MAC_CTX* hmacContextFor(const std::string& digestName) {
-    thread_local std::map<std::string, MacContext> contexts;
+// more than the HMAC of a token.
+KeyedMac& hmacFor(const std::string& digestName) {
+    thread_local std::map<std::string, KeyedMac> contexts;
     const auto found = contexts.find(digestName);
     if (found != contexts.end()) {
-        return found->second.get();
+        return found->second;
     }
     static EVP_MAC* const hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
     if (hmac == nullptr) {
         throw std::runtime_error("HMAC is not available");
     }
-    MacContext context(EVP_MAC_CTX_new(hmac), &EVP_MAC_CTX_free);
+    KeyedMac mac;
+    mac.context.reset(EVP_MAC_CTX_new(hmac));
     OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(
                                OSSL_MAC_PARAM_DIGEST, const_cast<char*>(digestName.c_str()), 0),
                            OSSL_PARAM_construct_end()};
-    if (!context || EVP_MAC_CTX_set_params(context.get(), params) != 1) {
+    if (!mac.context || EVP_MAC_CTX_set_params(mac.context.get(), params) != 1) {
         throw std::invalid_argument("unknown HMAC digest " + digestName);
     }
-    return contexts.emplace(digestName, std::move(context)).first->second.get();
+    return contexts.emplace(digestName, std::move(mac)).first->second;
+}
+
+// Starts mac with key; a null key pointer restarts it with the key it already holds.
+bool startWith(KeyedMac& mac, std::string_view key) {
+    if (mac.key && CommonCryptFuncEqualConstantTime(*mac.key, key)) {
+        return EVP_MAC_init(mac.context.get(), nullptr, 0, nullptr) == 1;
+    }
+    mac.key.reset();
+    // An empty key is a valid HMAC key; the pointer must still be non-null to replace the last one.
+    static const unsigned char kNoKey = 0;
+    const auto* keyBytes =
+        key.empty() ? &kNoKey : reinterpret_cast<const unsigned char*>(key.data());
+    if (EVP_MAC_init(mac.context.get(), keyBytes, key.size(), nullptr) != 1) {
+        return false;
+    }
+    mac.key = std::string(key);
+    return true;
 }
 
 }  // namespace
@@ -59,17 +85,13 @@ EVP_MAC_CTX* hmacContextFor(const std::string& digestName) {
 std::string CommonCryptFuncHmac(std::string_view digest, std::string_view key,
                                 std::string_view data) {
     const std::string digestName(digest);
-    EVP_MAC_CTX* const context = hmacContextFor(digestName);
-    // An empty key is a valid HMAC key; the pointer must still be non-null to replace the last one.
-    static const unsigned char kNoKey = 0;
-    const auto* keyBytes =
-        key.empty() ? &kNoKey : reinterpret_cast<const unsigned char*>(key.data());
+    KeyedMac& mac = hmacFor(digestName);
     unsigned char out[EVP_MAX_MD_SIZE];
     std::size_t length = 0;
-    if (EVP_MAC_init(context, keyBytes, key.size(), nullptr) != 1 ||
-        EVP_MAC_update(context, reinterpret_cast<const unsigned char*>(data.data()), data.size()) !=
-            1 ||
-        EVP_MAC_final(context, out, &length, sizeof out) != 1) {
+    if (!startWith(mac, key) ||
+        EVP_MAC_update(mac.context.get(), reinterpret_cast<const unsigned char*>(data.data()),
+                       data.size()) != 1 ||
+        EVP_MAC_final(mac.context.get(), out, &length, sizeof out) != 1) {
         throw std::runtime_error("HMAC " + digestName + " failed");
     }
     return std::string(reinterpret_cast<const char*>(out), length);

@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
+#include <variant>
 #include <vector>
 
 namespace agent {
@@ -106,16 +106,18 @@ RelayOutcome failure(RelayOutcome::Stage stage, std::string error) {
     return outcome;
 }
 
-std::optional<std::string> checkUrl(const std::string& url) {
+// The URL parsed once: a malformed one ends the relay before any request, and curl takes the
+// parsed handle rather than parsing the text again.
+std::variant<UrlHandle, std::string> parseUrl(const std::string& url) {
     UrlHandle handle(curl_url(), &curl_url_cleanup);
     if (!handle) {
-        return "out of memory";
+        return std::string("out of memory");
     }
     const CURLUcode code = curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0);
     if (code != CURLUE_OK) {
         return "parse \"" + url + "\": " + curl_url_strerror(code);
     }
-    return std::nullopt;
+    return handle;
 }
 
 }  // namespace
@@ -125,9 +127,11 @@ RelayOutcome relayPost(const std::string& url, std::string_view jsonBody,
     static std::once_flag curlReady;
     std::call_once(curlReady, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
-    if (auto error = checkUrl(url)) {
+    auto parsed = parseUrl(url);
+    if (const auto* error = std::get_if<std::string>(&parsed)) {
         return failure(RelayOutcome::Stage::NewRequest, *error);
     }
+    const UrlHandle& parsedUrl = std::get<UrlHandle>(parsed);
     Borrowed borrowed;
     CURL* const easy = borrowed.easy.get();
     HeaderList headers(curl_slist_append(nullptr, "Content-Type: application/json; charset=UTF-8"),
@@ -138,7 +142,7 @@ RelayOutcome relayPost(const std::string& url, std::string_view jsonBody,
     }
     Transfer transfer;
     char errorText[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_CURLU, parsedUrl.get());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));

@@ -43,7 +43,8 @@ const nlohmann::json* objectMember(const nlohmann::json& object, const char* nam
     return found != object.end() && found->is_object() ? &*found : nullptr;
 }
 
-// One request's run through the steps; every failure sets Error and ends the run.
+// One request's run through the steps; every failure sets Error and ends the run, handing the
+// reply over: a run is used once.
 class WorkRun {
 public:
     WorkRun(const AgentSettings& settings, const WorkRequest& request)
@@ -109,7 +110,7 @@ private:
     workReturnInfo fail(std::string shortText, const std::string& logText) {
         CommonLogPrintln({"[ERROR] Work : " + logText});
         reply_.Error = std::move(shortText);
-        return reply_;
+        return std::move(reply_);
     }
 
     workReturnInfo relay(const agentinfo::CallerParam& caller, const std::string& serverUrl,
@@ -201,7 +202,7 @@ private:
             CommonLogPrintln({"[ERROR] Work : work error : " + command +
                               " :  : not allow Response Command : " + command});
         }
-        return reply_;
+        return std::move(reply_);
     }
 
     const AgentSettings& settings_;

@@ -1,6 +1,7 @@
 // Requests a second and 99th-percentile latency of POST /agent/work ("info", relayed to a fake
 // product server on loopback), beside a bare cpp-httplib relay doing the same round trip without
-// checks or cryptography. Prints both and their ratios.
+// checks or cryptography. The two take turns for several rounds, so that a change in the load of a
+// shared machine meets both; prints the medians and the median of each round's ratios.
 #include <httplib.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@ const std::string kNonce = "bench-nonce";
 constexpr int kClients = 4;
 constexpr int kRequestsPerClient = 500;
 constexpr int kWarmUp = 50;
+constexpr int kRounds = 5;
 
 struct Measurement {
     double requestsPerSecond = 0;
@@ -102,6 +104,25 @@ std::string callerBody(const std::string& serverUrl) {
         .dump();
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Each field's median over the rounds; failures are summed.
+Measurement medianOf(const std::vector<Measurement>& rounds) {
+    std::vector<double> rates, tails;
+    Measurement result;
+    for (const auto& m : rounds) {
+        rates.push_back(m.requestsPerSecond);
+        tails.push_back(m.p99Milliseconds);
+        result.failures += m.failures;
+    }
+    result.requestsPerSecond = median(rates);
+    result.p99Milliseconds = median(tails);
+    return result;
+}
+
 void print(const char* name, const Measurement& m) {
     std::cout << std::left << std::setw(14) << name << std::right << std::fixed
               << std::setprecision(0) << std::setw(10) << m.requestsPerSecond << " req/s"
@@ -144,18 +165,32 @@ int main() {
     std::thread bareThread([&] { bare.listen_after_bind(); });
 
     const std::string body = callerBody(product.url());
-    const Measurement relay = measure(barePort, "/agent/work", body);
-    const Measurement work = measure(agentPort, "/agent/work", body);
+    std::vector<Measurement> relays, works;
+    std::vector<double> throughputRatios, latencyRatios;
+    for (int round = 0; round < kRounds; ++round) {
+        // Who goes first alternates, so that neither always meets the machine first.
+        if (round % 2 == 0) {
+            relays.push_back(measure(barePort, "/agent/work", body));
+            works.push_back(measure(agentPort, "/agent/work", body));
+        } else {
+            works.push_back(measure(agentPort, "/agent/work", body));
+            relays.push_back(measure(barePort, "/agent/work", body));
+        }
+        throughputRatios.push_back(works.back().requestsPerSecond /
+                                   relays.back().requestsPerSecond);
+        latencyRatios.push_back(works.back().p99Milliseconds / relays.back().p99Milliseconds);
+    }
     bare.stop();
     bareThread.join();
 
-    std::cout << kClients << " clients x " << kRequestsPerClient << " requests\n";
+    const Measurement work = medianOf(works);
+    const Measurement relay = medianOf(relays);
+    std::cout << kClients << " clients x " << kRequestsPerClient << " requests, median of "
+              << kRounds << " rounds taken in turn\n";
     print("agent", work);
     print("bare relay", relay);
-    std::cout << std::setprecision(2)
-              << "throughput ratio agent/bare: " << work.requestsPerSecond / relay.requestsPerSecond
+    std::cout << std::setprecision(2) << "throughput ratio agent/bare: " << median(throughputRatios)
               << "\n"
-              << "p99 latency ratio agent/bare: " << work.p99Milliseconds / relay.p99Milliseconds
-              << "\n";
+              << "p99 latency ratio agent/bare: " << median(latencyRatios) << "\n";
     return work.failures == 0 && relay.failures == 0 ? 0 : 1;
 }

@@ -1,8 +1,8 @@
 #include "info.h"
 
 #include <algorithm>
-#include <functional>
-#include <vector>
+#include <initializer_list>
+#include <variant>
 
 #include "common_func_json.h"
 
@@ -10,11 +10,13 @@ namespace agentinfo {
 namespace {
 
 using Json = nlohmann::ordered_json;
-using Reader = std::function<std::optional<std::string>(const Json&)>;
+using Outcome = std::optional<std::string>;
 
+// A field of a type being read, and where its value goes. The list is built for every document
+// read, so it holds no texts or functions of its own.
 struct Field {
-    std::string name;
-    Reader read;
+    std::string_view name;
+    std::variant<std::string*, std::int64_t*, nlohmann::json*, AgentInfo*> target;
 };
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
@@ -24,51 +26,63 @@ bool sameIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
-std::string kindError(const Json& value, const std::string& field, const char* wanted) {
-    return "cannot read " + std::string(value.type_name()) + " into field " + field + " of type " +
-           wanted;
+std::string kindError(const Json& value, std::string_view field, const char* wanted) {
+    return "cannot read " + std::string(value.type_name()) + " into field " + std::string(field) +
+           " of type " + wanted;
 }
 
-Field text(std::string type, std::string name, std::string& target) {
-    const std::string described = type + "." + name;
-    return {name, [&target, described](const Json& value) -> std::optional<std::string> {
-                if (value.is_string()) {
-                    target = value.get<std::string>();
-                } else if (!value.is_null()) {
-                    return kindError(value, described, "string");
-                }
-                return std::nullopt;
-            }};
-}
+Outcome readFields(const Json& document, std::string_view type,
+                   std::initializer_list<Field> fields);
 
-Field integer(std::string type, std::string name, std::int64_t& target) {
-    const std::string described = type + "." + name;
-    return {name, [&target, described](const Json& value) -> std::optional<std::string> {
-                if (value.is_number_integer()) {
-                    target = value.get<std::int64_t>();
-                } else if (!value.is_null()) {
-                    return kindError(value, described, "int");
-                }
-                return std::nullopt;
-            }};
-}
+// Reads one member's value into its field; type.name describes the field in errors.
+struct ValueReader {
+    const Json& value;
+    std::string_view type;
+    std::string_view name;
 
-Field object(std::string type, std::string name, nlohmann::json& target) {
-    const std::string described = type + "." + name;
-    return {name, [&target, described](const Json& value) -> std::optional<std::string> {
-                if (value.is_object()) {
-                    target = nlohmann::json::parse(value.dump());
-                } else if (value.is_null()) {
-                    target = nullptr;
-                } else {
-                    return kindError(value, described, "object");
-                }
-                return std::nullopt;
-            }};
-}
+    std::string described() const { return std::string(type) + "." + std::string(name); }
 
-std::optional<std::string> readFields(const Json& document, const std::string& type,
-                                      const std::vector<Field>& fields) {
+    Outcome operator()(std::string* target) const {
+        if (value.is_string()) {
+            *target = value.get<std::string>();
+        } else if (!value.is_null()) {
+            return kindError(value, described(), "string");
+        }
+        return std::nullopt;
+    }
+
+    Outcome operator()(std::int64_t* target) const {
+        if (value.is_number_integer()) {
+            *target = value.get<std::int64_t>();
+        } else if (!value.is_null()) {
+            return kindError(value, described(), "int");
+        }
+        return std::nullopt;
+    }
+
+    Outcome operator()(nlohmann::json* target) const {
+        if (value.is_object()) {
+            *target = nlohmann::json::parse(value.dump());
+        } else if (value.is_null()) {
+            *target = nullptr;
+        } else {
+            return kindError(value, described(), "object");
+        }
+        return std::nullopt;
+    }
+
+    Outcome operator()(AgentInfo* target) const {
+        return readFields(value, described(),
+                          {{"Port", &target->Port},
+                           {"RateLimitPerSec", &target->RateLimitPerSec},
+                           {"ExpireSec", &target->ExpireSec},
+                           {"AppInstallSite", &target->AppInstallSite},
+                           {"AppInstallURL", &target->AppInstallURL}});
+    }
+};
+
+Outcome readFields(const Json& document, std::string_view type,
+                   std::initializer_list<Field> fields) {
     if (document.is_null()) {
         return std::nullopt;
     }
@@ -84,27 +98,16 @@ std::optional<std::string> readFields(const Json& document, const std::string& t
         if (field == fields.end()) {
             continue;
         }
-        if (auto error = field->read(member.value())) {
+        if (auto error =
+                std::visit(ValueReader{member.value(), type, field->name}, field->target)) {
             return error;
         }
     }
     return std::nullopt;
 }
 
-Field nested(std::string type, std::string name, AgentInfo& target) {
-    const std::string described = type + "." + name;
-    return {name, [&target, described](const Json& value) -> std::optional<std::string> {
-                return readFields(value, described,
-                                  {integer(described, "Port", target.Port),
-                                   integer(described, "RateLimitPerSec", target.RateLimitPerSec),
-                                   integer(described, "ExpireSec", target.ExpireSec),
-                                   text(described, "AppInstallSite", target.AppInstallSite),
-                                   text(described, "AppInstallURL", target.AppInstallURL)});
-            }};
-}
-
-std::optional<std::string> readDocument(std::string_view text, const std::string& type,
-                                        const std::vector<Field>& fields) {
+Outcome readDocument(std::string_view text, std::string_view type,
+                     std::initializer_list<Field> fields) {
     if (!nemrixlib::CommonFuncJsonDepthWithin(text)) {
         return "JSON nests deeper than " + std::to_string(nemrixlib::kCommonFuncJsonMaxDepth) +
                " levels";
@@ -122,6 +125,37 @@ std::string dumpCompact(const Json& document) {
     return document.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// A string as compact JSON. Tokens and cipher texts are printable ASCII without quotes or
+// backslashes and stand as they are; any other text goes through the library's escaping.
+void appendString(std::string& out, std::string_view text) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+    });
+    if (plain) {
+        out += '"';
+        out += text;
+        out += '"';
+    } else {
+        out += dumpCompact(Json(std::string(text)));
+    }
+}
+
+// An object of text members, compact, in the order given.
+std::string compactObject(
+    std::initializer_list<std::pair<std::string_view, std::string_view>> members) {
+    std::string out = "{";
+    for (const auto& [name, text] : members) {
+        if (out.size() > 1) {
+            out += ',';
+        }
+        appendString(out, name);
+        out += ':';
+        appendString(out, text);
+    }
+    out += '}';
+    return out;
+}
+
 std::string dumpIndented(const nlohmann::json& document) {
     return document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -129,44 +163,41 @@ std::string dumpIndented(const nlohmann::json& document) {
 }  // namespace
 
 std::optional<std::string> readJson(std::string_view text, CallerParam& target) {
-    const std::string type = "CallerParam";
     return readDocument(
-        text, type,
-        {agentinfo::text(type, "AppID", target.AppID), agentinfo::text(type, "Token", target.Token),
-         agentinfo::text(type, "Info", target.Info)});
+        text, "CallerParam",
+        {{"AppID", &target.AppID}, {"Token", &target.Token}, {"Info", &target.Info}});
 }
 
 std::optional<std::string> readJson(std::string_view text, AgentReturnInfo& target) {
-    const std::string type = "AgentReturnInfo";
-    return readDocument(
-        text, type,
-        {agentinfo::text(type, "Error", target.Error), object(type, "Result", target.Result),
-         nested(type, "Agent", target.Agent), agentinfo::text(type, "AppID", target.AppID),
-         agentinfo::text(type, "Token", target.Token), agentinfo::text(type, "Info", target.Info)});
+    return readDocument(text, "AgentReturnInfo",
+                        {{"Error", &target.Error},
+                         {"Result", &target.Result},
+                         {"Agent", &target.Agent},
+                         {"AppID", &target.AppID},
+                         {"Token", &target.Token},
+                         {"Info", &target.Info}});
 }
 
 std::optional<std::string> readJson(std::string_view text, XDataInfo& target) {
-    const std::string type = "XDataInfo";
-    return readDocument(text, type, {agentinfo::text(type, "Origin", target.Origin)});
+    return readDocument(text, "XDataInfo", {{"Origin", &target.Origin}});
 }
 
 std::string writeJson(const AgentParam& value) {
-    Json document = Json::object();
-    document["AppID"] = value.AppID;
-    document["Token"] = value.Token;
-    document["Info"] = value.Info;
-    document["XData"] = value.XData;
-    return dumpCompact(document);
+    return compactObject({{"AppID", value.AppID},
+                          {"Token", value.Token},
+                          {"Info", value.Info},
+                          {"XData", value.XData}});
 }
 
 std::string writeJson(const XDataInfo& value) {
-    Json document = Json::object();
-    document["Origin"] = value.Origin;
-    return dumpCompact(document);
+    return compactObject({{"Origin", value.Origin}});
 }
 
-std::string writeJson(const workReturnInfo& value) {
-    return dumpIndented({{"Error", value.Error}, {"Result", value.Result}});
+std::string writeJson(workReturnInfo value) {
+    nlohmann::json document = nlohmann::json::object();
+    document["Error"] = std::move(value.Error);
+    document["Result"] = std::move(value.Result);
+    return dumpIndented(document);
 }
 
 std::string writeJson(const serverReturnInfo& value) {

@@ -69,7 +69,7 @@ std::optional<std::string> readJson(std::string_view text, XDataInfo& target);
 std::string writeJson(const AgentParam& value);
 std::string writeJson(const XDataInfo& value);
 // Indented by two spaces, object keys in alphabetical order.
-std::string writeJson(const workReturnInfo& value);
+std::string writeJson(workReturnInfo value);
 std::string writeJson(const serverReturnInfo& value);
 
 }  // namespace agentinfo

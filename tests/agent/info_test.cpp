@@ -42,10 +42,20 @@ TEST(ReadAgentReturnInfo, ReadsEveryFieldAndIsStrictAboutKinds) {
     EXPECT_EQ(answer.Agent.AppInstallURL, "u");
     EXPECT_EQ(answer.Info, "abc");
 
-    for (const char* body : {R"({"Agent":{"Port":"57880"}})", R"({"Agent":{"Port":1.5}})",
-                             R"({"Result":[1]})", R"({"Agent":7})", R"({"Error":false})"}) {
+    const std::pair<const char*, const char*> refused[] = {
+        {R"({"Agent":{"Port":"57880"}})",
+         "cannot read string into field AgentReturnInfo.Agent.Port of type int"},
+        {R"({"Agent":{"Port":1.5}})",
+         "cannot read number into field AgentReturnInfo.Agent.Port of type int"},
+        {R"({"Result":[1]})", "cannot read array into field AgentReturnInfo.Result of type object"},
+        {R"({"Agent":7})", "cannot read number into field AgentReturnInfo.Agent of type object"},
+        {R"({"Error":false})",
+         "cannot read boolean into field AgentReturnInfo.Error of type string"},
+        {R"("text")", "cannot read string into field AgentReturnInfo of type object"},
+    };
+    for (const auto& [body, error] : refused) {
         AgentReturnInfo other;
-        EXPECT_TRUE(readJson(body, other).has_value()) << body;
+        EXPECT_EQ(readJson(body, other).value_or("<none>"), error) << body;
     }
 }
 
@@ -53,6 +63,10 @@ TEST(WriteJson, AgentParamIsCompactInFieldOrder) {
     EXPECT_EQ(writeJson(AgentParam{"A", "T", "I", "X"}),
               R"({"AppID":"A","Token":"T","Info":"I","XData":"X"})");
     EXPECT_EQ(writeJson(XDataInfo{"https://app.example"}), R"({"Origin":"https://app.example"})");
+    // Texts that need escaping are written as the JSON library writes them.
+    EXPECT_EQ(writeJson(AgentParam{"A\"b/", "T\\", "I\n\x01\x7f", "X\xc3\xa9\xff"}),
+              "{\"AppID\":\"A\\\"b/\",\"Token\":\"T\\\\\",\"Info\":\"I\\n\\u0001\x7f\","
+              "\"XData\":\"X\xc3\xa9\xef\xbf\xbd\"}");
 }
 
 TEST(WriteJson, RepliesAreIndentedByTwoWithSortedKeys) {

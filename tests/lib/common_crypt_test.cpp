@@ -100,6 +100,12 @@ TEST(Hmac, MatchesKnownVectorsWhateverKeyCameBeforeOnTheThread) {
         EXPECT_EQ(CommonCryptFuncHmac("SHA256", "Jefe", "what do ya want for nothing?"), jefe);
         EXPECT_EQ(CommonCryptFuncHmac("SHA256", "", ""), empty);
     }
+    // The same key again restarts the context it left: each text still gets its own code.
+    const std::string once = CommonCryptFuncHmac("SHA256", "Jefe", "other text");
+    EXPECT_EQ(CommonCryptFuncHmac("SHA256", "Jefe", "what do ya want for nothing?"), jefe);
+    EXPECT_EQ(CommonCryptFuncHmac("SHA256", "Jefe", "other text"), once);
+    EXPECT_NE(CommonCryptFuncHmac("SHA256", "Jef", "what do ya want for nothing?"), jefe);
+    EXPECT_NE(CommonCryptFuncHmac("SHA256", "Jefe!", "what do ya want for nothing?"), jefe);
     EXPECT_EQ(CommonCryptFuncHmac("SHA512", "Jefe", "what do ya want for nothing?").size(), 64u);
     EXPECT_THROW(CommonCryptFuncHmac("NO-SUCH-DIGEST", "k", "d"), std::invalid_argument);
 }
@@ -115,6 +121,21 @@ TEST(Base64, RawUrlAlphabetHasNoPadding) {
     EXPECT_EQ(CommonCryptBase64RawUrlDecode("-_8").value, "\xfb\xff");
     EXPECT_FALSE(CommonCryptBase64RawUrlDecode("-_8=").ok());
     EXPECT_FALSE(CommonCryptBase64RawUrlDecode("+/8").ok());
+}
+
+TEST(Base64, DecodesEveryLengthBackAndNamesTheFirstIllegalByte) {
+    std::string bytes;
+    for (int length = 0; length < 40; ++length) {
+        EXPECT_EQ(CommonCryptBase64StdDecode(CommonCryptBase64StdEncode(bytes)).value, bytes);
+        EXPECT_EQ(CommonCryptBase64RawUrlDecode(CommonCryptBase64RawUrlEncode(bytes)).value, bytes);
+        bytes += static_cast<char>(length * 37 + 200);
+    }
+    EXPECT_EQ(*CommonCryptBase64RawUrlDecode("QUJDR.").error,
+              "illegal base64 data at input byte 5");
+    EXPECT_EQ(*CommonCryptBase64RawUrlDecode("QU*DRA").error,
+              "illegal base64 data at input byte 2");
+    EXPECT_EQ(*CommonCryptBase64RawUrlDecode("QUJDR").error, "illegal base64 data at input byte 4");
+    EXPECT_EQ(*CommonCryptBase64StdDecode("QU=D").error, "illegal base64 data at input byte 2");
 }
 
 }  // namespace

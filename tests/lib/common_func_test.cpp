@@ -5,6 +5,7 @@
 
 #include "common_file_func.h"
 #include "common_func.h"
+#include "common_func_json.h"
 #include "common_log.h"
 #include "common_string_func.h"
 
@@ -93,6 +94,25 @@ TEST(FileExist, OnlyAMissingPathIsFalse) {
     EXPECT_FALSE(CommonFileFuncFileExist(folder / "absent"));
     EXPECT_FALSE(CommonFileFuncFileExist(""));
     std::filesystem::remove_all(folder);
+}
+
+TEST(JsonDepth, CountsOnlyBracketsOutsideStrings) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {R"([[1],{"a":2}])", true},
+        {R"([[[1]]])", false},
+        {R"({"a":{"b":{"c":1}}})", false},
+        {R"(["[[[[", "{{{{"])", true},
+        {R"(["\"[[[[", 1])", true},
+        {R"(["\\", [[[1]]]])", false},
+        {R"(["ends in \)", true},
+        {R"(["open [[[[)", true},
+        {R"(]]]][[)", true},
+        {R"("a"[[["b"]]])", false},
+        {"", true},
+    };
+    for (const auto& [text, within] : cases) {
+        EXPECT_EQ(CommonFuncJsonDepthWithin(text, 2), within) << text;
+    }
 }
 
 TEST(LogLine, JoinsPartsWithSingleSpacesAfterTheLocalTime) {
