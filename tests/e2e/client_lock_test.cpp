@@ -56,12 +56,15 @@ protected:
         return client;
     }
 
-    // True once the window manager has one of the client's windows active and the X server
+    // True once the window manager has one of the program's windows active and the X server
     // gives it the keyboard.
     bool Activate(const ClientProcess& client) {
+        return Activate({"--pid", QString::number(client.pid())});
+    }
+    bool Activate(const QStringList& search) {
         const auto deadline = std::chrono::steady_clock::now() + 30s;
         while (std::chrono::steady_clock::now() < deadline) {
-            for (const QString& window : VisibleWindowsOf(client)) {
+            for (const QString& window : VisibleWindows(search)) {
                 XDo({"windowactivate", window});
                 if (HoldsKeyboard(window.toULong(), 2s)) {
                     return true;
@@ -72,9 +75,9 @@ protected:
         return false;
     }
 
-    QStringList VisibleWindowsOf(const ClientProcess& client) {
+    QStringList VisibleWindows(const QStringList& search) {
         std::string found;
-        XDo({"search", "--onlyvisible", "--pid", QString::number(client.pid())}, &found);
+        XDo(QStringList{"search", "--onlyvisible"} + search, &found);
         return QString::fromStdString(found).split('\n', Qt::SkipEmptyParts);
     }
 
@@ -90,16 +93,23 @@ protected:
         return false;
     }
 
-    // Runs xdotool on the test's display; true on exit code 0.
-    bool XDo(const QStringList& arguments, std::string* output = nullptr) {
+    // A program of the system on the test's display.
+    platform::process::StartOptions OnDisplay(const QString& program,
+                                              const QStringList& arguments) const {
         platform::process::StartOptions options(
-            QStandardPaths::findExecutable("xdotool").toStdString());
+            QStandardPaths::findExecutable(program).toStdString());
         for (const QString& argument : arguments) {
             options.args.push_back(argument.toStdString());
         }
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DISPLAY", QString::fromStdString(display_->display()));
         options.environment = EnvironmentEntries(environment);
+        return options;
+    }
+
+    // Runs xdotool on the test's display; true on exit code 0.
+    bool XDo(const QStringList& arguments, std::string* output = nullptr) {
+        const auto options = OnDisplay("xdotool", arguments);
         const auto done = platform::process::run(options, 20s);
         if (done && output) {
             *output = done->output;
@@ -203,6 +213,33 @@ TEST_F(ClientLock, ThePagesTemporaryLockOpensOnlyWithThePinTypedIntoTheLockPage)
     ASSERT_TRUE(sandbox_.waitForLog("SetAppLockSimple: True, False", 20s, mark))
         << sandbox_.clientErrors();
     EXPECT_TRUE(sandbox_.waitForLog("SetAppLock: 5, True, False, True, False", 20s, mark));
+    EXPECT_TRUE(sandbox_.stop(client));
+}
+
+TEST_F(ClientLock, TheHotKeysReachTheClientFromAnotherProgramsWindow) {
+    ClientProcess& client = StartLoggedOn();
+    std::string error;
+    const auto other = platform::process::startChild(
+        OnDisplay("xmessage", {"-geometry", "+0+0", "another program"}), &error);
+    ASSERT_TRUE(other) << error;
+    // An Athena program names no process id on its window: found by its class.
+    ASSERT_TRUE(Activate({"--class", "Xmessage"}));
+
+    // Alt+2 locks while the other program keeps the keyboard.
+    const qsizetype mark = LogMark();
+    ASSERT_TRUE(XDo({"key", "alt+2"}));
+    ASSERT_TRUE(sandbox_.waitForLog("SetAppLock: 5, False, True, False, False", 20s, mark))
+        << sandbox_.clientErrors();
+
+    // Alt+1 brings the client forward with the keyboard on its lock page's password edit.
+    ASSERT_TRUE(XDo({"key", "alt+1"}));
+    const QStringList windows = VisibleWindows({"--pid", QString::number(client.pid())});
+    ASSERT_EQ(windows.size(), 1);
+    ASSERT_TRUE(HoldsKeyboard(windows.first().toULong(), 10s)) << sandbox_.clientErrors();
+    SavePicture("hot-key-lock");
+    TypeAndEnter(demoservertest::demoPassword);
+    EXPECT_TRUE(sandbox_.waitForLog("SetAppLock: 5, True, False, False, False", 20s, mark))
+        << sandbox_.clientErrors();
     EXPECT_TRUE(sandbox_.stop(client));
 }
 
