@@ -440,8 +440,8 @@ void TFrmNemrix::ShowMainBottom(QWidget* view) {
     SplitterMainContentsBottom->setSizes({std::max(0, total - height), height});
 }
 
-void TFrmNemrix::HideLoginNotice() {
-    PnlLoginNotice->hide();
+void TFrmNemrix::ShowLoginNotice(bool shown) {
+    PnlLoginNotice->setVisible(shown);
 }
 
 void TFrmNemrix::ResetInfoBars() {

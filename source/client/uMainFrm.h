@@ -65,8 +65,8 @@ public:
     // The "mainbottom" page's view goes into the bottom panel, which then shows with its
     // splitter and the line above it.
     void ShowMainBottom(QWidget* view);
-    // Moves the log-in view's notice panel out of sight.
-    void HideLoginNotice();
+    // The log-in view's notice panel below the log-in panel, or out of sight.
+    void ShowLoginNotice(bool shown);
     // The update and notice bars hidden, with their first texts.
     void ResetInfoBars();
 

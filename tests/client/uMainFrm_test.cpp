@@ -333,7 +333,7 @@ TEST_F(MainWindowTest, ARealWindowOfThePartsSizeWithItsFourViews) {
             EXPECT_NEAR(seen.blue(), 0x6f, 2);
         }
     }
-    window.HideLoginNotice();
+    window.ShowLoginNotice(false);
     EXPECT_FALSE(window.PnlLoginNotice->isVisible());
 }
 
