@@ -12,6 +12,7 @@
 #include "uParamWork.h"
 #include "uPlugin_lang.h"
 #include "uSkinArt.h"
+#include "uWidgetScale.h"
 
 #include <algorithm>
 
@@ -438,6 +439,10 @@ void TFrmNemrix::ShowMainBottom(QWidget* view) {
     LblChromiumMainBottom->show();
     const int total = SplitterMainContentsBottom->height();
     SplitterMainContentsBottom->setSizes({std::max(0, total - height), height});
+}
+
+void TFrmNemrix::ScaleContents(double factor) {
+    ScaleWidgetTree(FBaseSides, factor);
 }
 
 void TFrmNemrix::ShowLoginNotice(bool shown) {

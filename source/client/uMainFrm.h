@@ -96,6 +96,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The log-in and main sides grow with the zoom as the window does.
+    void ScaleContents(double factor) override;
 
 private:
     void BuildMainSide(QWidget* side);
