@@ -216,6 +216,7 @@ private:
     void CreateAppLock();
     void StartHotkeys();
     void StopHotkeys();
+    void DispatchHotkeys();
     void OnHotkey(int id);
 
     bool FTerminating = false;
