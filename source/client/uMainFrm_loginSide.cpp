@@ -213,6 +213,7 @@ QWidget* TFrmNemrix::BuildLockPage() {
     LblBtnLockRelease = MakeLabelButton(QStringLiteral("잠금 해제"), 3, BtnLockRelease);
     LblBtnLockRelease->setObjectName(QStringLiteral("LblBtnLockRelease"));
     BtnLockRelease->setObjectName(QStringLiteral("BtnLockRelease"));
+    BtnLockRelease->hide();
     form->addWidget(LblLockInfoTitle);
     form->addSpacing(12);
     form->addWidget(LblLockReleaseID);
@@ -221,7 +222,6 @@ QWidget* TFrmNemrix::BuildLockPage() {
     form->addWidget(LblLockPasswordCapsLockInfo);
     form->addSpacing(8);
     form->addWidget(LblBtnLockRelease);
-    form->addWidget(BtnLockRelease);
     layout->addLayout(form);
     layout->addStretch(1);
     FCaptionDragAreas << page;
