@@ -20,6 +20,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth python3 unzip procps util-linux
     # real windows in tests: a window manager on the virtual display, a driven pointer and keyboard
     openbox libxtst-dev xdotool
+    # another program's window to take the keyboard from the client
+    x11-utils
     # the clipboard of the display and the text of printed PDF files
     xclip poppler-utils
     # the launcher benchmark's baseline download

@@ -2,6 +2,7 @@
 #include "GlobalHotkeys.h"
 #include "uAppLock.h"
 #include "uLocalKeyboardHook.h"
+#include "uLoginNoticeBrowser.h"
 #include "uTrayIcon.h"
 #include "uWindowCommandFilter.h"
 
@@ -102,6 +103,7 @@ TMain::~TMain() {
              BoolText(FRestartLauncher));
     TFrmBase::SetChromiumMain(nullptr);
     FChromiumMain.reset();
+    FNoticeBrowser.reset();
     FMainPage.reset();
     if (!AppInfo.LocalAppDataPath.isEmpty()) {
         DeleteFolderLogged(AppInfo.LocalAppDataPath + QStringLiteral("tmp"),

@@ -41,6 +41,7 @@ class TTrayPresence;
 class TWindowCommandFilter;
 class TEpkiLogin;
 class WebPage;
+class TLoginNoticeBrowser;
 class TWebViewBrowser;
 class WebView;
 
@@ -203,6 +204,7 @@ private:
     void WatchSessionLock();
     void CreateMainBrowser();
     void CreateTrayIcon();
+    void CreateNoticeBrowser();
     void InstallLocalKeyboardHook();
     // Both closes, to the tray and to the end, keep where the user left the main window.
     void SaveMainFormPosition();
@@ -214,6 +216,7 @@ private:
     void CreateAppLock();
     void StartHotkeys();
     void StopHotkeys();
+    void DispatchHotkeys();
     void OnHotkey(int id);
 
     bool FTerminating = false;
@@ -229,6 +232,7 @@ private:
     QWebEngineProfile* FProfile = nullptr;
     std::unique_ptr<TClientBridge> FBridge;  // outlives the pages it serves
     std::unique_ptr<WebPage> FMainPage;
+    std::unique_ptr<TLoginNoticeBrowser> FNoticeBrowser;
     QPointer<WebView> FMainView;
     // The main browser as the web-view windows reach it for their page calls.
     std::unique_ptr<TWebViewBrowser> FChromiumMain;
@@ -239,7 +243,7 @@ private:
     std::unique_ptr<TLocalKeyboardHook> FKeyboardHook;
     std::unique_ptr<TWindowCommandFilter> FWindowCommands;
     std::unique_ptr<QWebEnginePage> FPkiAuthPage;  // the hidden authentication browser
-    std::unique_ptr<TEpkiLogin> FEpkiLogin;         // uses FPkiAuthPage
+    std::unique_ptr<TEpkiLogin> FEpkiLogin;        // uses FPkiAuthPage
     std::unique_ptr<TTrayIcon> FTrayIcon;
     std::unique_ptr<TTrayPresence> FTrayPresence;  // uses FTrayIcon
     QPointer<TFrmCheckUpdate> FCheckUpdateForm;

@@ -400,7 +400,7 @@ void TDmMain::TimerShowMainBottomTimer() {
 
 void TDmMain::TimerLoadLoginNoticeTimer() {
     if (FMainWindow) {
-        FMainWindow->HideLoginNotice();
+        FMainWindow->ShowLoginNotice(false);
     }
 }
 

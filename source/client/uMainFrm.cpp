@@ -12,6 +12,7 @@
 #include "uParamWork.h"
 #include "uPlugin_lang.h"
 #include "uSkinArt.h"
+#include "uWidgetScale.h"
 
 #include <algorithm>
 
@@ -440,8 +441,12 @@ void TFrmNemrix::ShowMainBottom(QWidget* view) {
     SplitterMainContentsBottom->setSizes({std::max(0, total - height), height});
 }
 
-void TFrmNemrix::HideLoginNotice() {
-    PnlLoginNotice->hide();
+void TFrmNemrix::ScaleContents(double factor) {
+    ScaleWidgetTree(FBaseSides, factor);
+}
+
+void TFrmNemrix::ShowLoginNotice(bool shown) {
+    PnlLoginNotice->setVisible(shown);
 }
 
 void TFrmNemrix::ResetInfoBars() {

@@ -65,8 +65,8 @@ public:
     // The "mainbottom" page's view goes into the bottom panel, which then shows with its
     // splitter and the line above it.
     void ShowMainBottom(QWidget* view);
-    // Moves the log-in view's notice panel out of sight.
-    void HideLoginNotice();
+    // The log-in view's notice panel below the log-in panel, or out of sight.
+    void ShowLoginNotice(bool shown);
     // The update and notice bars hidden, with their first texts.
     void ResetInfoBars();
 
@@ -96,6 +96,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The log-in and main sides grow with the zoom as the window does.
+    void ScaleContents(double factor) override;
 
 private:
     void BuildMainSide(QWidget* side);

@@ -114,13 +114,15 @@ QWidget* TFrmNemrix::BuildLoginPage() {
     PnlLoginPKI->hide();
     layout->addWidget(PnlLoginPKI);
 
-    layout->addStretch(1);
+    // Shown, the notice sits 20 pixels below the log-in panel.
+    layout->addSpacing(20);
     PnlLoginNotice = new QWidget(page);
     PnlLoginNotice->setObjectName(QStringLiteral("PnlLoginNotice"));
     PnlLoginNotice->setFixedSize(236, 110);
     auto* notice = new QVBoxLayout(PnlLoginNotice);
     notice->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(PnlLoginNotice, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
     layout->addSpacing(16);
     FCaptionDragAreas << page << PnlLoginNormal;
     return page;
@@ -211,6 +213,7 @@ QWidget* TFrmNemrix::BuildLockPage() {
     LblBtnLockRelease = MakeLabelButton(QStringLiteral("잠금 해제"), 3, BtnLockRelease);
     LblBtnLockRelease->setObjectName(QStringLiteral("LblBtnLockRelease"));
     BtnLockRelease->setObjectName(QStringLiteral("BtnLockRelease"));
+    BtnLockRelease->hide();
     form->addWidget(LblLockInfoTitle);
     form->addSpacing(12);
     form->addWidget(LblLockReleaseID);
@@ -219,7 +222,6 @@ QWidget* TFrmNemrix::BuildLockPage() {
     form->addWidget(LblLockPasswordCapsLockInfo);
     form->addSpacing(8);
     form->addWidget(LblBtnLockRelease);
-    form->addWidget(BtnLockRelease);
     layout->addLayout(form);
     layout->addStretch(1);
     FCaptionDragAreas << page;

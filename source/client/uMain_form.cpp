@@ -11,9 +11,11 @@
 #include "uFrmFoo.h"
 #include "uGlobal.h"
 #include "uLocalKeyboardHook.h"
+#include "uLoginNoticeBrowser.h"
 #include "uMain.h"
 #include "uMainDM.h"
 #include "uMainFrm.h"
+#include "uOpenUrl.h"
 #include "uPageCallbacks.h"
 #include "uPlugin_Rovinta.h"
 #include "uPlugin_lang.h"
@@ -26,6 +28,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QWebEngineView>
 
 #include <exception>
 
@@ -90,6 +93,20 @@ void TMain::CreateMainBrowser() {
     FForm->SetMainBrowserView(FMainView);
     FChromiumMain = std::make_unique<TWebViewBrowser>(FMainView);
     TFrmBase::SetChromiumMain(FChromiumMain.get());
+    CreateNoticeBrowser();
+}
+
+void TMain::CreateNoticeBrowser() {
+    TLoginNoticeBrowser::Ports ports;
+    ports.Log = LogEvent;
+    ports.ShowPanel = [form = QPointer(FForm)](bool shown) {
+        if (form) {
+            form->ShowLoginNotice(shown);
+        }
+    };
+    ports.OpenOutside = [](const QUrl& url) { ThreadOpenURL(url.toString(QUrl::FullyEncoded)); };
+    FNoticeBrowser = std::make_unique<TLoginNoticeBrowser>(FProfile, std::move(ports));
+    FForm->SetNoticeBrowserView(FNoticeBrowser->View());
 }
 
 void TMain::InstallLocalKeyboardHook() {

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <exception>
 
@@ -140,6 +141,8 @@ void TMain::SetHotkey(bool unregisterOnly) {
         };
         apply(HotkeyAppOpen, !unregisterOnly && MyInfo.HK_AppOpen, '1');
         apply(HotkeyAppLock, !unregisterOnly && MyInfo.HK_AppLock, '2');
+        // A key pressed while the grabs were made was read with their answers.
+        QTimer::singleShot(0, this, &TMain::DispatchHotkeys);
     } catch (const std::exception& error) {
         LogEvent(QStringLiteral("TMain SetHotkey Error: ") + ErrorText(error));
     }
@@ -159,11 +162,16 @@ void TMain::StartHotkeys() {
         return;
     }
     FHotkeyNotifier = std::make_unique<QSocketNotifier>(FHotkeys->fd(), QSocketNotifier::Read);
-    connect(FHotkeyNotifier.get(), &QSocketNotifier::activated, this, [this] {
-        for (const int id : FHotkeys->pressed()) {
-            OnHotkey(id);
-        }
-    });
+    connect(FHotkeyNotifier.get(), &QSocketNotifier::activated, this, &TMain::DispatchHotkeys);
+}
+
+void TMain::DispatchHotkeys() {
+    if (!FHotkeys) {
+        return;
+    }
+    for (const int id : FHotkeys->pressed()) {
+        OnHotkey(id);
+    }
 }
 
 void TMain::StopHotkeys() {

@@ -21,7 +21,9 @@ public:
     // keyboard has no such key; nothing stays grabbed then.
     virtual bool add(int id, unsigned modifiers, std::uint32_t keysym, std::string& error) = 0;
     virtual void remove(int id) = 0;
-    // The descriptor to watch for readability; pressed() then reads what arrived.
+    // The descriptor to watch for readability; pressed() then reads what arrived. Call
+    // pressed() after add() as well: waiting for the grab's answer reads what had arrived, and
+    // the descriptor no longer shows it.
     virtual int fd() const = 0;
     // The ids of the hot keys pressed since the last call, in order.
     virtual std::vector<int> pressed() = 0;

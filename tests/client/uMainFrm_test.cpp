@@ -333,8 +333,27 @@ TEST_F(MainWindowTest, ARealWindowOfThePartsSizeWithItsFourViews) {
             EXPECT_NEAR(seen.blue(), 0x6f, 2);
         }
     }
-    window.HideLoginNotice();
+    window.ShowLoginNotice(false);
     EXPECT_FALSE(window.PnlLoginNotice->isVisible());
+}
+
+// Zoomed, the window and its log-in view grow together: sizes, fonts and the notice panel.
+TEST_F(MainWindowTest, AZoomGrowsTheWindowWithItsLogInView) {
+    ASSERT_TRUE(windowtest::ShowAndWait(window));
+    const double points = window.EditLoginID->font().pointSizeF();
+    MyInfo.ZoomLevel = 125;
+    window.SetZoom();
+    MyInfo.ZoomLevel = 100;
+    QTest::qWait(150);
+    EXPECT_EQ(window.ZoomPercent(), 125);
+    EXPECT_EQ(window.height(), 963);
+    EXPECT_GE(window.width(), 500);
+    EXPECT_EQ(window.minimumSize(), QSize(469, 688));
+    EXPECT_DOUBLE_EQ(window.EditLoginID->font().pointSizeF(), points * 1.25);
+    EXPECT_EQ(window.PnlLoginNotice->size(), QSize(295, 138));
+    const QImage picture = windowtest::Grab(window);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(picture.save(windowtest::ScreenshotPath("client/main-window-login-zoomed")));
 }
 
 }  // namespace

@@ -16,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -56,12 +59,15 @@ protected:
         return client;
     }
 
-    // True once the window manager has one of the client's windows active and the X server
+    // True once the window manager has one of the program's windows active and the X server
     // gives it the keyboard.
     bool Activate(const ClientProcess& client) {
+        return Activate({"--pid", QString::number(client.pid())});
+    }
+    bool Activate(const QStringList& search) {
         const auto deadline = std::chrono::steady_clock::now() + 30s;
         while (std::chrono::steady_clock::now() < deadline) {
-            for (const QString& window : VisibleWindowsOf(client)) {
+            for (const QString& window : VisibleWindows(search)) {
                 XDo({"windowactivate", window});
                 if (HoldsKeyboard(window.toULong(), 2s)) {
                     return true;
@@ -72,9 +78,9 @@ protected:
         return false;
     }
 
-    QStringList VisibleWindowsOf(const ClientProcess& client) {
+    QStringList VisibleWindows(const QStringList& search) {
         std::string found;
-        XDo({"search", "--onlyvisible", "--pid", QString::number(client.pid())}, &found);
+        XDo(QStringList{"search", "--onlyvisible"} + search, &found);
         return QString::fromStdString(found).split('\n', Qt::SkipEmptyParts);
     }
 
@@ -90,16 +96,23 @@ protected:
         return false;
     }
 
-    // Runs xdotool on the test's display; true on exit code 0.
-    bool XDo(const QStringList& arguments, std::string* output = nullptr) {
+    // A program of the system on the test's display.
+    platform::process::StartOptions OnDisplay(const QString& program,
+                                              const QStringList& arguments) const {
         platform::process::StartOptions options(
-            QStandardPaths::findExecutable("xdotool").toStdString());
+            QStandardPaths::findExecutable(program).toStdString());
         for (const QString& argument : arguments) {
             options.args.push_back(argument.toStdString());
         }
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DISPLAY", QString::fromStdString(display_->display()));
         options.environment = EnvironmentEntries(environment);
+        return options;
+    }
+
+    // Runs xdotool on the test's display; true on exit code 0.
+    bool XDo(const QStringList& arguments, std::string* output = nullptr) {
+        const auto options = OnDisplay("xdotool", arguments);
         const auto done = platform::process::run(options, 20s);
         if (done && output) {
             *output = done->output;
@@ -144,6 +157,18 @@ protected:
         const QImage picture = testsupport::GrabDisplay(display_->display());
         ASSERT_FALSE(picture.isNull());
         EXPECT_TRUE(picture.save(folder + "/" + name + ".png"));
+    }
+
+    template <typename Done>
+    static bool WaitUntil(Done done, std::chrono::seconds limit = 20s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            QThread::msleep(100);
+        }
+        return true;
     }
 
     qsizetype LogMark() const { return sandbox_.eventLog().size(); }
@@ -203,6 +228,62 @@ TEST_F(ClientLock, ThePagesTemporaryLockOpensOnlyWithThePinTypedIntoTheLockPage)
     ASSERT_TRUE(sandbox_.waitForLog("SetAppLockSimple: True, False", 20s, mark))
         << sandbox_.clientErrors();
     EXPECT_TRUE(sandbox_.waitForLog("SetAppLock: 5, True, False, True, False", 20s, mark));
+    EXPECT_TRUE(sandbox_.stop(client));
+}
+
+// The demo server's data with a main page that opens a talk window a second after it has
+// loaded, when the log-on is through.
+std::filesystem::path TalkOnStartData(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    fs::copy(DemoServerProcess::defaultDataFolder(), folder,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    std::ifstream in(folder / "web" / "main.html");
+    std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    page.replace(page.find("</body>"), 7,
+                 "<script>setTimeout(function () { window.open("
+                 "'/nemrix/web/popup.html?kind=chat', 'chat:demo-1@0:0:0@384:562:250:300'); "
+                 "}, 1000);</script></body>");
+    std::ofstream(folder / "web" / "main.html", std::ios::trunc) << page;
+    return folder;
+}
+
+// Alt+2 and Alt+1 reach the client while another program has the keyboard; the lock hides the
+// open talk window until it is released.
+TEST_F(ClientLock, TheHotKeysReachTheClientFromAnotherProgramsWindow) {
+    const auto data = TalkOnStartData(sandbox_.path("talk-data").toStdString());
+    const int port = server_->port();
+    server_->stop();
+    server_ = std::make_unique<DemoServerProcess>(
+        std::vector<std::string>{"--port", std::to_string(port), "--data", data.string()});
+    ClientProcess& client = StartLoggedOn();
+    const auto clientWindows = [&] {
+        return VisibleWindows({"--pid", QString::number(client.pid())});
+    };
+    ASSERT_TRUE(WaitUntil([&] { return clientWindows().size() == 2; })) << sandbox_.clientErrors();
+    std::string error;
+    const auto other = platform::process::startChild(
+        OnDisplay("xmessage", {"-geometry", "+0+0", "another program"}), &error);
+    ASSERT_TRUE(other) << error;
+    // An Athena program names no process id on its window: found by its class.
+    ASSERT_TRUE(Activate({"--class", "Xmessage"}));
+
+    // Alt+2 locks while the other program keeps the keyboard; the talk window goes.
+    const qsizetype mark = LogMark();
+    ASSERT_TRUE(XDo({"key", "alt+2"}));
+    ASSERT_TRUE(sandbox_.waitForLog("SetAppLock: 5, False, True, False, False", 20s, mark))
+        << sandbox_.clientErrors();
+    ASSERT_TRUE(WaitUntil([&] { return clientWindows().size() == 1; }));
+    SavePicture("locked-web-view-window");
+
+    // Alt+1 brings the client forward with the keyboard on its lock page's password edit.
+    ASSERT_TRUE(XDo({"key", "alt+1"}));
+    const QStringList windows = clientWindows();
+    ASSERT_EQ(windows.size(), 1);
+    ASSERT_TRUE(HoldsKeyboard(windows.first().toULong(), 10s)) << sandbox_.clientErrors();
+    TypeAndEnter(demoservertest::demoPassword);
+    EXPECT_TRUE(sandbox_.waitForLog("SetAppLock: 5, True, False, False, False", 20s, mark))
+        << sandbox_.clientErrors();
+    EXPECT_TRUE(WaitUntil([&] { return clientWindows().size() == 2; }));
     EXPECT_TRUE(sandbox_.stop(client));
 }
 

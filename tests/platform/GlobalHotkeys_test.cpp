@@ -84,6 +84,21 @@ TEST_F(GlobalHotkeysTest, AKeyAnotherProgramHoldsFailsAndLeavesNothingGrabbed) {
     EXPECT_FALSE(keys->add(7026, Alt, 0x12345678, error));  // no such key on the keyboard
 }
 
+// A grab waits for the server's answer and reads what came before it: a chord pressed just
+// then is no longer on the descriptor, only pressed() still has it.
+TEST_F(GlobalHotkeysTest, AChordReadWhileAGrabIsMadeIsStillReported) {
+    std::string error;
+    ASSERT_TRUE(keys->add(7025, Alt, Key2, error)) << error;
+    ASSERT_TRUE(testsupport::XTestKeyChord(xvfb->display(), {AltL, Key2}));
+    pollfd watched{keys->fd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&watched, 1, 1000), 1);  // the chord has arrived, unread
+
+    ASSERT_TRUE(keys->add(7024, Alt, Key1, error)) << error;
+    watched.revents = 0;
+    EXPECT_EQ(::poll(&watched, 1, 100), 0);
+    EXPECT_EQ(keys->pressed(), std::vector<int>{7025});
+}
+
 TEST(GlobalHotkeys, NoDisplayIsAnErrorNotACrash) {
     std::string error;
     EXPECT_EQ(platform::hotkeys::makeX11GlobalHotkeys(error, ":4095"), nullptr);

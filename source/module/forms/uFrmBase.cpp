@@ -212,6 +212,7 @@ void TFrmBase::SetZoom() {
         setMinimumSize(int(std::lround(min.width() * factor)),
                        int(std::lround(min.height() * factor)));
         resize(int(std::lround(width() * factor)), int(std::lround(height() * factor)));
+        ScaleContents(factor);
         FZoomPercent = percent;
         ApplySkin(true, true);
     } catch (const std::exception& error) {

@@ -124,6 +124,8 @@ protected:
     virtual void DoBeforeShowForm() { FBeforeShowDone = true; }
     virtual void DoAfterShowForm() { FAfterShowDone = true; }
     virtual void ResponseSelectUserForm(bool, const QString&, const QString&, const QString&) {}
+    // The window's own controls at a new zoom; a page's window has none (its page zooms).
+    virtual void ScaleContents(double) {}
 
     void DoSkinResize() override;
     void SetupFormBounds(bool ApplyZoom) override;
