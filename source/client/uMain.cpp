@@ -23,6 +23,7 @@
 #include "uMainLoginPorts.h"
 #include "uMainUpdate.h"
 #include "uProductInfo.h"
+#include "uStartLog.h"
 #include "uWebViewBrowser.h"
 
 #include <QDir>
@@ -179,11 +180,11 @@ QString TMain::GetSystemInfoToString() {
 }
 
 void InitializeMainModule() {
-    LogEvent(QStringLiteral("###INIT###"));
+    LogEvent(StartLogInit);
 }
 
 void FinalizeMainModule() {
-    LogEvent(QStringLiteral("###FINAL###"));
+    LogEvent(StartLogFinal);
     FreeAndNil(ChromiumInfo);
     FreeAndNil(Main);
 }
