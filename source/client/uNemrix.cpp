@@ -7,7 +7,6 @@
 #include "TerminationRequest.h"
 #include "uChromiumInfo.h"
 #include "uCommon_folders.h"
-#include "uCommon_network.h"
 #include "uCommon_process.h"
 #include "uCommon_proxy.h"
 #include "uDCEF3.h"
