@@ -15,6 +15,8 @@ function(nemrix_library target)
     add_library(${target} STATIC ${ARG_SOURCES})
     target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+    # Position-independent, so that the client library (a shared object) can link them.
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     nemrix_warnings(${target})
 endfunction()
 

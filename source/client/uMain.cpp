@@ -24,6 +24,7 @@
 #include "uMainLoginPorts.h"
 #include "uMainUpdate.h"
 #include "uProductInfo.h"
+#include "uStartLog.h"
 #include "uWebViewBrowser.h"
 
 #include <QDir>
@@ -181,11 +182,11 @@ QString TMain::GetSystemInfoToString() {
 }
 
 void InitializeMainModule() {
-    LogEvent(QStringLiteral("###INIT###"));
+    LogEvent(StartLogInit);
 }
 
 void FinalizeMainModule() {
-    LogEvent(QStringLiteral("###FINAL###"));
+    LogEvent(StartLogFinal);
     FreeAndNil(ChromiumInfo);
     FreeAndNil(Main);
 }

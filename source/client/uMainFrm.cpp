@@ -2,7 +2,7 @@
 
 #include "HandOver.h"
 #include "KeyboardState.h"
-#include "uCommon_network.h"
+#include "uCommon_handover.h"
 #include "uCommon_shell.h"
 #include "uGlobal.h"
 #include "uMButtonImage.h"
@@ -11,6 +11,7 @@
 #include "uMainFrmStyle.h"
 #include "uParamWork.h"
 #include "uPlugin_lang.h"
+#include "uSecondStart.h"
 #include "uSkinArt.h"
 #include "uWidgetScale.h"
 
@@ -474,7 +475,7 @@ void TFrmNemrix::closeEvent(QCloseEvent* event) {
 }
 
 QString TFrmNemrix::GetUnicodeClassName() {
-    return QStringLiteral("TFrmNemrix.UnicodeClass");
+    return MainWindowHandOverName;
 }
 
 void TFrmNemrix::ListenForHandOver() {

@@ -2,8 +2,8 @@
 
 #include "WebPage.h"
 #include "uChromiumInfo.h"
+#include "uCommon_color.h"
 #include "uCommon_network.h"
-#include "uCommon_text.h"
 #include "uFrmBase.h"
 #include "uGlobal.h"
 #include "uLoginPost.h"

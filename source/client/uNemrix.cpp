@@ -7,7 +7,6 @@
 #include "TerminationRequest.h"
 #include "uChromiumInfo.h"
 #include "uCommon_folders.h"
-#include "uCommon_network.h"
 #include "uCommon_process.h"
 #include "uCommon_proxy.h"
 #include "uDCEF3.h"
@@ -20,6 +19,7 @@
 #include "uProductInfo.h"
 #include "uRegInfo.h"
 #include "uSkinArt.h"
+#include "uStartLog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,12 +32,6 @@
 #include <vector>
 
 namespace {
-
-const QString EventKind = QStringLiteral("EVENT");
-
-void LogEvent(const QString& text) {
-    LogThread->Log(EventKind, text);
-}
 
 QString ErrorText(const std::exception& error) {
     return QString::fromStdString(error.what());
@@ -66,7 +60,7 @@ void ClearCacheAfterUpdate() {
             TCommonClass::DeleteFolder(AppInfo.CachePath);
         }
     } catch (const std::exception& error) {
-        LogEvent(QStringLiteral("Delete Cache Error > ") + ErrorText(error));
+        LogStartEvent(QStringLiteral("Delete Cache Error > ") + ErrorText(error));
     }
 }
 
@@ -153,30 +147,7 @@ public:
     TClientModules& operator=(const TClientModules&) = delete;
 };
 
-// A second start: the start's log lines, then the command line handed to the running instance.
-int RunSecondStart(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
-    TClientModules modules;
-    LogEvent(QStringLiteral("###START###"));
-    FillAppInfo(TAppProgram::Client);
-    LogEvent(QStringLiteral("###DUPL CHECK###"));
-    const QString programPath = QString::fromStdString(platform::process::ownExecutable().string());
-    TCommonClass::SendCopyData(
-        TFrmNemrix::GetUnicodeClassName(),
-        BuildHandOverText(programPath, QCoreApplication::arguments().mid(1)));
-    return 0;
-}
-
 }  // namespace
-
-QByteArray BuildHandOverText(const QString& programPath, const QStringList& arguments) {
-    QByteArray text = programPath.toUtf8() + "\r\n";
-    for (const QString& argument : arguments) {
-        text += argument.toUtf8() + "\r\n";
-    }
-    text += '\0';
-    return text;
-}
 
 std::optional<int> ReadRemoteDebuggingPort() {
     try {
@@ -186,20 +157,14 @@ std::optional<int> ReadRemoteDebuggingPort() {
             return RemoteDebuggingDefaultPort;
         }
     } catch (const platform::registry::RegistryError& error) {
-        LogEvent(QStringLiteral("RemoteDebugging Error > ") + ErrorText(error));
+        LogStartEvent(QStringLiteral("RemoteDebugging Error > ") + ErrorText(error));
     }
     return std::nullopt;
 }
 
-int NemrixMain(int argc, char** argv) {
+int NemrixFirstStart(int argc, char** argv, platform::InstanceLock& instanceLock) {
     // Before any thread of ours exists: see ReserveRuntimeEnvironment.
     ReserveRuntimeEnvironment();
-    // A second start only hands its command line over: it takes the lock before anything else
-    // and so starts no browser, helper program or worker.
-    platform::InstanceLock instanceLock("Zephlor");
-    if (instanceLock.state() != platform::InstanceLock::State::First) {
-        return RunSecondStart(argc, argv);
-    }
     // Asked at once, to run beside the rest of the start: the desktop's proxy settings (from a
     // helper program) and the hives opened.
     auto proxyConfig = std::async(std::launch::async, &TCommonClass::GetIEProxyConfig);
@@ -217,7 +182,7 @@ int NemrixMain(int argc, char** argv) {
     std::unique_ptr<TCefRuntime> runtime;  // shut down after everything else
     TClientModules modules;
 
-    LogEvent(QStringLiteral("###START###"));
+    LogStartEvent(StartLogStart);
     FillAppInfo(TAppProgram::Client);
     // The buses for the session-lock watch, connected while the next steps run.
     auto buses = std::async(std::launch::async, &platform::session::LockWatch::ConnectBuses);
@@ -230,10 +195,10 @@ int NemrixMain(int argc, char** argv) {
     try {
         runtime = StartBrowserRuntime(proxyConfig, systemInfo, deviceIdentity);
     } catch (const std::exception& error) {
-        LogEvent(QStringLiteral("Setting Error > ") + ErrorText(error));
+        LogStartEvent(QStringLiteral("Setting Error > ") + ErrorText(error));
     }
 
-    LogEvent(QStringLiteral("###DUPL CHECK###"));
+    LogStartEvent(StartLogDuplCheck);
     const int exitCode = RunFirstInstance(application, staleInstances);
     instanceLock.release();
     return exitCode;

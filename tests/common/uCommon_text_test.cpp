@@ -104,22 +104,6 @@ TEST(CommonText, UrlParamsDecodeAndSplitLikeADelimitedList) {
                                    "b\"", "x=1", "y=2"}));
 }
 
-TEST(CommonText, ColoursAsHex) {
-    EXPECT_EQ(TCommonClass::ColorToHex(QColor(255, 10, 171)), "#FF0AAB");
-    const QColor fallback(1, 2, 3);
-    const std::vector<std::pair<QString, QColor>> cases = {
-        {"#FF0AAB", QColor(255, 10, 171)},
-        {"#ff0aab", QColor(255, 10, 171)},
-        {"", fallback},
-        {"FF0AAB", fallback},
-        {"#GG0000", fallback},
-        {"#FF00", fallback},
-    };
-    for (const auto& [text, colour] : cases) {
-        EXPECT_EQ(TCommonClass::HexToColor(text, fallback), colour) << text.toStdString();
-    }
-}
-
 TEST(CommonText, TimeSpanText) {
     const std::vector<std::pair<double, const char*>> cases = {
         {0, "0초"},

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <unistd.h>
@@ -100,6 +101,8 @@ void ClientSandbox::useInstalledCopy() {
     QDir(root_.path()).mkpath("install");
     program_ = path("install/nemrix");
     QFile::copy(QStringLiteral(NEMRIX_PROGRAM), program_);
+    QFile::copy(QStringLiteral(NEMRIX_CLIENT_LIBRARY),
+                path("install/" + QFileInfo(QStringLiteral(NEMRIX_CLIENT_LIBRARY)).fileName()));
     QFile::copy(QStringLiteral(NEMRIX_LAUNCHER_RECORDER), path("install/launcher"));
 }
 

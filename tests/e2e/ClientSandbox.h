@@ -32,8 +32,8 @@ public:
     QProcessEnvironment& environment() { return environment_; }
     // Points the runtime folder (locks and hand-over sockets) elsewhere.
     void useRuntimeFolder(const QString& relative);
-    // Runs a copy of the client from the sandbox's "install" folder, beside the test suite's
-    // launcher stand-in, which records how the client starts it.
+    // Runs a copy of the client (the program and its library) from the sandbox's "install"
+    // folder, beside the test suite's launcher stand-in, which records how the client starts it.
     void useInstalledCopy();
     // The recorded launcher starts, one line of arguments each.
     QStringList launcherStarts() const;

@@ -82,6 +82,17 @@ TEST(ClientStartup, SecondStartWithoutARunningMainWindowSendsNothingAndEnds) {
     EXPECT_EQ(IndexOfLine(log, "WM_COPYDATA"), -1);
 }
 
+TEST(ClientStartup, FirstStartOfAnInstallationWithoutTheClientLibraryEndsNamingIt) {
+    ClientSandbox sandbox;
+    sandbox.useInstalledCopy();
+    const QString library = sandbox.path("install/libnemrix_client.so");
+    ASSERT_TRUE(QFile::remove(library));
+
+    EXPECT_EQ(sandbox.run({}), 1);
+    EXPECT_NE(sandbox.clientErrors().find(library.toStdString()), std::string::npos)
+        << sandbox.clientErrors();
+}
+
 TEST(ClientStartup, OnlyTheFirstStartAfterAnUpdateClearsTheBrowserCache) {
     ClientSandbox sandbox;
     const QString marker = sandbox.path("data/Zephlor/cache/marker.txt");

@@ -5,8 +5,10 @@
 
 #include "uCommon_autorun.h"
 #include "uCommon_browser.h"
+#include "uCommon_color.h"
 #include "uCommon_files.h"
 #include "uCommon_folders.h"
+#include "uCommon_handover.h"
 #include "uCommon_idle.h"
 #include "uCommon_image.h"
 #include "uCommon_log.h"

@@ -1,11 +1,9 @@
-// Network state, local addresses, free ports and the hand-over of a command line to a running
-// instance.
+// Network state, local addresses and free ports.
 
 #include "uCommon_network.h"
 #include "FireWall.h"
 #include "uGlobal.h"
 
-#include "HandOver.h"
 #include "TcpSocket.h"
 
 #include <QFile>
@@ -15,18 +13,6 @@
 
 #include <cerrno>
 #include <cstring>
-
-std::optional<qint64> TCommonClass::SendCopyData(const QString& windowClass,
-                                                 const QByteArray& text) {
-    platform::handover::Message message;
-    message.kind = COPYDATA_CMDLINE;
-    message.bytes = text.toStdString();
-    const auto answer = platform::handover::send(windowClass.toStdString(), message);
-    if (!answer) {
-        return std::nullopt;
-    }
-    return static_cast<qint64>(*answer);
-}
 
 bool TCommonClass::IsNetworkPresent() {
     const auto interfaces = QNetworkInterface::allInterfaces();

@@ -1,4 +1,4 @@
-// Texts, addresses, colours, durations and version numbers.
+// Texts, addresses, durations and version numbers.
 
 #include "uCommon_text.h"
 
@@ -149,25 +149,6 @@ void TCommonClass::GetURLParams(const QString& address, QStringList& list) {
         item.replace(u'+', u' ');
         list << QUrl::fromPercentEncoding(item.toUtf8());
     }
-}
-
-QString TCommonClass::ColorToHex(const QColor& color) {
-    return QString::asprintf("#%02X%02X%02X", color.red(), color.green(), color.blue());
-}
-
-QColor TCommonClass::HexToColor(const QString& text, const QColor& defaultColor) {
-    if (!text.startsWith(u'#')) {
-        return defaultColor;
-    }
-    std::array<int, 3> parts{};
-    for (int i = 0; i < 3; ++i) {
-        bool ok = false;
-        parts[i] = text.mid(1 + 2 * i, 2).toInt(&ok, 16);
-        if (!ok) {
-            return defaultColor;
-        }
-    }
-    return QColor(parts[0], parts[1], parts[2]);
 }
 
 QString TCommonClass::GetTimeSpanText(double seconds) {

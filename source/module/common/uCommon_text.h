@@ -1,7 +1,6 @@
 #pragma once
-// TCommonClass: texts, addresses, colours and versions (uCommon_text.cpp).
+// TCommonClass: texts, addresses and versions (uCommon_text.cpp).
 
-#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -18,8 +17,6 @@ QString GetUrlLastPart(const QString& address);
 bool IsSlashAt(const QString& text, int index);
 QString IncludeTrailingSlash(const QString& text);
 void GetURLParams(const QString& address, QStringList& list);
-QString ColorToHex(const QColor& color);
-QColor HexToColor(const QString& text, const QColor& defaultColor);
 QString GetTimeSpanText(double seconds);
 bool IsNewerVersion(const QString& current, const QString& candidate);
 // A relative path that stays below its base: no root, drive or "..", no empty or "." parts,

@@ -1,6 +1,6 @@
 #include "uSkinScheme.h"
 
-#include "uCommon_text.h"
+#include "uCommon_color.h"
 
 const TSchemeDefaults& SkinDefaultColors() {
     static const TSchemeDefaults defaults = {

@@ -1,0 +1,25 @@
+#include "uClientLibrary.h"
+
+#include "Process.h"
+#include "SharedLibrary.h"
+
+#include <cstdio>
+#include <string>
+
+int RunClientLibrary(int argc, char** argv, platform::InstanceLock& instanceLock) {
+    const auto file = platform::process::ownExecutable().parent_path() / ClientLibraryFileName;
+    std::string error;
+    auto library = platform::SharedLibrary::open(file.string(), &error);
+    TClientEntry* entry = nullptr;
+    if (library) {
+        library->bind(entry, ClientEntryName, error);
+    }
+    if (entry == nullptr) {
+        std::fprintf(stderr, "nemrix: %s\n", error.c_str());
+        return 1;
+    }
+    const int exitCode = entry(argc, argv, instanceLock);
+    // Never unloaded: the engine and Qt keep pointers into it until the process ends.
+    static_cast<void>(library.release());
+    return exitCode;
+}
