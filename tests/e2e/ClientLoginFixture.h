@@ -5,6 +5,7 @@
 
 #include "ClientSandbox.h"
 #include "DemoServerProcess.h"
+#include "DisplayTools.h"
 #include "Process.h"
 #include "XvfbSession.h"
 
@@ -108,21 +109,8 @@ protected:
         return false;
     }
 
-    // Runs xdotool on the test's display; true on exit code 0.
     bool XDo(const QStringList& arguments, std::string* output = nullptr) {
-        platform::process::StartOptions options(
-            QStandardPaths::findExecutable("xdotool").toStdString());
-        for (const QString& argument : arguments) {
-            options.args.push_back(argument.toStdString());
-        }
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", QString::fromStdString(display_->display()));
-        options.environment = EnvironmentEntries(environment);
-        const auto done = platform::process::run(options, 20s);
-        if (done && output) {
-            *output = done->output;
-        }
-        return done && done->exitCode == 0;
+        return e2e::XDo(display_->display(), arguments, output);
     }
 
     // From the id edit: every field replaced by the given text, then Enter.
@@ -164,13 +152,8 @@ protected:
         return server_->errorOutput().find(line) != std::string::npos;
     }
 
-    // The whole display as a picture in the build folder's screenshots.
     void SavePicture(const QString& name) const {
-        const QString folder = QStringLiteral(NEMRIX_SCREENSHOT_DIR "/client_login");
-        QDir().mkpath(folder);
-        const QImage picture = testsupport::GrabDisplay(display_->display());
-        ASSERT_FALSE(picture.isNull());
-        EXPECT_TRUE(picture.save(folder + "/" + name + ".png"));
+        e2e::SaveDisplayPicture(display_->display(), QStringLiteral("client_login"), name);
     }
 
     qsizetype LogMark() const { return sandbox_.eventLog().size(); }

@@ -1,5 +1,6 @@
 #include "P2PClients.h"
 
+#include "DisplayTools.h"
 #include "Process.h"
 
 #include <QCryptographicHash>
@@ -84,19 +85,7 @@ void P2PClients::SetUp() {
 }
 
 bool P2PClients::XDo(const QStringList& arguments, std::string* output) {
-    platform::process::StartOptions options(
-        QStandardPaths::findExecutable("xdotool").toStdString());
-    for (const QString& argument : arguments) {
-        options.args.push_back(argument.toStdString());
-    }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DISPLAY", QString::fromStdString(display_->display()));
-    options.environment = EnvironmentEntries(environment);
-    const auto done = platform::process::run(options, 20s);
-    if (done && output) {
-        *output = done->output;
-    }
-    return done && done->exitCode == 0;
+    return e2e::XDo(display_->display(), arguments, output);
 }
 
 QString P2PClients::WaitForWindow(const ClientProcess& client, const QString& text,
@@ -199,9 +188,7 @@ void P2PClients::ChooseFolderAndAccept(const ClientProcess& client, const QStrin
 }
 
 void P2PClients::SavePicture(const QString& folder, const QString& name) const {
-    const QString path = QStringLiteral(NEMRIX_SCREENSHOT_DIR "/") + folder;
-    QDir().mkpath(path);
-    EXPECT_TRUE(testsupport::GrabDisplay(display_->display()).save(path + "/" + name + ".png"));
+    e2e::SaveDisplayPicture(display_->display(), folder, name);
 }
 
 std::string P2PClients::Logs() const {

@@ -4,6 +4,7 @@
 
 #include "ClientSandbox.h"
 #include "DemoServerProcess.h"
+#include "DisplayTools.h"
 #include "Process.h"
 #include "XvfbSession.h"
 
@@ -99,25 +100,11 @@ protected:
     // A program of the system on the test's display.
     platform::process::StartOptions OnDisplay(const QString& program,
                                               const QStringList& arguments) const {
-        platform::process::StartOptions options(
-            QStandardPaths::findExecutable(program).toStdString());
-        for (const QString& argument : arguments) {
-            options.args.push_back(argument.toStdString());
-        }
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("DISPLAY", QString::fromStdString(display_->display()));
-        options.environment = EnvironmentEntries(environment);
-        return options;
+        return e2e::OnDisplay(display_->display(), program, arguments);
     }
 
-    // Runs xdotool on the test's display; true on exit code 0.
     bool XDo(const QStringList& arguments, std::string* output = nullptr) {
-        const auto options = OnDisplay("xdotool", arguments);
-        const auto done = platform::process::run(options, 20s);
-        if (done && output) {
-            *output = done->output;
-        }
-        return done && done->exitCode == 0;
+        return e2e::XDo(display_->display(), arguments, output);
     }
 
     // Replaces the text of the focused edit and presses Enter.
@@ -150,13 +137,8 @@ protected:
         return server_->errorOutput().find(line) != std::string::npos;
     }
 
-    // The whole display as a picture in the build folder's screenshots.
     void SavePicture(const QString& name) const {
-        const QString folder = QStringLiteral(NEMRIX_SCREENSHOT_DIR "/client_lock");
-        QDir().mkpath(folder);
-        const QImage picture = testsupport::GrabDisplay(display_->display());
-        ASSERT_FALSE(picture.isNull());
-        EXPECT_TRUE(picture.save(folder + "/" + name + ".png"));
+        e2e::SaveDisplayPicture(display_->display(), QStringLiteral("client_lock"), name);
     }
 
     template <typename Done>
