@@ -20,9 +20,11 @@ function(nemrix_library target)
     nemrix_warnings(${target})
 endfunction()
 
-# A GoogleTest executable registered with CTest; LABELS lets CI pick suites. OWN_MAIN for a
-# test that brings its own main (one that must set things up before the application object);
-# SERIAL for tests that must not run beside others (they end processes by program path).
+# A GoogleTest executable registered with CTest as one test: the suite runs in one process, as
+# it would by hand, so a suite that starts a browser starts it once rather than for every case.
+# LABELS lets CI pick suites. OWN_MAIN for a test that brings its own main (one that must set
+# things up before the application object); SERIAL for tests that must not run beside others
+# (they end processes by program path).
 function(nemrix_test target)
     cmake_parse_arguments(ARG "OWN_MAIN;SERIAL" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
@@ -34,25 +36,13 @@ function(nemrix_test target)
     foreach(label IN LISTS ARG_LABELS)
         set_property(GLOBAL APPEND PROPERTY NEMRIX_TESTS_${label} ${target})
     endforeach()
+    add_test(NAME ${target} COMMAND ${target})
     set(serial FALSE)
     if(ARG_SERIAL)
         set(serial TRUE)
     endif()
-    gtest_discover_tests(${target}
-        TEST_PREFIX "${target}."
-        DISCOVERY_TIMEOUT 60
-        DISCOVERY_MODE PRE_TEST
-        PROPERTIES RUN_SERIAL ${serial})
-    # Labels and environment are lists: passed through discovery, the second entry would be
-    # taken for a property name. They are set on the discovered tests afterwards instead.
-    set(properties "${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake")
-    set(assignments "LABELS [==[${ARG_LABELS}]==]")
+    set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS}" RUN_SERIAL ${serial})
     if(ARG_ENVIRONMENT)
-        string(APPEND assignments " ENVIRONMENT [==[${ARG_ENVIRONMENT}]==]")
+        set_tests_properties(${target} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
     endif()
-    file(WRITE ${properties}
-        "if(${target}_TESTS)\n"
-        "    set_tests_properties(\${${target}_TESTS} PROPERTIES ${assignments})\n"
-        "endif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties})
 endfunction()

@@ -63,7 +63,7 @@ if [ "${NEMRIX_SKIP_SANITIZERS:-0}" != 1 ]; then
         timed "the address sanitizer run" sanitizer_run address "tests_platform tests_lib tests_common tests_agent tests_p2p \
             tests_launcher demoserver_DemoServer_test demoserver_LoginRoad_test \
             demoserver_AgentSide_test demoserver_DataFolder_test $window_logic_tests" \
-            "^(platform|lib|common|agent|p2p)_|^demoserver_(DemoServer|LoginRoad|AgentSide|DataFolder)_|^launcher_u(LauncherCommandLine|UpdateJsonInfo|UpdateProgress|UpdateIntegrity|UpdateInstall|Service_NemrixServiceAgent)_|^($(echo $window_logic_tests | tr ' ' '|'))\\."
+            "^(platform|lib|common|agent|p2p)_|^demoserver_(DemoServer|LoginRoad|AgentSide|DataFolder)_|^launcher_u(LauncherCommandLine|UpdateJsonInfo|UpdateProgress|UpdateIntegrity|UpdateInstall|Service_NemrixServiceAgent)_|^($(echo $window_logic_tests | tr ' ' '|'))$"
     TSAN_OPTIONS=halt_on_error=1 \
         timed "the thread sanitizer run" sanitizer_run thread "tests_p2p tests_agent common_uLogThread_test" \
             "^(p2p_|agent_|common_uLogThread)"
