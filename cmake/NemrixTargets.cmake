@@ -18,6 +18,7 @@ function(nemrix_library target)
     # Position-independent, so that the client library (a shared object) can link them.
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     nemrix_warnings(${target})
+    nemrix_pch(${target})
 endfunction()
 
 # A GoogleTest executable registered with CTest as one test: the suite runs in one process, as
@@ -33,6 +34,7 @@ function(nemrix_test target)
         target_link_libraries(${target} PRIVATE GTest::gtest_main)
     endif()
     nemrix_warnings(${target})
+    nemrix_pch(${target})
     foreach(label IN LISTS ARG_LABELS)
         set_property(GLOBAL APPEND PROPERTY NEMRIX_TESTS_${label} ${target})
     endforeach()
