@@ -76,6 +76,7 @@ function(nemrix_pch_donor donor qt test)
     if(test)
         find_package(GTest REQUIRED)
         target_link_libraries(${donor} PRIVATE GTest::gtest GTest::gmock)
+        target_compile_options(${donor} PRIVATE ${NEMRIX_TEST_COMPILE_OPTIONS})
         list(APPEND headers ${NEMRIX_PCH_TEST})
     endif()
     target_precompile_headers(${donor} PRIVATE ${headers})
@@ -93,8 +94,8 @@ function(nemrix_pch_apply)
         get_target_property(pic ${target} POSITION_INDEPENDENT_CODE)
         nemrix_pch_uses_qt(${target} qt)
         if(pic AND NOT qt)
-            # The only library of its kind: its own header rather than another donor.
-            target_precompile_headers(${target} PRIVATE ${NEMRIX_PCH_STD})
+            # Libraries without Qt read little beyond the standard library: a header of their
+            # own would cost about as much as it saves, and a hundred megabytes each.
             continue()
         endif()
         # The programs are nemrix_test's, which link GoogleTest (and take its defines).

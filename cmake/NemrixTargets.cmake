@@ -9,6 +9,10 @@ function(nemrix_warnings target)
     endif()
 endfunction()
 
+# Test code is compiled once and run once: unoptimised it builds in about two thirds of the time.
+# The code under test keeps the build's optimisation.
+set(NEMRIX_TEST_COMPILE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O0>)
+
 # A library of the project: one folder, one target.
 function(nemrix_library target)
     cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
