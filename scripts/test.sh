@@ -26,26 +26,7 @@ if [ "$(id -u)" -eq 0 ]; then
     export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
 
-echo "== all tests but the slow ones"
-timed "the tests" ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" \
-    --timeout 300 -LE slow
-echo "== slow tests"
-timed "the slow tests" ctest --test-dir "$build_dir" --output-on-failure --timeout 1800 -L slow
-
-# Sanitizer builds: only suites that run no browser. Arguments: the sanitizer, the targets to
-# build, and the tests to run (a ctest name pattern).
-sanitizer_run() {
-    local kind=$1 targets=$2 tests=$3
-    local dir="$build_dir-$kind"
-    echo "== $kind sanitizer: $tests"
-    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNEMRIX_SANITIZE="$kind" \
-        -DNEMRIX_BUILD_BENCH=OFF >/dev/null
-    # shellcheck disable=SC2086
-    cmake --build "$dir" --parallel "$jobs" --target $targets
-    ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600 -R "$tests" -LE slow
-    # Kept only when a test failed, to look into; each build is some gigabytes.
-    rm -rf "$dir"
-}
+# Sanitizer builds: only suites that run no browser.
 # The client's, the browser's and the windows' rules and readers, which start no browser.
 window_logic_tests="client_uLoginForm_test client_uLoginReply_test client_uLoginRules_test \
     client_uLoginFlow_test client_uCredentialFile_test client_uTrayStatus_test \
@@ -57,16 +38,61 @@ window_logic_tests="client_uLoginForm_test client_uLoginReply_test client_uLogin
     browser_FocusRule_test browser_LoadEndRouter_test browser_LoadErrorRouter_test \
     browser_LocalSchemeRule_test browser_ResourceRequestRule_test browser_uBridgeCall_test \
     browser_uBridgeTable_test browser_uPopupChromiumInfo_test"
-if [ "${NEMRIX_SKIP_SANITIZERS:-0}" != 1 ]; then
-    # Every suite that starts no browser.
+# Every suite that starts no browser.
+address_targets="tests_platform tests_lib tests_common tests_agent tests_p2p tests_launcher \
+    demoserver_DemoServer_test demoserver_LoginRoad_test demoserver_AgentSide_test \
+    demoserver_DataFolder_test $window_logic_tests"
+address_tests="^(platform|lib|common|agent|p2p)_|^demoserver_(DemoServer|LoginRoad|AgentSide|DataFolder)_|^launcher_u(LauncherCommandLine|UpdateJsonInfo|UpdateProgress|UpdateIntegrity|UpdateInstall|Service_NemrixServiceAgent)_|^($(echo $window_logic_tests | tr ' ' '|'))$"
+thread_targets="tests_p2p tests_agent common_uLogThread_test"
+thread_tests="^(p2p_|agent_|common_uLogThread)"
+
+sanitizer_configure() {
+    cmake -S "$root" -B "$build_dir-$1" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DNEMRIX_SANITIZE="$1" \
+        -DNEMRIX_BUILD_BENCH=OFF >/dev/null
+}
+# Arguments: the sanitizer, the targets to build, and the tests to run (a ctest name pattern).
+sanitizer_run() {
+    local kind=$1 targets=$2 tests=$3
+    local dir="$build_dir-$kind"
+    echo "== $kind sanitizer: $tests"
+    sanitizer_configure "$kind"
+    # shellcheck disable=SC2086
+    ninja -C "$dir" -j "$jobs" $targets
+    ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600 -R "$tests" -LE slow
+    # Kept only when a test failed, to look into; each build is some gigabytes.
+    rm -rf "$dir"
+}
+
+sanitizers=1
+[ "${NEMRIX_SKIP_SANITIZERS:-0}" = 1 ] && sanitizers=0
+# The suites wait on browsers, windows and sockets often enough to leave a core idle: meanwhile
+# the address sanitizer's build compiles one file at a time at the lowest priority. It is
+# stopped when they end (what it compiled stays built) and goes on at full speed after.
+background=
+if [ "$sanitizers" = 1 ]; then
+    sanitizer_configure address
+    # shellcheck disable=SC2086
+    nice -n 19 ninja -C "$build_dir-address" -j 1 $address_targets >"$build_dir-address.log" 2>&1 &
+    background=$!
+    trap '[ -z "$background" ] || kill -INT "$background" 2>/dev/null || true' EXIT
+fi
+
+echo "== all tests but the slow ones"
+timed "the tests" ctest --test-dir "$build_dir" --output-on-failure --parallel "$jobs" \
+    --timeout 300 -LE slow
+echo "== slow tests"
+timed "the slow tests" ctest --test-dir "$build_dir" --output-on-failure --timeout 1800 -L slow
+
+if [ "$sanitizers" = 1 ]; then
+    kill -INT "$background" 2>/dev/null || true
+    wait "$background" || true
+    background=
+    rm -f "$build_dir-address.log"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-        timed "the address sanitizer run" sanitizer_run address "tests_platform tests_lib tests_common tests_agent tests_p2p \
-            tests_launcher demoserver_DemoServer_test demoserver_LoginRoad_test \
-            demoserver_AgentSide_test demoserver_DataFolder_test $window_logic_tests" \
-            "^(platform|lib|common|agent|p2p)_|^demoserver_(DemoServer|LoginRoad|AgentSide|DataFolder)_|^launcher_u(LauncherCommandLine|UpdateJsonInfo|UpdateProgress|UpdateIntegrity|UpdateInstall|Service_NemrixServiceAgent)_|^($(echo $window_logic_tests | tr ' ' '|'))$"
-    TSAN_OPTIONS=halt_on_error=1 \
-        timed "the thread sanitizer run" sanitizer_run thread "tests_p2p tests_agent common_uLogThread_test" \
-            "^(p2p_|agent_|common_uLogThread)"
+        timed "the address sanitizer run" \
+        sanitizer_run address "$address_targets" "$address_tests"
+    TSAN_OPTIONS=halt_on_error=1 timed "the thread sanitizer run" \
+        sanitizer_run thread "$thread_targets" "$thread_tests"
 fi
 
 # Each fuzz harness briefly, two at a time, all of them within NEMRIX_FUZZ_BUDGET seconds (90:
