@@ -29,9 +29,10 @@ endfunction()
 # it would by hand, so a suite that starts a browser starts it once rather than for every case.
 # LABELS lets CI pick suites. OWN_MAIN for a test that brings its own main (one that must set
 # things up before the application object); SERIAL for tests that must not run beside others
-# (they end processes by program path).
+# (they end processes by program path); LOCK names a resource that only one test at a time
+# may hold.
 function(nemrix_test target)
-    cmake_parse_arguments(ARG "OWN_MAIN;SERIAL" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(ARG "OWN_MAIN;SERIAL" "LOCK" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     add_executable(${target} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
     if(NOT ARG_OWN_MAIN)
@@ -50,5 +51,8 @@ function(nemrix_test target)
     set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS}" RUN_SERIAL ${serial})
     if(ARG_ENVIRONMENT)
         set_tests_properties(${target} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+    endif()
+    if(ARG_LOCK)
+        set_tests_properties(${target} PROPERTIES RESOURCE_LOCK ${ARG_LOCK})
     endif()
 endfunction()
