@@ -22,7 +22,9 @@ if ! command -v clang++ >/dev/null; then
 fi
 # Every library instrumented for coverage and checked by AddressSanitizer and UndefinedBehavior-
 # Sanitizer; only the harnesses link libFuzzer's main.
+# -O1, the usual level for fuzzing: the harnesses run about as fast, and build much sooner.
 CC=clang CXX=clang++ cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" \
     -DNEMRIX_FUZZ=ON -DNEMRIX_BUILD_BENCH=OFF \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer" \
     -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer" \
