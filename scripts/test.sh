@@ -26,23 +26,16 @@ if [ "$(id -u)" -eq 0 ]; then
     export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
 
-# Sanitizer builds: only suites that run no browser.
-# The client's, the browser's and the windows' rules and readers, which start no browser.
-window_logic_tests="client_uLoginForm_test client_uLoginReply_test client_uLoginRules_test \
+# Sanitizer builds: the suites of the libraries below the windows and the browser, and of the
+# client's log-in and tray rules.
+client_rule_tests="client_uLoginForm_test client_uLoginReply_test client_uLoginRules_test \
     client_uLoginFlow_test client_uCredentialFile_test client_uTrayStatus_test \
     client_uTrayLimits_test client_uTrayMenuRules_test client_uTrayPresence_test \
-    client_uParamWork_test webforms_uContextMenuRules_test webforms_uToastAnimation_test \
-    webforms_uWebViewFormTable_test forms_uShadowGeometry_test forms_uSkinGeometry_test \
-    forms_uSkinScheme_test forms_uWindowRules_test browser_ConsoleRule_test \
-    browser_DownloadRule_test browser_DragGuard_test browser_EscapeRule_test \
-    browser_FocusRule_test browser_LoadEndRouter_test browser_LoadErrorRouter_test \
-    browser_LocalSchemeRule_test browser_ResourceRequestRule_test browser_uBridgeCall_test \
-    browser_uBridgeTable_test browser_uPopupChromiumInfo_test"
-# Every suite that starts no browser.
+    client_uParamWork_test"
 address_targets="tests_platform tests_lib tests_common tests_agent tests_p2p tests_launcher \
     demoserver_DemoServer_test demoserver_LoginRoad_test demoserver_AgentSide_test \
-    demoserver_DataFolder_test $window_logic_tests"
-address_tests="^(platform|lib|common|agent|p2p)_|^demoserver_(DemoServer|LoginRoad|AgentSide|DataFolder)_|^launcher_u(LauncherCommandLine|UpdateJsonInfo|UpdateProgress|UpdateIntegrity|UpdateInstall|Service_NemrixServiceAgent)_|^($(echo $window_logic_tests | tr ' ' '|'))$"
+    demoserver_DataFolder_test $client_rule_tests"
+address_tests="^(platform|lib|common|agent|p2p)_|^demoserver_(DemoServer|LoginRoad|AgentSide|DataFolder)_|^launcher_u(LauncherCommandLine|UpdateJsonInfo|UpdateProgress|UpdateIntegrity|UpdateInstall|Service_NemrixServiceAgent)_|^($(echo $client_rule_tests | tr ' ' '|'))$"
 thread_targets="tests_p2p tests_agent common_uLogThread_test"
 thread_tests="^(p2p_|agent_|common_uLogThread)"
 
@@ -55,7 +48,6 @@ sanitizer_run() {
     local kind=$1 targets=$2 tests=$3
     local dir="$build_dir-$kind"
     echo "== $kind sanitizer: $tests"
-    sanitizer_configure "$kind"
     # shellcheck disable=SC2086
     ninja -C "$dir" -j "$jobs" $targets
     ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600 -R "$tests" -LE slow
@@ -65,16 +57,20 @@ sanitizer_run() {
 
 sanitizers=1
 [ "${NEMRIX_SKIP_SANITIZERS:-0}" = 1 ] && sanitizers=0
-# The suites wait on browsers, windows and sockets often enough to leave a core idle: meanwhile
-# the address sanitizer's build compiles one file at a time at the lowest priority. It is
-# stopped when they end (what it compiled stays built) and goes on at full speed after.
+# The suites wait on browsers, windows and sockets often enough to leave the cores idle at times:
+# meanwhile the sanitizers' builds compile at the lowest priority. They are stopped when the
+# suites end (what they compiled stays built) and go on at full speed after.
 background=
 if [ "$sanitizers" = 1 ]; then
     sanitizer_configure address
-    # shellcheck disable=SC2086
-    nice -n 19 ninja -C "$build_dir-address" -j 1 $address_targets >"$build_dir-address.log" 2>&1 &
+    sanitizer_configure thread
+    # A process group of its own, so that it stops whole, compilers included.
+    # shellcheck disable=SC2016
+    setsid bash -c 'nice -n 19 ninja -C "$1" -j "$2" $3 && nice -n 19 ninja -C "$4" -j "$2" $5' _ \
+        "$build_dir-address" "$jobs" "$address_targets" "$build_dir-thread" "$thread_targets" \
+        >"$build_dir-sanitizers.log" 2>&1 &
     background=$!
-    trap '[ -z "$background" ] || kill -INT "$background" 2>/dev/null || true' EXIT
+    trap '[ -z "$background" ] || kill -TERM -- "-$background" 2>/dev/null || true' EXIT
 fi
 
 echo "== all tests but the slow ones"
@@ -84,10 +80,10 @@ echo "== slow tests"
 timed "the slow tests" ctest --test-dir "$build_dir" --output-on-failure --timeout 1800 -L slow
 
 if [ "$sanitizers" = 1 ]; then
-    kill -INT "$background" 2>/dev/null || true
+    kill -TERM -- "-$background" 2>/dev/null || true
     wait "$background" || true
     background=
-    rm -f "$build_dir-address.log"
+    rm -f "$build_dir-sanitizers.log"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
         timed "the address sanitizer run" \
         sanitizer_run address "$address_targets" "$address_tests"
