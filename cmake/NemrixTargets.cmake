@@ -53,6 +53,8 @@ function(nemrix_test target)
         set_tests_properties(${target} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
     endif()
     if(ARG_LOCK)
-        set_tests_properties(${target} PROPERTIES RESOURCE_LOCK ${ARG_LOCK})
+        # Such suites are started first: one after another they hold one slot, while the others
+        # take turns in the rest, rather than queueing alone at the end.
+        set_tests_properties(${target} PROPERTIES RESOURCE_LOCK ${ARG_LOCK} COST 1000)
     endif()
 endfunction()
