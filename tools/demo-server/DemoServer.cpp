@@ -294,6 +294,10 @@ void DemoServer::serveMainPage(const httplib::Request& request, httplib::Respons
 }
 
 void DemoServer::serveLogOut(const httplib::Request& request, httplib::Response& response) {
+    if (const auto user = logins_.userOfSession(sessionOf(request))) {
+        // Offline at once for the other pages, not when this page's last poll grows old.
+        channel_.goOffline(user->userInfo.value("NUR_UUID", std::string()));
+    }
     logins_.endSession(sessionOf(request));
     response.set_header("Set-Cookie", sessionCookie + "=; Path=/nemrix/; Max-Age=0");
     serveDataFile(config_.dataFolder / "web", "logout.html", response);

@@ -11,9 +11,17 @@ bool MessageChannel::isOnline(const Box& box) const {
 std::vector<nlohmann::json> MessageChannel::poll(const std::string& uid,
                                                  std::chrono::milliseconds wait) {
     std::unique_lock lock(mutex_);
+    const auto known = boxes_.find(uid);
+    if (known == boxes_.end() || !isOnline(known->second)) {
+        comeAndGone_ += 1;
+        changed_.notify_all();
+    }
     Box& box = boxes_[uid];
     box.polling = true;
-    changed_.wait_for(lock, wait, [&] { return stopping_ || !box.queue.empty(); });
+    // Who is online travels with the answer: a user coming or going ends the other waits.
+    const auto presence = comeAndGone_;
+    changed_.wait_for(lock, wait,
+                      [&] { return stopping_ || !box.queue.empty() || comeAndGone_ != presence; });
     std::vector<nlohmann::json> taken(box.queue.begin(), box.queue.end());
     box.queue.clear();
     box.polling = false;
@@ -46,8 +54,10 @@ std::vector<std::string> MessageChannel::online() const {
 
 void MessageChannel::goOffline(const std::string& uid) {
     std::lock_guard lock(mutex_);
-    boxes_.erase(uid);
-    changed_.notify_all();
+    if (boxes_.erase(uid) != 0) {
+        comeAndGone_ += 1;
+        changed_.notify_all();
+    }
 }
 
 void MessageChannel::stop() {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -20,7 +21,8 @@ public:
     static constexpr std::size_t maxQueued = 512;
     static constexpr auto onlineFor = std::chrono::seconds(15);
 
-    // The poller is online from now on; returns its queued messages, waiting up to wait for one.
+    // The poller is online from now on; returns its queued messages, waiting up to wait for one
+    // or for someone to come online or go offline.
     std::vector<nlohmann::json> poll(const std::string& uid, std::chrono::milliseconds wait);
     // Queues message for toUid; false when toUid is not online or its queue is full.
     bool post(const std::string& toUid, nlohmann::json message);
@@ -40,6 +42,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::map<std::string, Box> boxes_;
+    std::uint64_t comeAndGone_ = 0;
     bool stopping_ = false;
 };
 

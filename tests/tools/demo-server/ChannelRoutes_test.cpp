@@ -8,12 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
 #include <memory>
+#include <thread>
 
 namespace {
 
 using json = nlohmann::json;
 using demoservertest::DemoServerProcess;
+using namespace std::chrono_literals;
 
 const std::string demoUid = "7d0c9a52-5f4e-4c1e-9a77-0b1e5d2c0001";
 const std::string kimUid = "7d0c9a52-5f4e-4c1e-9a77-0b1e5d2c0002";
@@ -96,6 +101,30 @@ TEST_F(ChannelRoutes, RefusesStrangersImpostorsTheOfflineAndWhatIsNoPacket) {
     EXPECT_EQ(post(demo_, json{{"args", {"file", "w"}}}), 400);
     EXPECT_EQ(post(demo_, json{{"args", {1, 2, 3, 4, 5, 6, 7}}}), 400);
     EXPECT_TRUE(poll(kim_)["MESSAGES"].empty());
+}
+
+// A page's long poll lasts five seconds unless something comes for it: a user coming online or
+// logging out comes at once, with who is online now.
+TEST_F(ChannelRoutes, AWaitingPollEndsWhenAUserComesOrGoes) {
+    poll(demo_);
+    const auto waitFor = [&](const std::function<void()>& meanwhile) {
+        const auto started = std::chrono::steady_clock::now();
+        auto waiting = std::async(std::launch::async, [&] {
+            httplib::Client own("127.0.0.1", server_->port());
+            const auto result = own.Get("/nemrix/api/channel/poll?wait=1", {{"Cookie", demo_}});
+            return result ? json::parse(result->body, nullptr, false) : json();
+        });
+        std::this_thread::sleep_for(300ms);
+        meanwhile();
+        const json answer = waiting.get();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
+        return answer["ONLINE"];
+    };
+    EXPECT_EQ(waitFor([&] { poll(kim_); }), json({demoUid, kimUid}));
+    EXPECT_EQ(waitFor([&] {
+                  client_->Get("/nemrix/logout", {{"Cookie", kim_}});
+              }),
+              json({demoUid}));
 }
 
 TEST_F(ChannelRoutes, AFloodFillsTheTargetsQueueAndNoMore) {

@@ -79,27 +79,34 @@ const p2p = (() => {
         return box ? box.value.split(/\r?\n/).filter((line) => line.trim() !== '').join('\r\n') : '';
     }
 
+    // One row a user, made once: who is online changes the rows' text only, so that the
+    // keyboard stays on the button it is on.
+    const rows = new Map();
+
     function showUsers(online) {
         const place = document.getElementById('p2p-users');
         if (!place || !me) {
             return;
         }
-        place.textContent = '';
         for (const user of users) {
             if (user.uid === me.uid) {
                 continue;
             }
-            const row = document.createElement('p');
+            if (!rows.has(user.uid)) {
+                const row = document.createElement('p');
+                const state = document.createTextNode('');
+                const button = document.createElement('button');
+                button.textContent = 'send files to ' + user.nick;
+                button.addEventListener('click', () => {
+                    call('pcFuncOpenP2PFileSendForm2', me.nick, user.uid, user.nick, user.userid,
+                        false, filesText());
+                });
+                row.append(state, button);
+                place.appendChild(row);
+                rows.set(user.uid, state);
+            }
             const state = online.includes(user.uid) ? 'online' : 'offline';
-            row.textContent = user.nick + ' (' + user.userid + ', ' + state + ') ';
-            const button = document.createElement('button');
-            button.textContent = 'send files to ' + user.nick;
-            button.addEventListener('click', () => {
-                call('pcFuncOpenP2PFileSendForm2', me.nick, user.uid, user.nick, user.userid, false,
-                    filesText());
-            });
-            row.appendChild(button);
-            place.appendChild(row);
+            rows.get(user.uid).textContent = user.nick + ' (' + user.userid + ', ' + state + ') ';
         }
     }
 
