@@ -2,7 +2,7 @@
 # library's, Qt's and GoogleTest's headers. A handful of donor targets precompile them once per
 # build, and every library and test of the project reuses the donor whose flags match its own.
 # A precompiled header is only used when the defines it sees and the code model (-fPIC or not)
-# match those it was made with; the compiler otherwise parses the headers silently, so the
+# match those it was made with; the compiler otherwise parses the headers as text, so the
 # donors are split along those lines: Qt or not, GoogleTest or not.
 set(NEMRIX_PCH_STD
     <algorithm> <array> <atomic> <chrono> <cstdint> <cstring> <deque> <filesystem> <fstream>
@@ -111,7 +111,9 @@ function(nemrix_pch_apply)
         endif()
         nemrix_pch_donor(${donor} ${qt} ${test})
         set_property(TARGET ${target} PROPERTY PRECOMPILE_HEADERS_REUSE_FROM ${donor})
-        # A header the compiler cannot use costs time only: said, not fatal.
+        # A header the compiler cannot use is reported, not fatal. Parsed as text instead, its
+        # list needs the donor's include folders (WebEngine's among them): a target without
+        # them then fails to build, so a mismatch shows rather than costing time unseen.
         set_property(TARGET ${target} APPEND PROPERTY COMPILE_OPTIONS
             -Winvalid-pch -Wno-error=invalid-pch)
     endforeach()
