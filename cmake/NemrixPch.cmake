@@ -85,12 +85,6 @@ endfunction()
 function(nemrix_pch_apply)
     get_property(targets GLOBAL PROPERTY NEMRIX_PCH_TARGETS)
     foreach(target IN LISTS targets)
-        # GCC 12's flow warnings on inlined std::string code come and go with the order the
-        # headers were read in, so a precompiled header brings false alarms (as the
-        # sanitizers' builds do): warnings there, errors in a build without it.
-        target_compile_options(${target} PRIVATE -Wno-error=array-bounds
-            -Wno-error=stringop-overflow -Wno-error=stringop-overread -Wno-error=restrict
-            -Wno-error=maybe-uninitialized)
         get_target_property(pic ${target} POSITION_INDEPENDENT_CODE)
         nemrix_pch_uses_qt(${target} qt)
         if(pic AND NOT qt)
@@ -110,6 +104,9 @@ function(nemrix_pch_apply)
             string(APPEND donor _test)
         endif()
         nemrix_pch_donor(${donor} ${qt} ${test})
+        # GCC 12's flow warnings on inlined std::string code come and go with the order the
+        # headers were read in: warnings with a precompiled header, errors without.
+        target_compile_options(${target} PRIVATE ${NEMRIX_FLOW_WARNINGS_NOT_ERRORS})
         set_property(TARGET ${target} PROPERTY PRECOMPILE_HEADERS_REUSE_FROM ${donor})
         # A header the compiler cannot use is reported, not fatal. Parsed as text instead, its
         # list needs the donor's include folders (WebEngine's among them): a target without
