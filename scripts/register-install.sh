@@ -2,12 +2,12 @@
 # Writes the values an installation leaves in the hives: the installation language, folder and
 # main program in the user's hive, and the client's App Paths entry in the machine hive (only
 # where the machine hive is writable).
-# Usage: register-install.sh <build folder>
+# Usage: register-install.sh <build folder> <installation folder>
 set -euo pipefail
 build_dir=$(cd "$1" && pwd)
+install_folder="$(cd "$2" && pwd)/"
 reg="$build_dir/tools/reg/nemrix-reg"
-client="$build_dir/source/client/nemrix"
-install_folder="$build_dir/source/client/"
+client="${install_folder}nemrix"
 
 "$reg" add 'HKCU\Software\Zephlor' /v InstallLang /t REG_SZ /d "${NEMRIX_INSTALL_LANG:-1042}" /f >/dev/null
 "$reg" add 'HKCU\Software\Zephlor\Update' /v InstallFolder /t REG_SZ /d "$install_folder" /f >/dev/null

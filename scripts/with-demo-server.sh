@@ -2,12 +2,19 @@
 # Runs a command against the demo server: starts the server on loopback when nothing answers on
 # its port, exports NEMRIX_SERVER_HOST for the command, and stops the server when the command
 # ends. The command's exit code is the script's.
-# Usage: with-demo-server.sh <build folder> <command> [arguments...]
+# Usage: with-demo-server.sh <build folder> [--until-ended <folder>] <command> [arguments...]
+# With --until-ended, the server stays up after the command until no program from that folder
+# runs any more: a client that ends into its launcher's update comes back to its server.
 # NEMRIX_DEMO_SERVER_PORT moves the port (default 7880, the client's own).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$(cd "$1" && pwd)
 shift
+watched_folder=
+if [ "${1:-}" = --until-ended ]; then
+    watched_folder=$(cd "$2" && pwd)
+    shift 2
+fi
 port=${NEMRIX_DEMO_SERVER_PORT:-7880}
 server_pid=
 server_folder=
@@ -77,6 +84,32 @@ if [ "$port" = 7880 ]; then
 else
     export NEMRIX_SERVER_HOST=127.0.0.1:$port
 fi
+# True while a process of this user (or any, for root) runs a program from the watched folder.
+# find fails on the processes it may not look into; what it found is the answer.
+folder_program_runs() {
+    [ -n "$(find /proc -mindepth 2 -maxdepth 2 -name exe -lname "$watched_folder/*" -print \
+        -quit 2>/dev/null || true)" ]
+}
+
+# A client that ends starts its launcher, which may start the client again: the folder counts as
+# ended once none of its programs has run for a few seconds in a row.
+wait_until_folder_ended() {
+    local quiet=0 told=
+    while [ "$quiet" -lt 3 ]; do
+        if folder_program_runs; then
+            quiet=0
+            if [ -z "$told" ]; then
+                echo "Waiting for the programs of $watched_folder to end (Ctrl-C stops the server)."
+                told=1
+            fi
+        else
+            quiet=$((quiet + 1))
+        fi
+        sleep 1
+    done
+}
+
 status=0
 "$@" || status=$?
+[ -z "$watched_folder" ] || wait_until_folder_ended
 exit "$status"

@@ -1,6 +1,7 @@
 #include "uMainUpdate.h"
 
 #include "Process.h"
+#include "UserAccount.h"
 #include "uCheckUpdateFrm.h"
 #include "uCommon_files.h"
 #include "uCommon_folders.h"
@@ -160,11 +161,30 @@ void TMainUpdate::NoUpdate() {
     }
 }
 
+bool TMainUpdate::RefusedAsRoot(const QString& step) {
+    if (platform::user::effectiveUid() != 0) {
+        return false;
+    }
+    Log(step + QStringLiteral(": Skipped : running as root"));
+    if (!FRootNoticeShown && Main) {
+        FRootNoticeShown = true;
+        Main->ThreadMessageBox(
+            Caption(),
+            QStringLiteral("관리자(root) 권한으로 실행 중에는 업데이트를 설치하지 "
+                           "않습니다.\r\n일반 사용자로 실행하면 업데이트가 설치됩니다."));
+    }
+    return true;
+}
+
 void TMainUpdate::StartUpdate(const TStartUpdateRequest& request) {
     Log(QStringLiteral("StartUpdate: ") + BoolText(request.Full) + QStringLiteral(" : ") +
         BoolText(request.WebChanged) + QStringLiteral(" : ") + BoolText(request.DropResources) +
         QStringLiteral(" : ") + BoolText(request.RefreshLauncher));
     if (FStarting) {
+        return;
+    }
+    if (RefusedAsRoot(QStringLiteral("StartUpdate"))) {
+        NoUpdate();
         return;
     }
     FStarting = true;
@@ -250,7 +270,7 @@ void TMainUpdate::RefreshLauncher(const QString& caller, std::function<void(bool
         return;
     }
     Log(prefix + QStringLiteral(" : IsUpdate : ") + manifest.NeedUpdate.at(index));
-    if (manifest.NeedUpdate.at(index) != QLatin1String("Y")) {
+    if (manifest.NeedUpdate.at(index) != QLatin1String("Y") || RefusedAsRoot(prefix)) {
         done(false);
         return;
     }

@@ -58,10 +58,14 @@ private:
     bool CopyRefreshedFiles(const QString& caller, const QString& unpackFolder,
                             const QStringList& names);
     void SetUpdateBar(int kind, bool show);
+    // Run as root, an update would leave root's files in the installation and could not start
+    // the client again: none is installed, and the user is told once a run.
+    bool RefusedAsRoot(const QString& step);
 
     TUpdateDecision FDecision;
     TServiceJsonInfo* FInfo = nullptr;
     QPointer<TFrmFileDownload> FDownload;
     THttpCli* FManifestCli = nullptr;
     bool FStarting = false;
+    bool FRootNoticeShown = false;
 };

@@ -72,62 +72,21 @@ protected:
         return !VisibleWindowsOf(client).isEmpty();
     }
 
-    // True once the window manager has the client's window active and the X server gives it the
-    // keyboard: asked again while either is missing (the window may still be coming up, or the
-    // window manager may have passed the focus on).
     bool Activate(const ClientProcess& client) {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            for (const QString& window : VisibleWindowsOf(client)) {
-                XDo({"windowactivate", window});
-                XDo({"windowfocus", window});
-                if (HoldsKeyboard(window.toULong(), 2s)) {
-                    return true;
-                }
-            }
-            QThread::msleep(100);
-        }
-        return false;
+        return e2e::ActivateWindowOf(display_->display(), client.pid(), 30s);
     }
 
     QStringList VisibleWindowsOf(const ClientProcess& client) {
-        std::string found;
-        XDo({"search", "--onlyvisible", "--pid", QString::number(client.pid())}, &found);
-        return QString::fromStdString(found).split('\n', Qt::SkipEmptyParts);
-    }
-
-    bool HoldsKeyboard(unsigned long window, std::chrono::seconds limit) const {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        do {
-            const testsupport::XWindowState state =
-                testsupport::ReadWindowState(display_->display());
-            if (state.active == window && state.focus == window) {
-                return true;
-            }
-            QThread::msleep(50);
-        } while (std::chrono::steady_clock::now() < deadline);
-        return false;
+        return e2e::VisibleWindowsOf(display_->display(), client.pid());
     }
 
     bool XDo(const QStringList& arguments, std::string* output = nullptr) {
         return e2e::XDo(display_->display(), arguments, output);
     }
 
-    // From the id edit: every field replaced by the given text, then Enter.
     void TypeLogIn(const QString& company, const QString& id, const QString& password,
                    bool tickAutoLogIn = false) {
-        const auto field = [this](const QString& key, const QString& text) {
-            ASSERT_TRUE(XDo({"key", "--delay", "50", key, "ctrl+a", "BackSpace"}));
-            ASSERT_TRUE(XDo({"type", "--delay", "30", text}));
-        };
-        field("shift+Tab", company);
-        field("Tab", id);
-        field("Tab", password);
-        if (tickAutoLogIn) {
-            // The box follows the password edit; back to the password for Enter.
-            ASSERT_TRUE(XDo({"key", "--delay", "50", "Tab", "space", "shift+Tab"}));
-        }
-        ASSERT_TRUE(XDo({"key", "Return"}));
+        ASSERT_TRUE(e2e::TypeLogIn(display_->display(), company, id, password, tickAutoLogIn));
     }
 
     QString Boxes() const {

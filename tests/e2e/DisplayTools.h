@@ -7,7 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <string>
+
+#include <sys/types.h>
 
 namespace e2e {
 
@@ -18,5 +21,16 @@ platform::process::StartOptions OnDisplay(const std::string& display, const QStr
 bool XDo(const std::string& display, const QStringList& arguments, std::string* output = nullptr);
 // The whole display as build/screenshots/<folder>/<name>.png.
 void SaveDisplayPicture(const std::string& display, const QString& folder, const QString& name);
+
+// The mapped windows of a process.
+QStringList VisibleWindowsOf(const std::string& display, pid_t pid);
+// True once the window manager has one of the process's windows active and the X server gives it
+// the keyboard: asked again while either is missing (the window may still be coming up, or the
+// window manager may have passed the focus on).
+bool ActivateWindowOf(const std::string& display, pid_t pid, std::chrono::seconds limit);
+// Typed into the log-in view from its id edit: every field replaced by the given text, the
+// automatic log-in box ticked where asked, then Enter. False when xdotool failed.
+bool TypeLogIn(const std::string& display, const QString& company, const QString& id,
+               const QString& password, bool tickAutoLogIn = false);
 
 }  // namespace e2e

@@ -5,6 +5,7 @@
 #include "ClientSandbox.h"
 #include "DemoServerProcess.h"
 #include "Process.h"
+#include "UserAccount.h"
 #include "XvfbSession.h"
 #include "ZipFixture.h"
 
@@ -61,7 +62,9 @@ protected:
         sandbox_.environment().insert("QT_QPA_PLATFORM", "xcb");
         sandbox_.environment().insert("NEMRIX_MESSAGE_BOX_LOG", sandbox_.path("boxes.txt"));
         sandbox_.environment().insert("NEMRIX_SERVICE_BACKEND", "record");
-        sandbox_.leaveRoot();
+        if (!AsTheTestsUser()) {
+            sandbox_.leaveRoot();
+        }
         sandbox_.useInstalledCopy();
         QFile::remove(sandbox_.path("install/launcher"));
         ASSERT_TRUE(QFile::copy(NEMRIX_LAUNCHER, sandbox_.path("install/launcher")));
@@ -80,6 +83,9 @@ protected:
             }
         }
     }
+
+    // An update is installed by a user: the client runs as nobody when the test is root.
+    virtual bool AsTheTestsUser() const { return false; }
 
     void Announce(int installVer, int currentCount, int mustCount) {
         const QString file = sandbox_.path("server/service.json");
@@ -240,6 +246,31 @@ TEST_F(ClientUpdate, AnUpdateFolderOlderThanTheAppliedUpdateRefreshesNothing) {
     ASSERT_TRUE(sandbox_.waitForLog("Update : Not Trusted : the manifest's serial 1 is older", 90s))
         << Context();
     EXPECT_FALSE(QFile::exists(sandbox_.path("install/refreshed.txt")));
+}
+
+class ClientUpdateAsRoot : public ClientUpdate {
+protected:
+    bool AsTheTestsUser() const override { return true; }
+};
+
+TEST_F(ClientUpdateAsRoot, AnAnnouncedUpdateIsNotInstalledAndTheLogInGoesOn) {
+    if (platform::user::effectiveUid() != 0) {
+        GTEST_SKIP() << "the client runs as root only when the test does";
+    }
+    PrepareUpdateFolder();
+    Announce(1, 2, 2);
+    StartServer();
+    TrustServerKey();
+    const QByteArray installed = ReadFile(sandbox_.path("install/launcher"));
+    ClientProcess& client = sandbox_.start();
+    ASSERT_TRUE(sandbox_.waitForLog("StartUpdate: Skipped : running as root", 90s)) << Context();
+    ASSERT_TRUE(sandbox_.waitForLog("LoadEnd MAIN lsLogin : 200", 60s)) << Context();
+    EXPECT_TRUE(Boxes().contains("관리자(root) 권한으로 실행 중에는 업데이트를 설치하지 않습니다."))
+        << Context();
+    EXPECT_TRUE(sandbox_.eventLog().filter("StartUpdate: Ready Terminate").isEmpty()) << Context();
+    EXPECT_EQ(ReadFile(sandbox_.path("install/launcher")), installed);
+    EXPECT_FALSE(QFile::exists(sandbox_.path("install/refreshed.txt")));
+    EXPECT_TRUE(sandbox_.stop(client));
 }
 
 }  // namespace

@@ -42,6 +42,18 @@ grep -q "BEGIN PUBLIC KEY" "$TMPDIR/run.out" || fail "not the demo server's key:
     fail "an update key that was there was replaced or removed"
 rm -f "$TMPDIR/run.out"
 
+# With --until-ended, the server stays up after the command while a program of that folder runs
+# (a launcher the client started, the client it starts again), and stops after it.
+folder=$(mktemp -d)
+cp "$(command -v sleep)" "$folder/program"
+"$folder/program" 3 &
+program=$!
+"$script" "$build" --until-ended "$folder" true >"$TMPDIR/run.out" 2>&1
+! kill -0 "$program" 2>/dev/null || fail "the command returned while a program of the folder ran"
+grep -q "Waiting for the programs" "$TMPDIR/run.out" || fail "no word of the wait: $(cat "$TMPDIR/run.out")"
+! answers "$port" || fail "the server still listens after the folder's programs ended"
+rm -rf "$folder" "$TMPDIR/run.out"
+
 "$build/tools/demo-server/nemrix-demo-server" --port "$port" >"$TMPDIR/own.out" 2>&1 &
 own=$!
 for _ in $(seq 100); do answers "$port" && break; sleep 0.1; done

@@ -1,0 +1,250 @@
+// The README's run command as a new user meets it: a fresh home, a private X display with a
+// window manager, `scripts/run.sh` and nothing a user would not set. The log-in window comes up,
+// the demo log-in typed into it reaches the main page, and the build tree gains nothing.
+
+#include "DisplayTools.h"
+#include "LoopbackPort.h"
+#include "Process.h"
+#include "UserAccount.h"
+#include "XvfbSession.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <set>
+#include <stdexcept>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr uid_t UnprivilegedUser = 65534;  // nobody
+const fs::path SourceFolder = NEMRIX_SOURCE_DIR;
+const fs::path BuildFolder = NEMRIX_BUILD_DIR;
+
+bool Eventually(const std::function<bool()>& check, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!check()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QThread::msleep(200);
+    }
+    return true;
+}
+
+// Every file the build made where the run command's programs live and run from.
+std::set<QString> BuildTreeFiles() {
+    std::set<QString> files;
+    for (const char* folder : {"source", "tools"}) {
+        QDirIterator it(QString::fromStdString((BuildFolder / folder).string()),
+                        QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            files.insert(it.next());
+        }
+    }
+    return files;
+}
+
+void HandTo(const fs::path& folder, const platform::process::RunAsUser& user) {
+    const auto give = [&](const fs::path& path) {
+        if (::lchown(path.c_str(), user.uid, user.gid) != 0) {
+            throw std::runtime_error("cannot hand " + path.string() + " to uid " +
+                                     std::to_string(user.uid) + ": " + std::strerror(errno));
+        }
+    };
+    give(folder);
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        give(entry.path());
+    }
+}
+
+bool Answers(int port) {
+    return platform::process::run(
+               platform::process::StartOptions(
+                   "/bin/bash", {"-c", "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(port)}),
+               10s)
+               .value_or(platform::process::RunResult{1, {}})
+               .exitCode == 0;
+}
+
+class RunCommand : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        display_ = testsupport::XvfbSession::Start({}, &error);
+        ASSERT_TRUE(display_) << error;
+        ASSERT_TRUE(home_.isValid() && runtime_.isValid());
+        port_ = testsupport::freeLoopbackPort();
+    }
+
+    void TearDown() override {
+        // Whatever a failed case left running.
+        for (const char* program : {"nemrix", "launcher"}) {
+            for (const pid_t pid : platform::process::findByExecutable(installed(program), uid_)) {
+                platform::process::stop(pid, 5000ms, uid_);
+            }
+        }
+        if (runCommand_) {
+            runCommand_->terminate();
+            runCommand_->wait(20s);
+        }
+    }
+
+    // The account the run command runs as: the test's own, or nobody when the test is root.
+    void RunAsUnprivileged() {
+        if (platform::user::effectiveUid() != 0) {
+            return;
+        }
+        const auto account = platform::user::accountOf(UnprivilegedUser);
+        ASSERT_TRUE(account) << "no account for uid " << UnprivilegedUser;
+        runAs_ = platform::process::RunAsUser{account->uid, account->gid, account->groups};
+        uid_ = account->uid;
+    }
+
+    fs::path homeFolder() const { return home_.path().toStdString(); }
+    fs::path installed(const char* program) const {
+        return homeFolder() / ".local/share/nemrix/installation" / program;
+    }
+
+    // What a user's login session gives a program, and the port the run command is to use.
+    void StartRunCommand() {
+        QProcessEnvironment environment;
+        for (const char* name : {"PATH", "LANG", "TERM"}) {
+            if (qEnvironmentVariableIsSet(name)) {
+                environment.insert(name, qEnvironmentVariable(name));
+            }
+        }
+        environment.insert("HOME", home_.path());
+        environment.insert("XDG_RUNTIME_DIR", runtime_.path());
+        environment.insert("DISPLAY", QString::fromStdString(display_->display()));
+        environment.insert("NEMRIX_DEMO_SERVER_PORT", QString::number(port_));
+        if (BuildFolder != SourceFolder / "build") {
+            environment.insert("NEMRIX_BUILD_DIR", QString::fromStdString(BuildFolder.string()));
+        }
+        if (!runAs_) {
+            // Root registers the installation in the machine hive: one of this test's own.
+            environment.insert("NEMRIX_HKLM_PATH", home_.filePath("machine-hive/HKLM.db"));
+        }
+        QFile::setPermissions(runtime_.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (runAs_) {
+            HandTo(homeFolder(), *runAs_);
+            HandTo(runtime_.path().toStdString(), *runAs_);
+        }
+        platform::process::StartOptions options("/bin/bash",
+                                                {(SourceFolder / "scripts/run.sh").string()});
+        for (const QString& entry : environment.toStringList()) {
+            options.environment = options.environment.value_or(std::vector<std::string>{});
+            options.environment->push_back(entry.toStdString());
+        }
+        options.runAs = runAs_;
+        options.workDir = homeFolder();
+        options.stdoutFile = home_.filePath("run.out").toStdString();
+        options.stderrFile = home_.filePath("run.out").toStdString();
+        std::string error;
+        auto started = platform::process::startChild(options, &error);
+        ASSERT_TRUE(started) << error;
+        runCommand_.emplace(std::move(*started));
+    }
+
+    std::string runOutput() const {
+        QFile file(home_.filePath("run.out"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().right(4000).toStdString() : "";
+    }
+
+    std::optional<pid_t> client() const {
+        const auto clients = platform::process::findByExecutable(installed("nemrix"), uid_);
+        return clients.empty() ? std::nullopt : std::optional<pid_t>(clients.front());
+    }
+
+    QString eventLog() const {
+        QDirIterator it(home_.path(), {"EVENT*.log"}, QDir::Files, QDirIterator::Subdirectories);
+        QString text;
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly)) {
+                text += QString::fromUtf8(file.readAll());
+            }
+        }
+        return text;
+    }
+
+    // The whole first minute: the log-in window, the demo log-in, the main page, and the end.
+    void LogInThroughTheRunCommand(const QString& screenshots) {
+        const std::set<QString> built = BuildTreeFiles();
+        StartRunCommand();
+        // The build is done already; the command only checks it before the installation starts.
+        ASSERT_TRUE(Eventually([&] { return client() || !runCommand_->running(); }, 240s) &&
+                    client())
+            << "the client never started\n"
+            << runOutput();
+        const pid_t pid = *client();
+        ASSERT_TRUE(Eventually(
+            [&] { return !e2e::VisibleWindowsOf(display_->display(), pid).isEmpty(); }, 30s))
+            << "no log-in window within 30 s\n"
+            << runOutput() << eventLog().toStdString();
+        ASSERT_TRUE(
+            Eventually([&] { return eventLog().contains("LoadEnd MAIN lsLogin : 200"); }, 30s))
+            << eventLog().toStdString();
+        ASSERT_TRUE(e2e::ActivateWindowOf(display_->display(), pid, 30s));
+        QThread::msleep(1000);  // the page painted into the window
+        e2e::SaveDisplayPicture(display_->display(), "run_command", screenshots + "-login");
+        ASSERT_TRUE(e2e::TypeLogIn(display_->display(), "DEMO", "demo", "demo1234"));
+        ASSERT_TRUE(
+            Eventually([&] { return eventLog().contains("LoadEnd MAIN Waiting Main : 200"); }, 60s))
+            << eventLog().toStdString();
+        QThread::msleep(1500);  // the page's own start after the log-on
+        e2e::SaveDisplayPicture(display_->display(), "run_command", screenshots + "-main");
+
+        // The user ends the client: the command ends with it and takes its server along.
+        platform::process::stop(pid, 10000ms, uid_);
+        ASSERT_TRUE(runCommand_->wait(60s)) << "the run command did not end\n" << runOutput();
+        EXPECT_FALSE(Answers(port_)) << "the demo server outlived the run command";
+
+        std::vector<QString> added;
+        for (const QString& file : BuildTreeFiles()) {
+            if (!built.count(file)) {
+                added.push_back(file);
+            }
+        }
+        EXPECT_TRUE(added.empty()) << "the run put " << added.front().toStdString() << " (and "
+                                   << added.size() - 1 << " more) into the build tree";
+    }
+
+    std::unique_ptr<testsupport::XvfbSession> display_;
+    QTemporaryDir home_, runtime_;
+    std::optional<platform::process::RunAsUser> runAs_;
+    uid_t uid_ = platform::user::effectiveUid();
+    int port_ = 0;
+    std::optional<platform::process::Child> runCommand_;
+};
+
+TEST_F(RunCommand, AsTheUserItRunsAs) {
+    LogInThroughTheRunCommand(platform::user::effectiveUid() == 0 ? "root" : "user");
+}
+
+TEST_F(RunCommand, AsAnUnprivilegedUser) {
+    if (platform::user::effectiveUid() != 0) {
+        GTEST_SKIP() << "the case above ran as an unprivileged user already";
+    }
+    RunAsUnprivileged();
+    LogInThroughTheRunCommand("unprivileged");
+}
+
+}  // namespace
