@@ -5,6 +5,7 @@
 #include "uProductInfo.h"
 #include "untEPKIWCtl.h"
 
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 
 #include <exception>
@@ -70,8 +71,7 @@ TEpkiLogin::TEpkiLogin(QWebEnginePage* browser, TEpkiLoginPorts ports)
     : FBrowser(browser), FPorts(std::move(ports)) {
     FPoll.setInterval(PollMs);
     connect(&FPoll, &QTimer::timeout, this, &TEpkiLogin::Poll);
-    connect(FBrowser, &QWebEnginePage::loadFinished, this,
-            &TEpkiLogin::OnWebBrowserPKIAuthDocumentComplete);
+    connect(FBrowser, &QWebEnginePage::loadingChanged, this, &TEpkiLogin::OnLoadingChanged);
 }
 
 void TEpkiLogin::DoLoginEPKI(const QString& kind, const QString& data) {
@@ -85,6 +85,11 @@ void TEpkiLogin::DoLoginEPKI(const QString& kind, const QString& data) {
     FPasses = 0;
     try {
         EpkiHost = FPorts.PortalHost();
+        if (EpkiHost.trimmed().isEmpty()) {
+            // An address without a host sends the id, its key and IV to whatever "cz" names.
+            Error(QStringLiteral("no certificate portal host is configured"));
+            return;
+        }
         EpkiResult = -11;
         MyInfo.EpkiInfo.reset();
         MyInfo.EpkiInfo = EPKI_GET_INFO(FPorts.UserId());
@@ -94,12 +99,29 @@ void TEpkiLogin::DoLoginEPKI(const QString& kind, const QString& data) {
             Fail(Lang(1295, "사용자 정보를 얻지 못하였습니다."));
             return;
         }
+        if (!EpkiLibraryLoaded) {
+            Fail(Lang(1296, "인증 정보를 얻지 못하였습니다."));
+            return;
+        }
+        FPageLoaded = false;
         EPKI_GET_CERT(*FBrowser, *MyInfo.EpkiInfo);
         FPoll.start();
     } catch (const std::exception& error) {
-        Log(QStringLiteral("DoLoginEPKI Error: ") + QString::fromUtf8(error.what()));
-        FPorts.ShowBox(Lang(1301, "[인증서] 로그인 과정에서 에러가 발생했습니다."));
-        Finish(false);
+        Error(QString::fromUtf8(error.what()));
+    }
+}
+
+void TEpkiLogin::Error(const QString& message) {
+    Log(QStringLiteral("DoLoginEPKI Error: ") + message);
+    FPorts.ShowBox(Lang(1301, "[인증서] 로그인 과정에서 에러가 발생했습니다."));
+    Finish(false);
+}
+
+void TEpkiLogin::OnLoadingChanged(const QWebEngineLoadingInfo& loading) {
+    // The blank page of the request before ends late; it is no answer of the portal.
+    if (loading.status() != QWebEngineLoadingInfo::LoadStartedStatus &&
+        loading.url() != QUrl(QStringLiteral("about:blank"))) {
+        OnWebBrowserPKIAuthDocumentComplete();
     }
 }
 
@@ -107,8 +129,8 @@ void TEpkiLogin::OnWebBrowserPKIAuthDocumentComplete() {
     if (!FRunning || FPorts.LoggedOut()) {
         return;
     }
-    // The wait's limit counts from the page's end, as the loads come first.
-    FPasses = 0;
+    // The portal's page may take as long as it takes; the wait's limit runs from its end.
+    FPageLoaded = true;
     FBrowser->toPlainText([this](const QString& text) {
         if (!FRunning) {
             return;
@@ -132,7 +154,7 @@ void TEpkiLogin::Poll() {
     }
     switch (EpkiResult) {
         case -11:
-            if (++FPasses >= PassLimit) {
+            if (FPageLoaded && ++FPasses >= PassLimit) {
                 FBrowser->triggerAction(QWebEnginePage::Stop);
                 Fail(CallFailedText());
             }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QWebEngineLoadingInfo;
 class QWebEnginePage;
 
 // The first of the portal's result markers found in its page's text, in the portal's order,
@@ -39,10 +40,13 @@ public:
     bool Running() const { return FRunning; }
 
 private:
+    void OnLoadingChanged(const QWebEngineLoadingInfo& loading);
     void OnWebBrowserPKIAuthDocumentComplete();
     void Poll();
     void Finish(bool ok);
     void Fail(const QString& box);
+    // An error of the request: logged, told with its box, and the request fails.
+    void Error(const QString& message);
 
     QWebEnginePage* FBrowser;
     TEpkiLoginPorts FPorts;
@@ -50,5 +54,6 @@ private:
     QString FKind;
     QString FData;
     bool FRunning = false;
+    bool FPageLoaded = false;  // the portal's page has ended its load
     int FPasses = 0;
 };

@@ -53,9 +53,10 @@ QString ProgramPath(const QString& folder, const QString& program) {
     return QDir(folder).filePath(program);
 }
 
+// A process of the program, whoever runs it: the server may run as a system service.
 std::optional<qint64> RunningProcess(const QString& program) {
     const std::vector<pid_t> running =
-        platform::process::findByExecutable(QFile::encodeName(program).toStdString());
+        platform::process::findByExecutableOfAnyUser(QFile::encodeName(program).toStdString());
     if (running.empty()) {
         return std::nullopt;
     }
@@ -263,7 +264,9 @@ bool RovintaStopServer(const QString& caller, const QString& serverFolder, bool 
     const bool wasRunning = Rovinta.ServerRunning;
     Rovinta.ServerRunning = false;
     Rovinta.RemoteControl = false;
-    if (!forced || !wasRunning) {
+    // The flag alone does not decide: any program of the display can post the plug-in's "ended"
+    // event, which clears it while the server still runs.
+    if (!forced) {
         return false;
     }
     bool result = true;
@@ -288,7 +291,7 @@ bool RovintaStopServer(const QString& caller, const QString& serverFolder, bool 
         Log(QStringLiteral("RovintaStopServer Error : ") + QString::fromUtf8(error.what()));
         result = false;
     }
-    if (!Rovinta.ServerId.isEmpty()) {
+    if (wasRunning && !Rovinta.ServerId.isEmpty()) {
         CallPage(QStringLiteral("onRovintaServerEvent"), Rovinta.ServerId, Rovinta.ServerTag,
                  reRemoteControlEnded);
     }

@@ -20,6 +20,7 @@
 
 QString EpkiHost;
 int EpkiResult = -1;
+bool EpkiLibraryLoaded = false;
 
 namespace {
 
@@ -53,13 +54,15 @@ QString LibraryPath() {
 // The library of one request; made by EPKI_MODULE_ASSIGNED.
 struct TEpki {
     TEpki() {
+        EpkiLibraryLoaded = false;
         try {
             const std::string path = QFile::encodeName(LibraryPath()).toStdString();
             std::string why;
             if (platform::files::isTrustedExecutable(path, &why)) {
                 Library = platform::SharedLibrary::open(path, &why);
             }
-            if (!Library) {
+            EpkiLibraryLoaded = Library != nullptr;
+            if (!EpkiLibraryLoaded) {
                 Log(QStringLiteral("EPKIWCtl TEpki.Create - Error: ") +
                     QString::fromStdString(why));
             }
@@ -235,6 +238,10 @@ int EPKI_GET_CERT(QWebEnginePage& browser, const TEpkiInfo& info) {
 void EPKI_LINK_URL(const QString& target, const std::shared_ptr<TEpkiInfo>& info,
                    const QString& host, QWebEngineProfile* profile) {
     if (!info) {
+        return;
+    }
+    if (host.trimmed().isEmpty()) {
+        Log(QStringLiteral("EPKIWCtl EPKI_LINK_URL - Error: no portal host is configured"));
         return;
     }
     PopExplorer(EpkiLinkUrl(host, *info), EpkiLinkBody(target), 1280, true, 1024, profile);

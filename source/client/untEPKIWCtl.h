@@ -26,6 +26,8 @@ struct TEpkiInfo {
 extern QString EpkiHost;
 // The result code of the running certificate request (-1 between requests).
 extern int EpkiResult;
+// Whether the last load of the library succeeded; it keeps its value after the library is freed.
+extern bool EpkiLibraryLoaded;
 
 // The portal's encoding of 8-bit text: letters, digits and *@._-$!'() stay, a space becomes
 // "+", every other byte "%" and two lower-case hexadecimal digits.
@@ -49,7 +51,7 @@ std::shared_ptr<TEpkiInfo> EPKI_GET_INFO(const QString& userId);
 int EPKI_GET_CERT(QWebEnginePage& browser, const TEpkiInfo& info);
 
 // Opens a portal page for the signed-on user in a browser window of the client; nothing
-// without a record.
+// without a record or without a host.
 void EPKI_LINK_URL(const QString& target, const std::shared_ptr<TEpkiInfo>& info,
                    const QString& host, QWebEngineProfile* profile);
 

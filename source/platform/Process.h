@@ -1,5 +1,5 @@
 #pragma once
-// Processes of the current user: list by program file, polite stop; the one starter of programs.
+// Processes: list by program file, polite stop of the current user's; the one starter of programs.
 
 #include <chrono>
 #include <filesystem>
@@ -22,6 +22,11 @@ pid_t ownThreadId();
 std::vector<pid_t> findByExecutable(const std::filesystem::path& exe);
 // The same for the processes of owner (those of another user are found only by root).
 std::vector<pid_t> findByExecutable(const std::filesystem::path& exe, uid_t owner);
+// The processes of every user running exe (a system service among them). Where the program link
+// of another user's process may not be read (only root may), the process counts when it was
+// started by exe's full path and the kernel names it after exe's file; any user could start a
+// program so named, so use this for what a process reports, never to trust it.
+std::vector<pid_t> findByExecutableOfAnyUser(const std::filesystem::path& exe);
 
 enum class StopResult { NotRunning, Stopped, Killed, Failed };
 // SIGTERM (the polite "close your windows"), wait up to `wait`, then SIGKILL; refuses

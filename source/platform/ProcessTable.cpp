@@ -99,6 +99,26 @@ fs::path comparablePath(const fs::path& exe) {
     return failure ? exe.lexically_normal() : resolved;
 }
 
+// The first line of a small /proc file, up to the first zero byte or line end.
+std::string firstField(const fs::path& file, char end) {
+    std::ifstream in(file, std::ios::binary);
+    std::string field;
+    std::getline(in, field, end);
+    return field;
+}
+
+// For a process whose program link we may not read: started by the full path wanted (its first
+// argument) and named by the kernel after that file (the name is cut to 15 bytes).
+bool startedAs(pid_t pid, const fs::path& wanted) {
+    constexpr std::size_t CommLength = 15;
+    if (firstField(procEntry(pid, "comm"), '\n') !=
+        wanted.filename().string().substr(0, CommLength)) {
+        return false;
+    }
+    const fs::path first(firstField(procEntry(pid, "cmdline"), '\0'));
+    return first.is_absolute() && comparablePath(first) == wanted;
+}
+
 // Waits until the process behind pidfd has ended, then reaps it when it is our own child.
 bool waitForExit(int pidfd, pid_t pid, std::chrono::milliseconds wait) {
     pollfd watch{pidfd, POLLIN, 0};
@@ -134,6 +154,24 @@ std::vector<pid_t> findByExecutable(const fs::path& exe, uid_t owner) {
         // The link first: it rules out nearly every process without reading its status.
         const auto pid = pidOfEntry(entry);
         if (pid && readExeLink(entry.path() / "exe") == wanted && belongsTo(*pid, owner)) {
+            found.push_back(*pid);
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::vector<pid_t> findByExecutableOfAnyUser(const fs::path& exe) {
+    const fs::path wanted = comparablePath(exe);
+    std::vector<pid_t> found;
+    std::error_code failure;
+    for (const auto& entry : fs::directory_iterator("/proc", failure)) {
+        const auto pid = pidOfEntry(entry);
+        if (!pid) {
+            continue;
+        }
+        const auto program = readExeLink(entry.path() / "exe");
+        if (program ? *program == wanted : startedAs(*pid, wanted)) {
             found.push_back(*pid);
         }
     }

@@ -100,8 +100,18 @@ std::optional<std::uint32_t> commandOf(const void* xcbEvent, std::uint64_t windo
     if (!event || (event->response_type & ~0x80) != XCB_CLIENT_MESSAGE) {
         return std::nullopt;
     }
+    // Only client messages ask for the command type: the first asking connects to the display.
+    return commandOf(xcbEvent, window, CommandAtom());
+}
+
+std::optional<std::uint32_t> commandOf(const void* xcbEvent, std::uint64_t window,
+                                       std::uint32_t commandType) {
+    const auto* event = static_cast<const xcb_generic_event_t*>(xcbEvent);
+    if (!event || (event->response_type & ~0x80) != XCB_CLIENT_MESSAGE) {
+        return std::nullopt;
+    }
     const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event);
-    if (message->format != 32 || message->window != window || message->type != CommandAtom() ||
+    if (message->format != 32 || message->window != window || message->type != commandType ||
         message->type == XCB_ATOM_NONE) {
         return std::nullopt;
     }

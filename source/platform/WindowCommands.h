@@ -20,5 +20,8 @@ bool postCommand(std::uint64_t window, std::uint32_t command);
 // The command an event of the display's event stream carries (an xcb_generic_event_t as the
 // toolkit hands it over) when it is a command client message to window.
 std::optional<std::uint32_t> commandOf(const void* xcbEvent, std::uint64_t window);
+// The same, given the display's atom of the command type.
+std::optional<std::uint32_t> commandOf(const void* xcbEvent, std::uint64_t window,
+                                       std::uint32_t commandType);
 
 }  // namespace platform::display

@@ -1,14 +1,16 @@
 #pragma once
 // A web server on 127.0.0.1 (a free port) for browser tests: fixed pages by path, each with its
-// status code. Serves on its own thread until destroyed.
+// status code and how long it takes. Serves on its own threads until destroyed.
 
 #include <httplib.h>
 
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -16,15 +18,21 @@ class TestWebServer {
 public:
     TestWebServer() {
         server_.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-            const std::lock_guard lock(mutex_);
-            const auto page = pages_.find(request.path);
-            if (page == pages_.end()) {
+            std::optional<Page> page;
+            {
+                const std::lock_guard lock(mutex_);
+                if (const auto found = pages_.find(request.path); found != pages_.end()) {
+                    page = found->second;
+                }
+            }
+            if (!page) {
                 response.status = 404;
                 response.set_content("<html><body>not here</body></html>", "text/html");
                 return;
             }
-            response.status = page->second.status;
-            response.set_content(page->second.body, "text/html; charset=utf-8");
+            std::this_thread::sleep_for(page->delay);
+            response.status = page->status;
+            response.set_content(page->body, "text/html; charset=utf-8");
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -39,9 +47,11 @@ public:
     TestWebServer(const TestWebServer&) = delete;
     TestWebServer& operator=(const TestWebServer&) = delete;
 
-    void page(const std::string& path, const std::string& body, int status = 200) {
+    // delay: how long the server takes before it answers (a slow server).
+    void page(const std::string& path, const std::string& body, int status = 200,
+              std::chrono::milliseconds delay = {}) {
         const std::lock_guard lock(mutex_);
-        pages_[path] = {status, body};
+        pages_[path] = {status, body, delay};
     }
     QUrl url(const QString& path) const {
         return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path));
@@ -52,6 +62,7 @@ private:
     struct Page {
         int status;
         std::string body;
+        std::chrono::milliseconds delay;
     };
     httplib::Server server_;
     std::mutex mutex_;

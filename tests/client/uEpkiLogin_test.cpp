@@ -35,9 +35,8 @@ protected:
         TEpkiLoginPorts ports;
         ports.LoggedOut = [this] { return loggedOut; };
         ports.UserId = [] { return MyInfo.UserID; };
-        ports.PortalHost = [this] {
-            return QStringLiteral("127.0.0.1:%1").arg(server.url("/").port());
-        };
+        portalHost = QStringLiteral("127.0.0.1:%1").arg(server.url("/").port());
+        ports.PortalHost = [this] { return portalHost; };
         ports.ShowBox = [this](const QString& text) { boxes << text; };
         ports.ResultAction = [this](const QString& kind, const QString& data, bool ok) {
             result = TResult{kind, data, ok};
@@ -45,14 +44,15 @@ protected:
         login = std::make_unique<TEpkiLogin>(&page, ports);
     }
 
-    // Runs a "WEB" request against a portal answering body; true once it ended.
-    bool Request(const char* body) {
-        server.page(PortalPath, body);
+    // Runs a "WEB" request against a portal answering body after delay; true once it ended.
+    bool Request(const char* body, std::chrono::milliseconds delay = {}) {
+        server.page(PortalPath, body, 200, delay);
         login->DoLoginEPKI(QStringLiteral("WEB"), QStringLiteral("page-data"));
         return WaitFor([&] { return result.has_value(); }, 15000);
     }
 
     TestWebServer server;
+    QString portalHost;
     QWebEnginePage page;
     std::unique_ptr<TEpkiLogin> login;
     std::optional<TResult> result;
@@ -82,6 +82,24 @@ TEST_F(EpkiLogin, ASuccessPageEndsTheRequestWithoutABox) {
     EXPECT_EQ(result->Data, "page-data");
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_EQ(EpkiResult, -1);
+}
+
+TEST_F(EpkiLogin, APortalSlowerThanTheWaitForItsAnswerStillAnswers) {
+    // The wait for the answer starts once the portal's page is there.
+    ASSERT_TRUE(Request("<html><body>login_success</body></html>", std::chrono::seconds(5)));
+    EXPECT_TRUE(result->Ok);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(' ').toStdString();
+}
+
+TEST_F(EpkiLogin, WithoutAPortalHostTheRequestIsRefusedAndNothingIsSent) {
+    portalHost.clear();
+    login->DoLoginEPKI(QStringLiteral("LOCK"), QString());
+    ASSERT_TRUE(result.has_value()) << "the request went on";
+    EXPECT_FALSE(result->Ok);
+    EXPECT_EQ(boxes,
+              QStringList{QString::fromUtf8("[인증서] 로그인 과정에서 에러가 발생했습니다.")});
+    EXPECT_FALSE(MyInfo.EpkiInfo);
+    EXPECT_NE(page.requestedUrl().scheme(), u"http");
 }
 
 TEST_F(EpkiLogin, AnUnregisteredUserGetsItsBox) {

@@ -10,6 +10,7 @@
 #include "DesktopWindows.h"
 #include "Process.h"
 #include "WebPage.h"
+#include "WindowCommands.h"
 #include "XvfbTestMain.h"
 #include "uChromiumInfo.h"
 #include "uMain.h"
@@ -22,6 +23,8 @@
 #include <QWebEngineProfile>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -143,6 +146,50 @@ TEST_F(RovintaPlugin, TheServerPartStartsReportsToThePageAndIsStoppedByItsStopCo
     EXPECT_TRUE(PageCalls().contains("server:sid:tag:2026"));
     EXPECT_TRUE(WaitFor([&] { return ServerFile("stop.txt") == "/stop\n"; }));
     EXPECT_TRUE(WaitFor([&] { return !Ask("pcFuncGetInUseRovintaServer"); }));
+}
+
+TEST_F(RovintaPlugin, AForgedEndOfRemoteControlDoesNotKeepTheStopFromTheServer) {
+    Call("pcFuncRovintaStartServer('sid', 'two', 'three', 'tag')");
+    ASSERT_TRUE(WaitForPageCall("server:sid:tag:2025"));
+    // Any program of the display can post the plug-in's events to the main window.
+    ASSERT_TRUE(platform::display::postCommand(FrmNemrix->winId(), 2026));
+    ASSERT_TRUE(WaitForPageCall("server:sid:tag:2026"));
+
+    Call("pcFuncRovintaStopServer()");
+    ASSERT_TRUE(WaitForPageCall("stopServer:sid:tag:true"));
+    EXPECT_TRUE(WaitFor([&] { return ServerFile("stop.txt") == "/stop\n"; }));
+}
+
+TEST_F(RovintaPlugin, AServerRunningAsAServiceOfAnotherUserIsInUseWatchedAndStopped) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run the service as another user";
+    }
+    constexpr uid_t Nobody = 65534;
+    ASSERT_TRUE(QFile::setPermissions(path("."), QFile::ReadOwner | QFile::WriteOwner |
+                                                     QFile::ExeOwner | QFile::ReadOther |
+                                                     QFile::ExeOther));
+    Call("pcFuncRovintaStartServer('sid', 'two', 'three', 'tag')");
+    ASSERT_TRUE(WaitForPageCall("server:sid:tag:2025"));
+    // The plug-in hands the session to its service, which the system runs as a user of its own
+    // with the service entry's command; the part of this user ends.
+    const std::string program = QDir(RovintaServerFolder()).filePath("RovintaServer").toStdString();
+    platform::process::StartOptions entry{program, {"-service"}};
+    entry.runAs = platform::process::RunAsUser{Nobody, Nobody, {}};
+    std::string error;
+    auto service = platform::process::startChild(entry, &error);
+    ASSERT_TRUE(service) << error;
+    ASSERT_TRUE(
+        WaitFor([&] { return !platform::process::findByExecutable(program, Nobody).empty(); }));
+    for (const pid_t pid : platform::process::findByExecutable(program)) {
+        platform::process::stop(pid, std::chrono::seconds(2));
+    }
+    EXPECT_TRUE(Ask("pcFuncGetInUseRovintaServer"));
+    RovintaCheck();
+    EXPECT_TRUE(Rovinta.ServerRunning) << "the watchdog ended a working session";
+
+    Call("pcFuncRovintaStopServer()");
+    ASSERT_TRUE(WaitForPageCall("stopServer:sid:tag:true"));
+    EXPECT_TRUE(WaitFor([&] { return ServerFile("stop.txt") == "/stop\n"; }));
 }
 
 TEST_F(RovintaPlugin, AServerStartClosesARunningViewerThroughItsWindow) {

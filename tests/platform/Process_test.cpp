@@ -156,6 +156,39 @@ TEST_F(ProcessTest, OtherUsersProcessesAreNeitherListedNorStopped) {
     EXPECT_EQ(stop(foreign->pid(), 5s, Nobody), StopResult::Stopped);
 }
 
+TEST_F(ProcessTest, EveryUsersProcessesOfAProgramAreFoundEvenWhereTheirLinkIsClosed) {
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "needs root to run a process as another user";
+    }
+    StartOptions foreignSleeper{sleeper_, {"60"}};
+    foreignSleeper.runAs = RunAsUser{Nobody, Nobody, {}};
+    std::string error;
+    auto foreign = startChild(foreignSleeper, &error);
+    ASSERT_TRUE(foreign) << error;
+    const pid_t own = startSleeper();
+    // Another program that only claims the path as its first argument.
+    auto impostor = startChild(
+        {"/bin/bash", {"-c", "exec -a " + sleeper_.string() + " /bin/sleep 60"}}, &error);
+    ASSERT_TRUE(impostor) << error;
+    ASSERT_TRUE(eventually([&] {
+        std::ifstream comm("/proc/" + std::to_string(impostor->pid()) + "/comm");
+        std::string name;
+        return std::getline(comm, name) && name == "sleep";
+    }));
+    std::vector<pid_t> both{own, foreign->pid()};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(findByExecutableOfAnyUser(sleeper_), both);
+
+    // A user who may not read root's program links still finds root's process, not the impostor.
+    ForkedChild asNobody([&](const ForkedChild::Ready&) {
+        if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0) {
+            return 2;
+        }
+        return findByExecutableOfAnyUser(sleeper_) == both ? 0 : 1;
+    });
+    EXPECT_EQ(asNobody.wait(), 0);
+}
+
 TEST_F(ProcessTest, TheNearestAncestorOfAUserIsFoundAboveTheCallerOnly) {
     EXPECT_EQ(nearestAncestorOwnedBy(::getuid()), ::getppid());
     EXPECT_EQ(nearestAncestorOwnedBy(::getuid() == 0 ? Nobody : 0), std::nullopt);

@@ -2,7 +2,8 @@
 // with the window class of the client's main window and the start's texts: records them in
 // "started.txt" beside itself, reports "connected" (2024) and "remote control started" (2025) to
 // that window and runs until it is stopped. Run with "/stop": reports "remote control ended"
-// (2026) and ends the running server.
+// (2026) and ends the running server. Run with "-service", as the system starts the plug-in's
+// service: only runs until it is ended.
 #include "DesktopWindows.h"
 #include "Process.h"
 #include "WindowCommands.h"
@@ -48,12 +49,19 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "/stop") {
         std::ofstream(folder / "stop.txt", std::ios::app) << "/stop\n";
         Report(ReadLine(folder / "class.txt"), 2026);
-        const pid_t server = std::stoi(ReadLine(folder / "server.pid"));
-        platform::process::stop(server, std::chrono::seconds(2));
+        const std::string server = ReadLine(folder / "server.pid");
+        if (!server.empty()) {
+            platform::process::stop(std::stoi(server), std::chrono::seconds(2));
+        }
         return 0;
     }
     if (argc < 2) {
         return 2;
+    }
+    if (std::string(argv[1]) == "-service") {
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
     }
     std::ofstream(folder / "server.pid") << getpid() << "\n";
     std::ofstream(folder / "class.txt") << argv[1] << "\n";
