@@ -38,8 +38,9 @@ Error CommonFuncWinStartProcessAsCurrentUser(const ProgramStart& start,
     if (start.privateHandOver) {
         try {
             // The folder is the account's own, never one the caller's environment names.
-            handOverFile = platform::files::writePrivateFile("login-", *start.privateHandOver,
-                                                             account->uid, account->gid);
+            handOverFile = platform::files::writePrivateFile(platform::files::LoginHandOverPrefix,
+                                                             *start.privateHandOver, account->uid,
+                                                             account->gid);
         } catch (const platform::files::FileError& error) {
             return std::string("hand over the private file: ") + error.what();
         }

@@ -103,7 +103,8 @@ void TDownloadHost::OnDownloadRequested(QWebEngineDownloadRequest* download) {
         download->cancel();
         return;
     }
-    const bool direct = markers.Inline || markers.Multi || MyInfo.IsDirectFileDownload;
+    const bool savesInline = SavesInlineWithoutAsking(url, ProductUrlInfo.FileRoot, markers);
+    const bool direct = savesInline || markers.Multi || MyInfo.IsDirectFileDownload;
     const QString folder = direct ? DirectFolder(windowName, markers.Multi)
                            : QFileInfo(FLastSaveFolder).isDir() ? FLastSaveFolder
                                                                 : MyInfo.ReceivedFileFolder;
@@ -113,7 +114,7 @@ void TDownloadHost::OnDownloadRequested(QWebEngineDownloadRequest* download) {
         return;
     }
     QString target = TCommonClass::GetUniqueFileName(*path);
-    if (!direct || (!markers.Inline && QFileInfo::exists(*path))) {
+    if (!direct || (!savesInline && QFileInfo::exists(*path))) {
         target = FAskSavePath ? FAskSavePath(target).trimmed() : QString();
     }
     if (target.isEmpty()) {

@@ -49,6 +49,12 @@ bool IsFileServerAddress(const QString& url, const QString& fileRoot) {
     return !origin.isEmpty() && BridgeOriginOf(QUrl(url)) == origin && url.startsWith(fileRoot);
 }
 
+bool SavesInlineWithoutAsking(const QString& url, const QString& fileRoot,
+                              const TDownloadMarkers& markers) {
+    const QString origin = BridgeOriginOf(QUrl(fileRoot));
+    return markers.Inline && !origin.isEmpty() && BridgeOriginOf(QUrl(url)) == origin;
+}
+
 TDownloadMarkers DownloadMarkers(const QString& url, const QString& fileRoot,
                                  const QString& contentDisposition) {
     TDownloadMarkers markers;

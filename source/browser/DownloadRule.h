@@ -25,6 +25,10 @@ struct TDownloadMarkers {
 TDownloadMarkers DownloadMarkers(const QString& url, const QString& fileRoot,
                                  const QString& contentDisposition);
 bool IsFileServerAddress(const QString& url, const QString& fileRoot);
+// An inline download is saved without asking only when it comes from the file server's origin:
+// the address marker alone never spares another server's file the save dialog.
+bool SavesInlineWithoutAsking(const QString& url, const QString& fileRoot,
+                              const TDownloadMarkers& markers);
 
 // The page's id of the downloaded file: below fileRoot the second field from the end of the
 // address split at "/" (the third for an inline or multi download), empty with fewer than three

@@ -16,10 +16,11 @@ std::optional<TOneTimeInfo> TakeCredentialFile(const QString& path, QString* err
     std::string why;
     const auto text = path.isEmpty()
                           ? std::nullopt
-                          : platform::files::takeOwnPrivateFile(
-                                QFile::encodeName(path).toStdString(), MaxCredentialBytes, why);
+                          : platform::files::takePrivateFile(QFile::encodeName(path).toStdString(),
+                                                             platform::files::LoginHandOverPrefix,
+                                                             MaxCredentialBytes, why);
     if (!text) {
-        *error = path.isEmpty() ? QStringLiteral("not a private file of this user: ")
+        *error = path.isEmpty() ? QStringLiteral("no hand-over file named")
                                 : QString::fromStdString(why);
         return std::nullopt;
     }

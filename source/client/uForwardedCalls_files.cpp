@@ -44,8 +44,8 @@ void ChangeFileFolder(const TBridgeMessage&) {
     }
 }
 
-// Documents and folders open with the desktop's handler; a program is never run from here:
-// its folder is shown instead.
+// Folders and files a viewer shows open with the desktop's handler; any other file is never
+// opened from here: its folder is shown instead.
 void OpenShell(const TBridgeMessage& message) {
     const QString path = TextArg(message, 0);
     const TShellDecision decision = DecideOpenShell(path);
@@ -64,16 +64,17 @@ void OpenShell(const TBridgeMessage& message) {
     }
 }
 
-// Only the installation's own programs run with parameters from the page.
+// Only the table's programs run, each with its own parameters, never with the page's words.
 void OpenShellWithParam(const TBridgeMessage& message) {
     const QString path = TextArg(message, 0);
-    const TShellDecision decision = DecideOpenShellWithParam(path, AppInfo.ExePath);
+    const TShellDecision decision =
+        DecideOpenShellWithParam(path, TextArg(message, 1), AppInfo.ExePath);
     if (decision.Action != TShellAction::Run) {
         LogEvent(QStringLiteral("OpenShellWithParam : refused, ") + decision.Reason +
                  QStringLiteral(": ") + path);
         return;
     }
-    TCommonClass::OpenFile(decision.Target, TextArg(message, 1));
+    TCommonClass::OpenFile(decision.Target, decision.Arguments.join(u' '));
 }
 
 void SelectFileInFolder(const TBridgeMessage& message) {

@@ -50,9 +50,14 @@ bool TMain::ParamWork(const QStringList& lines) {
             TOneTimeInfo info{lines.value(3), lines.value(4), lines.value(5)};
             if (info.Info1 == QLatin1String(CredentialFileSwitch)) {
                 QString error;
-                info = TakeCredentialFile(lines.value(4), &error).value_or(TOneTimeInfo());
-                if (!error.isEmpty())
-                    LogEvent(QStringLiteral("ParamWork credential file: ") + error);
+                const std::optional<TOneTimeInfo> handed =
+                    TakeCredentialFile(lines.value(4), &error);
+                if (!handed) {
+                    // Not the agent's file: no log-in, the session stays as it is.
+                    LogEvent(QStringLiteral("ParamWork credential file refused: ") + error);
+                    break;
+                }
+                info = *handed;
             }
             MyInfo.TempOnly = true;
             MyInfo.TempOnlyInfo1 = info.Info1;

@@ -5,11 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
+#include <QProcess>
 
 namespace {
 
 TShellDecision Refuse(const QString& reason) {
-    return {TShellAction::Refuse, {}, reason};
+    return {TShellAction::Refuse, {}, reason, {}};
 }
 
 bool StartsWith(const QString& path, const QByteArray& magic) {
@@ -17,13 +19,29 @@ bool StartsWith(const QString& path, const QByteArray& magic) {
     return file.open(QIODevice::ReadOnly) && file.read(magic.size()) == magic;
 }
 
-// The folder holds the file, after every link on either side is resolved.
-bool IsInside(const QString& file, const QString& folder) {
-    const QString canonicalFile = QFileInfo(file).canonicalFilePath();
-    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
-    return !canonicalFile.isEmpty() && !canonicalFolder.isEmpty() &&
-           canonicalFile.startsWith(QDir(canonicalFolder).absolutePath() + u'/');
-}
+// Types whose handler shows what it opens; a name ending in "/" stands for its whole family.
+constexpr QLatin1StringView ViewerTypes[] = {
+    QLatin1StringView("image/"),     QLatin1StringView("audio/"),
+    QLatin1StringView("video/"),     QLatin1StringView("application/pdf"),
+    QLatin1StringView("text/plain"),
+};
+// Members of those families whose handler may run what the file holds or fetch what it names.
+constexpr QLatin1StringView NonViewerTypes[] = {
+    QLatin1StringView("image/svg+xml"),     QLatin1StringView("image/svg+xml-compressed"),
+    QLatin1StringView("audio/x-mpegurl"),   QLatin1StringView("audio/mpegurl"),
+    QLatin1StringView("audio/x-scpls"),     QLatin1StringView("audio/x-ms-asx"),
+    QLatin1StringView("video/vnd.mpegurl"), QLatin1StringView("application/vnd.apple.mpegurl"),
+};
+
+// The programs the page may start, each with its one argument form, relative to the
+// installation: the remote-support server's stop, as the client runs it.
+struct TPageProgram {
+    QLatin1StringView Program;
+    QLatin1StringView Parameters;
+};
+constexpr TPageProgram PagePrograms[] = {
+    {QLatin1StringView("plugin/Rovinta/PluginServer/RovintaServer"), QLatin1StringView("/stop")},
+};
 
 }  // namespace
 
@@ -39,6 +57,20 @@ bool IsRunnableFile(const QString& path) {
                       "ELF");
 }
 
+bool IsViewerType(const QString& mimeType) {
+    for (const QLatin1StringView type : NonViewerTypes) {
+        if (mimeType == type) {
+            return false;
+        }
+    }
+    for (const QLatin1StringView type : ViewerTypes) {
+        if (type.endsWith(u'/') ? mimeType.startsWith(type) : mimeType == type) {
+            return true;
+        }
+    }
+    return false;
+}
+
 TShellDecision DecideOpenShell(const QString& path) {
     if (!IsSafeAbsolutePath(path)) {
         return Refuse(QStringLiteral("not an absolute path"));
@@ -47,23 +79,48 @@ TShellDecision DecideOpenShell(const QString& path) {
     if (!info.exists()) {
         return Refuse(QStringLiteral("no such file or folder"));
     }
-    if (IsRunnableFile(path)) {
-        return {TShellAction::ShowFolder, info.absolutePath(),
-                QStringLiteral("a program is not run")};
+    if (info.isDir()) {
+        return {TShellAction::Open, info.absoluteFilePath(), {}, {}};
     }
-    return {TShellAction::Open, info.absoluteFilePath(), {}};
+    if (IsRunnableFile(path)) {
+        return {TShellAction::ShowFolder,
+                info.absolutePath(),
+                QStringLiteral("a program is not run"),
+                {}};
+    }
+    // The desktop picks the handler by name and content alike: both must say a viewer's type.
+    const QMimeDatabase types;
+    const QString byName = types.mimeTypeForFile(info, QMimeDatabase::MatchExtension).name();
+    const QString byContent = types.mimeTypeForFile(info, QMimeDatabase::MatchContent).name();
+    if (!IsViewerType(byName) || !IsViewerType(byContent)) {
+        return {TShellAction::ShowFolder,
+                info.absolutePath(),
+                QStringLiteral("not opened, type %1 (%2)").arg(byName, byContent),
+                {}};
+    }
+    return {TShellAction::Open, info.absoluteFilePath(), {}, {}};
 }
 
-TShellDecision DecideOpenShellWithParam(const QString& path, const QString& installFolder) {
+TShellDecision DecideOpenShellWithParam(const QString& path, const QString& parameters,
+                                        const QString& installFolder) {
     if (!IsSafeAbsolutePath(path)) {
         return Refuse(QStringLiteral("not an absolute path"));
     }
     const QFileInfo info(path);
-    if (!info.isFile() || !info.isExecutable()) {
+    if (!info.isFile() || !info.isExecutable() || installFolder.isEmpty()) {
         return Refuse(QStringLiteral("not a program"));
     }
-    if (installFolder.isEmpty() || !IsInside(path, installFolder)) {
-        return Refuse(QStringLiteral("not a program of the installation"));
+    const QStringList words = QProcess::splitCommand(parameters);
+    for (const TPageProgram& entry : PagePrograms) {
+        const QFileInfo program(QDir(installFolder).filePath(entry.Program));
+        if (program.canonicalFilePath() != info.canonicalFilePath()) {
+            continue;
+        }
+        const QStringList form = QString(entry.Parameters).split(u' ', Qt::SkipEmptyParts);
+        if (words != form) {
+            return Refuse(QStringLiteral("not the parameters of this program"));
+        }
+        return {TShellAction::Run, info.canonicalFilePath(), {}, form};
     }
-    return {TShellAction::Run, info.canonicalFilePath(), {}};
+    return Refuse(QStringLiteral("not a program the page may start"));
 }

@@ -9,6 +9,9 @@
 #include <QTimer>
 
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "InstanceLock.h"
 #include "Registry.h"
@@ -23,6 +26,7 @@
 #include "uLauncherTexts.h"
 #include "uLogRetention.h"
 #include "uPlugin_lang.h"
+#include "uToolkitSwitches.h"
 
 namespace {
 
@@ -138,6 +142,9 @@ public:
 }  // namespace
 
 int LauncherMain(int argc, char** argv) {
+    // Only the launcher's own switches; Qt's never come from whoever starts it.
+    static constexpr std::string_view OwnSwitches[] = {"-o", "-i", "-v", "-c", "-m", "-p"};
+    const std::vector<std::string> ignored = DropToolkitSwitches(argc, argv, OwnSwitches);
     TLauncherApplication application(argc, argv);
     platform::InstanceLock instance("Zephlor_Launcher");
     if (instance.state() != platform::InstanceLock::State::First) {
@@ -150,6 +157,9 @@ int LauncherMain(int argc, char** argv) {
     const QStringList allArguments = QApplication::arguments();
     const QStringList arguments = allArguments.mid(1);
     LogEvent(QStringLiteral("===== Start ===== (%1)").arg(arguments.size()));
+    for (const std::string& word : ignored) {
+        LogEvent("Ignored : " + QString::fromStdString(word));
+    }
     for (const QString& folder :
          {AppInfo.LocalAppDataPath, AppInfo.LocalAppDataPath + "tmp", AppInfo.CommonAppDataPath,
           AppInfo.CommonAppDataPath + "update"}) {

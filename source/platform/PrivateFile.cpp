@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -60,11 +61,19 @@ UniqueFd openRuntimeFolderOf(uid_t uid, gid_t gid, fs::path& folder) {
     return openTempFolderOf(uid, gid, folder);
 }
 
+constexpr std::size_t RandomNameLength = 16;
+
+bool isHandOverName(const std::string& name, const std::string& prefix) {
+    return name.size() == prefix.size() + RandomNameLength && name.starts_with(prefix) &&
+           std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 std::string randomName() {
     std::random_device random;
     static constexpr char digits[] = "0123456789abcdef";
     std::string name;
-    for (int i = 0; i < 16; ++i) {
+    for (std::size_t i = 0; i < RandomNameLength; ++i) {
         name += digits[random() & 0x0F];
     }
     return name;
@@ -93,22 +102,39 @@ fs::path writePrivateFile(const std::string& prefix, const std::string& content,
     return path;
 }
 
-std::optional<std::string> takeOwnPrivateFile(const fs::path& path, std::size_t maxBytes,
-                                              std::string& why) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+std::optional<std::string> takePrivateFile(const fs::path& path, const std::string& prefix,
+                                           std::size_t maxBytes, std::string& why) {
+    const uid_t uid = ::geteuid();
+    const fs::path folder = path.parent_path();
+    const std::string name = path.filename().string();
+    const bool ownFolder =
+        path.is_absolute() && path.lexically_normal() == path &&
+        (folder == fs::path("/run/user") / std::to_string(uid) ||
+         folder == fs::temp_directory_path() / ("nemrix-" + std::to_string(uid)));
+    if (!ownFolder || !isHandOverName(name, prefix)) {
+        why = "not a hand-over file of this user: " + path.string();
+        return std::nullopt;
+    }
+    const UniqueFd folderFd = openFolder(folder);
+    if (!folderFd || !isPrivateFolderOf(folderFd.get(), uid)) {
+        why = "not a private folder of this user: " + folder.string();
+        return std::nullopt;
+    }
+    UniqueFd fd(
+        ::openat(folderFd.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
     if (!fd || ::fstat(fd.get(), &info) != 0) {
         why = reason("cannot open", path);
         return std::nullopt;
     }
-    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 07777) != 0600) {
+    if (!S_ISREG(info.st_mode) || info.st_uid != uid || (info.st_mode & 07777) != 0600) {
         why = "not a private file of this user: " + path.string();
         return std::nullopt;
     }
     std::string content(std::min<std::size_t>(static_cast<std::size_t>(info.st_size), maxBytes),
                         '\0');
     const long long got = readExactAt(fd.get(), content.data(), content.size(), 0);
-    ::unlink(path.c_str());
+    ::unlinkat(folderFd.get(), name.c_str(), 0);
     if (got < 0) {
         why = reason("cannot read", path);
         return std::nullopt;

@@ -22,11 +22,18 @@ namespace platform::files {
 std::filesystem::path writePrivateFile(const std::string& prefix, const std::string& content,
                                        uid_t uid, gid_t gid);
 
-// The content of the private file at path (at most maxBytes), which is then deleted: a regular
-// file of the calling user, mode 0600, opened without following a link. std::nullopt with why
-// set when it is not such a file (it is then left alone) or cannot be read.
-std::optional<std::string> takeOwnPrivateFile(const std::filesystem::path& path,
-                                              std::size_t maxBytes, std::string& why);
+// The name prefix of the one-time log-in texts the service agent hands to the client.
+inline constexpr char LoginHandOverPrefix[] = "login-";
+
+// The content of a file writePrivateFile made for the calling user (at most maxBytes), which is
+// then deleted. Taken only from one of the folders writePrivateFile uses for the user (the
+// account's /run/user/<uid> or <temp>/nemrix-<uid>, a folder of the user's no one else may
+// enter), only under a name of its form (prefix and 16 hexadecimal digits), opened without
+// following a link, and only when it is a regular file of the user with mode 0600. Any other path
+// is left alone, not read and not deleted: std::nullopt with why set.
+std::optional<std::string> takePrivateFile(const std::filesystem::path& path,
+                                           const std::string& prefix, std::size_t maxBytes,
+                                           std::string& why);
 
 // A new folder "<temp>/<prefix>XXXXXX" only the caller may enter. Throws FileError.
 std::filesystem::path makePrivateTempFolder(const std::string& prefix);

@@ -51,6 +51,10 @@ public:
         };
         server_.Get("/files/D1/a/inline", marked("inline;", "a.txt"));
         server_.Get("/files/M2/b/multi", marked("multi;", "b.txt"));
+        server_.Get("/lib", [](const httplib::Request&, httplib::Response& response) {
+            response.set_header("Content-Disposition", "attachment; filename=\"libqevil.so\"");
+            response.set_content("ELF", "application/octet-stream");
+        });
         server_.Get("/slow", [this](const httplib::Request&, httplib::Response& response) {
             response.set_header("Content-Disposition", "attachment; filename=\"slow.bin\"");
             response.set_chunked_content_provider(
@@ -201,6 +205,23 @@ TEST_F(Downloads, TheFileServersInlineAndMultiMarkersAreReadWithThePagesCookies)
     ASSERT_TRUE(PollPage([&] { return Ends() == 3; }));
     EXPECT_TRUE(QFileInfo::exists(QDir(received.path()).filePath("b.txt")));
     EXPECT_EQ(asked, 1);
+}
+
+TEST_F(Downloads, TheAddressesInlineMarkerSavesWithoutAskingOnlyFromTheFileServersOrigin) {
+    MyInfo.IsDirectFileDownload = false;
+    const QString saved = QDir(received.path()).filePath("libqevil.so");
+    // Another server (another origin of the same machine): the user is asked, and cancels.
+    QUrl foreign = server.url("/lib?id=1&ContentDisposition=inline");
+    foreign.setHost("localhost");
+    Download(foreign);
+    ASSERT_TRUE(PollPage([&] { return Calls().size() == 1; }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(QFileInfo::exists(saved));
+
+    Download(server.url("/lib?id=1&ContentDisposition=inline"));
+    ASSERT_TRUE(PollPage([&] { return Ends() == 1; }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(QFileInfo::exists(saved));
 }
 
 TEST_F(Downloads, ADownloadInATalkWindowLandsInTheFolderAndIsReportedUnderItsName) {

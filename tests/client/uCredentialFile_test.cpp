@@ -1,4 +1,9 @@
+// The one-time log-in texts: taken once, only from a file the agent hands over in the user's
+// private runtime folder; any other path is left alone.
+
 #include "uCredentialFile.h"
+
+#include "PrivateFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,7 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
+
+// A file as the agent hands it over to this user; its path.
+QString HandOver(const std::string& text) {
+    return QString::fromStdString(
+        platform::files::writePrivateFile(platform::files::LoginHandOverPrefix, text, ::getuid(),
+                                          ::getgid())
+            .string());
+}
 
 QString WriteFile(const QString& path, const QByteArray& text, QFile::Permissions perms) {
     QFile file(path);
@@ -17,11 +32,8 @@ QString WriteFile(const QString& path, const QByteArray& text, QFile::Permission
     return path;
 }
 
-TEST(CredentialFile, IsReadOnceAndDeleted) {
-    QTemporaryDir dir;
-    const QString path =
-        WriteFile(dir.filePath("login-1"), R"({"info1":"/auth_nonce","info2":"n","info3":"c"})",
-                  QFile::ReadOwner | QFile::WriteOwner);
+TEST(CredentialFile, TheAgentsFileIsReadOnceAndDeleted) {
+    const QString path = HandOver(R"({"info1":"/auth_nonce","info2":"n","info3":"c"})");
     QString error;
     const auto info = TakeCredentialFile(path, &error);
     ASSERT_TRUE(info) << error.toStdString();
@@ -32,26 +44,50 @@ TEST(CredentialFile, IsReadOnceAndDeleted) {
     EXPECT_FALSE(TakeCredentialFile(path, &error));  // a second read finds nothing
 }
 
-TEST(CredentialFile, AFileOthersCouldReadOrALinkIsRefusedAndLeftAlone) {
-    QTemporaryDir dir;
-    const QString open = WriteFile(dir.filePath("open"), R"({"info1":"a"})",
-                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
-    const QString target =
-        WriteFile(dir.filePath("target"), R"({"info1":"a"})", QFile::ReadOwner | QFile::WriteOwner);
-    QFile::link(target, dir.filePath("link"));
-    for (const QString& path : {open, dir.filePath("link"), dir.filePath("missing"), QString()}) {
+TEST(CredentialFile, AnyOtherPathIsRefusedAndTheFileLeftAlone) {
+    const QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner;
+    const QString json = R"({"info1":"a"})";
+    const QString handed = HandOver("{}");
+    const QDir runtime = QFileInfo(handed).dir();
+    const QString name = QFileInfo(handed).fileName();
+    QFile::remove(handed);
+    QTemporaryDir elsewhere;
+
+    const QString target = WriteFile(elsewhere.filePath("id_ed25519"), json.toUtf8(), own);
+    const QString link = runtime.filePath("login-00000000000000aa");
+    ASSERT_TRUE(QFile::link(target, link));
+    const QString open = WriteFile(runtime.filePath(name), json.toUtf8(), own | QFile::ReadOther);
+    const QStringList files{
+        target,  // the agent's name form elsewhere, and another private file
+        WriteFile(elsewhere.filePath(name), json.toUtf8(), own),
+        // The right folder, another name form.
+        WriteFile(runtime.filePath("id_ed25519"), json.toUtf8(), own),
+        WriteFile(runtime.filePath("login-1"), json.toUtf8(), own),
+        WriteFile(runtime.filePath("login-00000000000000AB"), json.toUtf8(), own),
+        open,  // others may read it
+    };
+    for (const QString& path : files + QStringList{
+                                           link,
+                                           runtime.filePath("../" + runtime.dirName() + "/x"),
+                                           elsewhere.filePath("missing"),
+                                           QString(),
+                                       }) {
         QString error;
         EXPECT_FALSE(TakeCredentialFile(path, &error)) << path.toStdString();
         EXPECT_FALSE(error.isEmpty());
     }
-    EXPECT_TRUE(QFile::exists(open));
-    EXPECT_TRUE(QFile::exists(target));
+    for (const QString& path : files) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        EXPECT_EQ(file.readAll(), json.toUtf8()) << path.toStdString();
+    }
+    for (const QString& path : files + QStringList{link}) {
+        QFile::remove(path);
+    }
 }
 
 TEST(CredentialFile, TextThatIsNotJsonGivesEmptyTexts) {
-    QTemporaryDir dir;
-    const QString path =
-        WriteFile(dir.filePath("bad"), "garbage", QFile::ReadOwner | QFile::WriteOwner);
+    const QString path = HandOver("garbage");
     QString error;
     const auto info = TakeCredentialFile(path, &error);
     ASSERT_TRUE(info);

@@ -91,23 +91,25 @@ TEST_F(FileCalls, DocumentsOpenWithTheDesktopAndProgramsAreNeverRunOnlyShown) {
               Joined({"1", document, "1", folder, "1", folder, "1", MyInfo.ReceivedFileFolder}));
 }
 
-TEST_F(FileCalls, OnlyTheInstallationsProgramsRunWithTheirParametersAsSeparateArguments) {
+TEST_F(FileCalls, OnlyTheTablesProgramsRunAndWithTheirOwnParameters) {
+    const QString savedInstall = AppInfo.ExePath;
+    AppInfo.ExePath = path("install/");
     const QString record = path("args.txt");
-    const QString own = AppInfo.ExePath + "plugin/helper";
-    WriteScript(own, "printf '%s\\n' \"$@\" > '" + record.toUtf8() + "'\n");
-    const QString outside =
-        QDir::tempPath() + "/nemrix-outside-" + QString::number(QCoreApplication::applicationPid());
-    WriteScript(outside, "touch '" + record.toUtf8() + ".outside'\n");
+    const QString server = AppInfo.ExePath + "plugin/Rovinta/PluginServer/RovintaServer";
+    WriteScript(server, "printf '%s\\n' \"$@\" >> '" + record.toUtf8() + "'\n");
+    const QString launcher = AppInfo.ExePath + "launcher";
+    WriteScript(launcher, "touch '" + record.toUtf8() + ".launcher'\n");
 
-    Call(QStringLiteral("pcFuncOpenShellWithParam(%1, '-x \"a b\" $(id) ;c'); "
-                        "pcFuncOpenShellWithParam(%2, '-x')")
-             .arg(JsString(own), JsString(outside)));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Lines(record).size() == 4; }, 10000));
-    EXPECT_EQ(Joined(Lines(record)), Joined({"-x", "a b", "$(id)", ";c"}));
+    Call(QStringLiteral("pcFuncOpenShellWithParam(%1, '-platformpluginpath /tmp -platform x'); "
+                        "pcFuncOpenShellWithParam(%2, '/stop -x'); "
+                        "pcFuncOpenShellWithParam(%2, '/stop')")
+             .arg(JsString(launcher), JsString(server)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Lines(record).isEmpty(); }, 10000));
     Drain();
     QTest::qWait(300);
-    EXPECT_FALSE(QFile::exists(record + ".outside"));
-    QFile::remove(outside);
+    EXPECT_EQ(Joined(Lines(record)), "/stop");
+    EXPECT_FALSE(QFile::exists(record + ".launcher"));
+    AppInfo.ExePath = savedInstall;
 }
 
 TEST_F(FileCalls, AFileIsShownInItsFolder) {

@@ -53,6 +53,25 @@ TEST(ClientStartup, FirstInstanceRunsItsLoopAndEndsThroughItsExitPath) {
         << log[start].toStdString();
 }
 
+// Whoever starts the client cannot hand Qt a platform plug-in nor the browser engine a switch:
+// both are dropped and named on standard error, and the client comes up as usual.
+TEST(ClientStartup, QtsAndTheEnginesSwitchesOnTheCommandLineAreIgnored) {
+    ClientSandbox sandbox;
+    QDir().mkpath(sandbox.path("evil"));
+    ClientProcess& client =
+        sandbox.start({"-platformpluginpath", sandbox.path("evil"), "-platform", "evil",
+                       "--renderer-cmd-prefix=" + sandbox.path("evil/prefix")});
+    ASSERT_TRUE(sandbox.waitForMainWindow(client)) << sandbox.clientErrors();
+    const std::string errors = sandbox.clientErrors();
+    const QString prefix = "--renderer-cmd-prefix=" + sandbox.path("evil/prefix");
+    for (const QString& word :
+         {QString("-platformpluginpath"), QString("-platform"), QString("evil"), prefix}) {
+        EXPECT_NE(errors.find("nemrix: ignored: " + word.toStdString() + "\n"), std::string::npos)
+            << errors;
+    }
+    ASSERT_TRUE(sandbox.stop(client));
+}
+
 TEST(ClientStartup, SecondStartHandsItsCommandLineToTheRunningInstanceAndEnds) {
     ClientSandbox sandbox;
     ClientProcess& first = sandbox.start();

@@ -113,6 +113,25 @@ TEST(LauncherSwitches, SetupStartsTheClientAndOtherCallsAreRefusedOrIgnored) {
     EXPECT_EQ(world.clientRuns().size(), 1);
 }
 
+// Whoever starts the launcher cannot hand Qt a platform plug-in: Qt's switches are dropped and
+// logged, and the launcher's own call still works.
+TEST(LauncherSwitches, QtsOwnSwitchesAreIgnoredAndTheCallStillWorks) {
+    LauncherWorld world;
+    QDir().mkpath(world.root("evil"));
+    ASSERT_EQ(world.runLauncher({"-platformpluginpath", world.root("evil"), "-platform", "evil",
+                                 "/setup", "--no-sandbox"}),
+              0);
+    ASSERT_TRUE(world.waitForClientRuns(1));
+    EXPECT_EQ(world.clientRuns().last(), world.install("nemrix"));
+    for (const char* word : {"Ignored : -platformpluginpath", "Ignored : -platform",
+                             "Ignored : evil", "Ignored : --no-sandbox"}) {
+        EXPECT_FALSE(world.launcherLog().filter(word).isEmpty())
+            << word << "\n"
+            << world.launcherLog().join('\n').toStdString();
+    }
+    EXPECT_EQ(world.boxes(), "");
+}
+
 // The installation's language speaks in the invalid-parameter box as everywhere else.
 TEST(LauncherSwitches, TheInvalidParameterBoxIsInTheInstallationsLanguage) {
     LauncherWorld world;

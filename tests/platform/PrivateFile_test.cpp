@@ -160,24 +160,29 @@ TEST_F(PrivateFileTest, ASymlinkSwappedInDuringManyHandOversNeverRedirectsAFile)
     EXPECT_EQ(written + refused, 3000);
 }
 
-TEST_F(PrivateFileTest, AHandedOverFileIsTakenOnceByItsUserOnly) {
-    const fs::path own = root_ / "own";
-    platform::files::writeNewFile(own, "secret", 0600);
+TEST_F(PrivateFileTest, AHandedOverFileIsTakenOnceByItsUserOnlyFromItsFolder) {
     std::string why;
-    EXPECT_EQ(platform::files::takeOwnPrivateFile(own, 1024, why), "secret");
+    const fs::path own = platform::files::writePrivateFile("login-", "secret", ::geteuid(), 0);
+    EXPECT_EQ(platform::files::takePrivateFile(own, "login-", 1024, why), "secret") << why;
     EXPECT_FALSE(fs::exists(own));
-    EXPECT_FALSE(platform::files::takeOwnPrivateFile(own, 1024, why));
+    EXPECT_FALSE(platform::files::takePrivateFile(own, "login-", 1024, why));
 
+    // Another user's hand-over, a private file elsewhere, a link in the folder: left alone.
     const fs::path other = platform::files::writePrivateFile("login-", "s", kUser, kGroup);
-    EXPECT_FALSE(platform::files::takeOwnPrivateFile(other, 1024, why)) << "another user's file";
+    const fs::path elsewhere = root_ / own.filename();
+    platform::files::writeNewFile(elsewhere, "t", 0600);
+    const fs::path link = own.parent_path() / "login-0123456789abcdef";
+    fs::create_symlink(elsewhere, link);
+    for (const fs::path& path :
+         {other, elsewhere, link,
+          own.parent_path() / ".." / own.parent_path().filename() / "login-0123456789abcdef"}) {
+        EXPECT_FALSE(platform::files::takePrivateFile(path, "login-", 1024, why)) << path;
+    }
     EXPECT_TRUE(fs::exists(other));
-    platform::files::writeNewFile(root_ / "target", "t", 0600);
-    fs::create_symlink(root_ / "target", root_ / "link");
-    EXPECT_FALSE(platform::files::takeOwnPrivateFile(root_ / "link", 1024, why));
-    EXPECT_TRUE(fs::exists(root_ / "target"));
-    EXPECT_THROW(platform::files::writeNewFile(root_ / "link", "x", 0600),
-                 platform::files::FileError)
+    EXPECT_TRUE(fs::exists(elsewhere));
+    EXPECT_THROW(platform::files::writeNewFile(link, "x", 0600), platform::files::FileError)
         << "an existing name or a link is never written through";
+    fs::remove(link);
 }
 
 }  // namespace
