@@ -1,11 +1,14 @@
 // The logged-on update check against a server on 127.0.0.1: which offer the main window's update
-// bar shows for the server's counters and web version.
+// bar shows for the server's counters and web version; and which signed manifest the launcher's
+// refresh trusts.
 
 #include "uMainUpdate.h"
 
 #include "RecordingDmMainHost.h"
+#include "Registry.h"
 #include "ServiceInfoFixture.h"
 #include "TestHttpServer.h"
+#include "TestKeyPair.h"
 #include "WindowTestSupport.h"
 #include "uMainDM.h"
 #include "uMainFrm.h"
@@ -85,6 +88,28 @@ TEST(LogonUpdateCheck, TheUpdateBarOffersWhatTheServerAnnounces) {
     FrmNemrix = nullptr;
     delete DmMain;
     DmMain = nullptr;
+}
+
+// The client's refresh of the launcher takes the update folder's signed manifest as the
+// launcher's run does: a serial is required, and the user's own record counts.
+TEST(LauncherRefresh, TheSignedManifestFollowsTheLaunchersSerialRule) {
+    namespace reg = platform::registry;
+    const TestKeyPair key;
+    reg::Key::open(reg::Root::LocalMachine, "Software\\Zephlor", true)
+        ->writeString("UpdatePublicKey", key.publicPem.toStdString());
+    const QString digest(64, u'a');
+    const auto problem = [&](const QByteArray& manifest) {
+        return TMainUpdate::SignedDigestProblem(manifest, key.Sign(manifest), "launcher", digest);
+    };
+    const QByteArray entry = R"({"Name":"launcher","Sha256":")" + digest.toLatin1() + R"("})";
+    const QByteArray withSerial = R"({"Serial":3,"List":[)" + entry + "]}";
+    EXPECT_EQ(problem(withSerial), "");
+    EXPECT_EQ(problem(R"({"List":[)" + entry + "]}"), "\"Serial\" is missing or negative");
+
+    auto user = reg::Key::open(reg::Root::CurrentUser, "Software\\Zephlor\\Update", true);
+    user->writeDword("UpdateSerial", 4);
+    EXPECT_EQ(problem(withSerial), "the manifest's serial 3 is below the installed 4");
+    user->deleteValue("UpdateSerial");
 }
 
 }  // namespace
