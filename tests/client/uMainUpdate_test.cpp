@@ -17,6 +17,8 @@
 
 #include <httplib.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -110,6 +112,17 @@ TEST(LauncherRefresh, TheSignedManifestFollowsTheLaunchersSerialRule) {
     user->writeDword("UpdateSerial", 4);
     EXPECT_EQ(problem(withSerial), "the manifest's serial 3 is below the installed 4");
     user->deleteValue("UpdateSerial");
+
+    // A record that cannot be read refuses the refresh; it does not end the client.
+    const QByteArray userHive = qgetenv("NEMRIX_HKCU_PATH");
+    QTemporaryDir broken;
+    QFile garbage(broken.filePath("HKCU.db"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(4096, 'x'));
+    garbage.close();
+    qputenv("NEMRIX_HKCU_PATH", QFile::encodeName(garbage.fileName()));
+    EXPECT_TRUE(problem(withSerial).startsWith("cannot read the installed serial: "));
+    qputenv("NEMRIX_HKCU_PATH", userHive);
 }
 
 }  // namespace
