@@ -1,6 +1,7 @@
 #include "uBridgeScript.h"
 
 #include "uBridgeTable.h"
+#include "uCommon_network.h"
 #include "uProductInfo.h"
 
 #include <QJsonArray>
@@ -17,25 +18,6 @@ QString BridgeOriginOf(const QUrl& url) {
            (port < 0 ? QString() : QString::number(port));
 }
 
-bool IsLoopbackHost(const QString& host) {
-    const QString name = host.toLower();
-    if (name == u"localhost" || name == u"::1") {
-        return true;
-    }
-    const QStringList parts = name.split(u'.');
-    if (parts.size() != 4 || parts[0] != u"127") {
-        return false;
-    }
-    for (const QString& part : parts) {
-        bool ok = false;
-        const int value = part.toInt(&ok);
-        if (!ok || value < 0 || value > 255) {
-            return false;
-        }
-    }
-    return true;
-}
-
 QStringList BridgeOrigins(const TProductUrlInfo& urls) {
     // Only the application's own pages: the file and resource servers serve what users
     // uploaded, and plain http is trusted only on this machine.
@@ -43,7 +25,8 @@ QStringList BridgeOrigins(const TProductUrlInfo& urls) {
     for (const QString& address : {urls.NemrixRoot, urls.Homepage}) {
         const QUrl url(address);
         const QString scheme = url.scheme().toLower();
-        if (scheme != u"https" && !(scheme == u"http" && IsLoopbackHost(url.host()))) {
+        if (scheme != u"https" &&
+            !(scheme == u"http" && TCommonClass::IsLoopbackHost(url.host()))) {
             continue;
         }
         const QString origin = BridgeOriginOf(url);

@@ -15,9 +15,6 @@ QString BridgeOriginOf(const QUrl& url);
 // loopback host; other and empty addresses count for nothing.
 QStringList BridgeOrigins(const TProductUrlInfo& urls);
 
-// localhost, ::1 or an address of 127.0.0.0/8.
-bool IsLoopbackHost(const QString& host);
-
 bool IsBridgeOrigin(const QUrl& url, const QStringList& origins);
 
 // The script injected at document creation into the main world of every frame. It defines the

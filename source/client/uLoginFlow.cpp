@@ -225,8 +225,12 @@ void TLoginFlow::AskServerVersion(const TRealLogin& login, int tries) {
             FPorts.StartUpdate(TLoginUpdate::WebChanged);
             return;
         }
-        if (login.UpdateKind == 1 || login.UpdateKind == 2 || FPorts.ResourcesMissing()) {
+        if (login.UpdateKind == 1 || login.UpdateKind == 2) {
             FPorts.StartUpdate(TLoginUpdate::Part);
+            return;
+        }
+        if (!FPorts.DebuggerAttached() && FPorts.ResourcesMissing()) {
+            FPorts.StartUpdate(TLoginUpdate::DropResources);
             return;
         }
         PostLogin(login);

@@ -26,7 +26,7 @@ enum class TLoginTimer {
 };
 
 // The kinds of update a log-in can start instead of posting.
-enum class TLoginUpdate { Full, WebChanged, Part };
+enum class TLoginUpdate { Full, WebChanged, Part, DropResources };
 
 class TLoginPorts {
 public:
@@ -68,6 +68,8 @@ public:
     // The stored web version, which also records a new one.
     virtual QString StoredWebVersion(const QString& serverVersion) = 0;
     virtual bool ResourcesMissing() const = 0;
+    // Under a debugger missing resources start no update.
+    virtual bool DebuggerAttached() const = 0;
     virtual void StartUpdate(TLoginUpdate kind) = 0;
     virtual void AbortServerRequests() = 0;
     virtual bool IsInternetConnected() const = 0;

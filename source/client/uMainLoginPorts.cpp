@@ -1,5 +1,6 @@
 #include "uMainLoginPorts.h"
 
+#include "Process.h"
 #include "WebPage.h"
 #include "uChromiumInfo.h"
 #include "uCommon_color.h"
@@ -265,6 +266,10 @@ bool TMainLoginPorts::ResourcesMissing() const {
     return TMainUpdate::ResourceLibrariesMissing();
 }
 
+bool TMainLoginPorts::DebuggerAttached() const {
+    return platform::process::isDebuggerAttached();
+}
+
 void TMainLoginPorts::StartUpdate(TLoginUpdate kind) {
     if (!FMain.Update())
         return;
@@ -277,6 +282,9 @@ void TMainLoginPorts::StartUpdate(TLoginUpdate kind) {
             return;
         case TLoginUpdate::Part:
             FMain.Update()->StartUpdate(TStartUpdateRequest::PartUpdate());
+            return;
+        case TLoginUpdate::DropResources:
+            FMain.Update()->StartUpdate(TStartUpdateRequest::DropResourcesUpdate());
             return;
     }
 }

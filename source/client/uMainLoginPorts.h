@@ -42,6 +42,7 @@ public:
     void ServerVersion(std::function<void(QString)> done) override;
     QString StoredWebVersion(const QString& serverVersion) override;
     bool ResourcesMissing() const override;
+    bool DebuggerAttached() const override;
     void StartUpdate(TLoginUpdate kind) override;
     void AbortServerRequests() override;
     bool IsInternetConnected() const override;

@@ -17,6 +17,8 @@
 #include "uRegInfo.h"
 #include "uServiceJsonInfo.h"
 #include "uUpdateIntegrity.h"
+#include "uUpdateJsonInfo.h"
+#include "uUpdateWorkFolder.h"
 #include "untUnzip.h"
 
 #include <QCryptographicHash>
@@ -56,16 +58,6 @@ TServerUpdateInfo ServerInfo() {
     }
     const TServiceJsonInfo& info = DmMain->ServiceJsonInfo();
     return {info.InstallVer, info.CurrentCount, info.MustCount};
-}
-
-QString Sha256Of(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return QString::fromLatin1(hash.result().toHex());
 }
 
 bool SamePath(const QString& a, const QString& b) {
@@ -295,11 +287,14 @@ void TMainUpdate::DownloadLauncher(const QString& prefix, const QString& name,
         done(false);
         return;
     }
-    const QString work = TCommonClass::IncludeTrailingSlash(AppInfo.CommonAppDataPath) +
-                         QStringLiteral("update/") + name + '/' + TCommonClass::GetTimeStampId() +
-                         '/';
+    QString error;
+    const QString work = MakeUpdateWorkFolder(name, error);
+    if (work.isEmpty()) {
+        LogThread->Log(QStringLiteral("ERROR"), prefix + QStringLiteral(" : Update : ") + error);
+        done(false);
+        return;
+    }
     const QString archive = work + TCommonClass::GetUrlLastPart(address);
-    TCommonClass::ForceDirectoriesSafe(work);
     FDownload = new TFrmFileDownload();
     FDownload->AddFile(address, archive);
     FDownload->StartDownload();
@@ -310,26 +305,42 @@ void TMainUpdate::DownloadLauncher(const QString& prefix, const QString& name,
                 bool copied = false;
                 if (!ok) {
                     Log(prefix + QStringLiteral(" : Update : Download Fail"));
-                } else if (Sha256Of(archive) != digest) {
-                    // Only the manifest's digest vouches for the archive.
-                    Log(prefix + QStringLiteral(" : Update : Hash Mismatch : ") + archive);
                 } else {
-                    try {
-                        const TZipExtractResult unpacked = ExtractZipFile(archive, work + name);
-                        if (!unpacked.IsComplete()) {
-                            throw TZipError(unpacked.Error.toStdString());
-                        }
-                        Log(prefix + QStringLiteral(" : Update : Unzip OK : ") + archive);
-                        copied = CopyRefreshedFiles(prefix, work + name, unpacked.Names);
-                    } catch (const std::exception& error) {
-                        Log(prefix + QStringLiteral(" : Update : Unzip Error : ") +
-                            QString::fromUtf8(error.what()));
-                    }
+                    copied = InstallRefreshedLauncher(prefix, digest, archive, work + name);
                 }
                 QFile::remove(archive);
                 done(copied);
             });
     FDownload->show();
+}
+
+bool TMainUpdate::InstallRefreshedLauncher(const QString& prefix, const QString& digest,
+                                           const QString& archive, const QString& unpackFolder) {
+    // One opened file is hashed and unpacked: what was checked is what is unpacked.
+    QFile file(archive);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Log(prefix + QStringLiteral(" : Update : Unzip Error : ") + file.errorString());
+        return false;
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    if (QString::fromLatin1(hash.result().toHex()) != digest || !file.seek(0)) {
+        // Only the manifest's digest vouches for the archive.
+        Log(prefix + QStringLiteral(" : Update : Hash Mismatch : ") + archive);
+        return false;
+    }
+    try {
+        const TZipExtractResult unpacked = ExtractZipStream(file, unpackFolder);
+        if (!unpacked.IsComplete()) {
+            throw TZipError(unpacked.Error.toStdString());
+        }
+        Log(prefix + QStringLiteral(" : Update : Unzip OK : ") + archive);
+        return CopyRefreshedFiles(prefix, unpackFolder, unpacked.Names);
+    } catch (const std::exception& error) {
+        Log(prefix + QStringLiteral(" : Update : Unzip Error : ") +
+            QString::fromUtf8(error.what()));
+        return false;
+    }
 }
 
 bool TMainUpdate::CopyRefreshedFiles(const QString& prefix, const QString& unpackFolder,
@@ -462,13 +473,16 @@ QString TMainUpdate::SignedDigestProblem(const QByteArray& manifest, const QByte
     if (!refused.isEmpty()) {
         return notes.isEmpty() ? refused : refused + QStringLiteral(" (") + notes.join("; ") + ')';
     }
-    const QJsonObject signedManifest = QJsonDocument::fromJson(manifest).object();
-    const qint64 serial = signedManifest.value(QLatin1String("Serial")).toInteger(0);
-    if (const auto applied = InstalledUpdateSerial(); applied && serial < qint64(*applied)) {
-        return QStringLiteral("the manifest's serial %1 is older than the applied %2")
-            .arg(serial)
-            .arg(*applied);
+    // The launcher's own rule: a serial is required and never goes back.
+    QString unreadable;
+    const auto head = ReadUpdateManifestHead(manifest, unreadable);
+    if (!head) {
+        return unreadable;
     }
+    if (const QString problem = UpdateSerialProblem(head->Serial); !problem.isEmpty()) {
+        return problem;
+    }
+    const QJsonObject signedManifest = QJsonDocument::fromJson(manifest).object();
     for (const QJsonValue& entry : signedManifest.value(QLatin1String("List")).toArray()) {
         const QJsonObject item = entry.toObject();
         if (item.value(QLatin1String("Name")).toString().trimmed() == name) {

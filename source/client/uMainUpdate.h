@@ -55,6 +55,10 @@ private:
                            std::function<void(bool)> done);
     void DownloadLauncher(const QString& prefix, const QString& name, const QString& digest,
                           const QString& address, std::function<void(bool)> done);
+    // Checks the downloaded archive against digest and unpacks it; true when a new launcher
+    // was copied into the program folder.
+    bool InstallRefreshedLauncher(const QString& prefix, const QString& digest,
+                                  const QString& archive, const QString& unpackFolder);
     bool CopyRefreshedFiles(const QString& caller, const QString& unpackFolder,
                             const QStringList& names);
     void SetUpdateBar(int kind, bool show);

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDate>
-#include <QDir>
 #include <QFileInfo>
 #include <QSessionManager>
 #include <QThread>
@@ -27,6 +26,7 @@
 #include "uLogRetention.h"
 #include "uPlugin_lang.h"
 #include "uToolkitSwitches.h"
+#include "uUpdateWorkFolder.h"
 
 namespace {
 
@@ -97,14 +97,6 @@ void GetRegCommonInfo() {
     if (!installLang.isEmpty()) {
         SetPluginLangFile(PluginLangFilePath(installLang));
     }
-}
-
-// The machine-wide folder where the launcher may write there, else the user's own.
-QString WorkFolderFor(const QString& mode) {
-    const QString common = AppInfo.CommonAppDataPath + "update/";
-    const QString base =
-        QFileInfo(common).isWritable() ? common : AppInfo.LocalAppDataPath + "update/";
-    return base + mode + "/" + TCommonClass::GetTimeStampId() + "/";
 }
 
 void ShowStopBoxAndQuit(const QString& caption, const QString& text) {
@@ -192,8 +184,8 @@ int LauncherMain(int argc, char** argv) {
                 LauncherText(1236) + "\r\n" + LauncherText(1237) + "\r\n\r\n" + LauncherText(1238));
         } else {
             const TUpdateArgs& args = command.Update;
-            const QString workFolder = WorkFolderFor(args.Mode);
-            QDir().mkpath(workFolder);
+            QString workFolderError;
+            const QString workFolder = MakeUpdateWorkFolder(args.Mode, workFolderError);
             window.ShowWaitPage();
             LogEvent(QStringLiteral("Start Run"));
             LogEvent(QStringLiteral("Opt : %1 : %2 : %3 : %4 : %5 : %6")
@@ -204,10 +196,18 @@ int LauncherMain(int argc, char** argv) {
                                                        QDate::currentDate())) {
                 LogEvent("DeleteUserLog Error : " + *failure);
             }
-            chain =
-                std::make_unique<TUpdateChain>(args, installFolder, workFolder, window,
-                                               ShowStopBoxAndQuit, [] { QApplication::quit(); });
-            chain->Start();
+            if (workFolder.isEmpty()) {
+                // Nothing is stopped yet: the run ends before it begins, and says why.
+                LogThread->Log(QStringLiteral("ERROR"), "WorkFolder Error : " + workFolderError);
+                ShowStopBoxAndQuit(LauncherText(1000), workFolderError + "\r\n" +
+                                                           LauncherText(1237) + "\r\n\r\n" +
+                                                           LauncherText(1238));
+            } else {
+                chain = std::make_unique<TUpdateChain>(args, installFolder, workFolder, window,
+                                                       ShowStopBoxAndQuit,
+                                                       [] { QApplication::quit(); });
+                chain->Start();
+            }
         }
         // Closing the window (the cancel label) ends the run without restarting the client.
         QObject::connect(qApp, &QGuiApplication::commitDataRequest, [&window](QSessionManager&) {

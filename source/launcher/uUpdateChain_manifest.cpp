@@ -57,17 +57,8 @@ void TUpdateChain::ManifestVerified(const QByteArray& Body) {
         RefuseManifest(error);
         return;
     }
-    std::optional<quint32> installed;
-    try {
-        installed = InstalledUpdateSerial();
-    } catch (const std::exception& failure) {
-        RefuseManifest("cannot read the installed serial: " + QString::fromUtf8(failure.what()));
-        return;
-    }
-    if (installed && static_cast<quint32>(head->Serial) < *installed) {
-        RefuseManifest(QStringLiteral("the manifest's serial %1 is below the installed %2")
-                           .arg(head->Serial)
-                           .arg(*installed));
+    if (const QString problem = UpdateSerialProblem(head->Serial); !problem.isEmpty()) {
+        RefuseManifest(problem);
         return;
     }
     FSerial = head->Serial;

@@ -6,7 +6,9 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "Registry.h"
 #include "TrustedFile.h"
@@ -27,6 +29,12 @@ using Bio = std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>>;
 constexpr int Ed25519SignatureSize = 64;
 constexpr std::size_t MaxKeyFileBytes = 64 * 1024;
 const char* const MachineKeyPath = "Software\\Zephlor";
+// Where the applied serial is kept: the machine's record, and the user's for an installation of
+// the user's own, which the machine hive does not let the user write.
+const std::pair<reg::Root, const char*> SerialRecords[] = {
+    {reg::Root::LocalMachine, MachineKeyPath},
+    {reg::Root::CurrentUser, "Software\\Zephlor\\Update"},
+};
 
 // Each "-----BEGIN PUBLIC KEY----- ... -----END PUBLIC KEY-----" block of text.
 QStringList PemBlocks(const QString& text) {
@@ -107,8 +115,32 @@ QString VerifyManifestSignature(const QByteArray& manifest, const QByteArray& si
 }
 
 std::optional<quint32> InstalledUpdateSerial() {
-    const auto key = reg::Key::open(reg::Root::LocalMachine, MachineKeyPath, false);
-    return key ? key->readDword("UpdateSerial") : std::nullopt;
+    std::optional<quint32> highest;
+    for (const auto& [root, path] : SerialRecords) {
+        const auto key = reg::Key::open(root, path, false);
+        if (const auto serial = key ? key->readDword("UpdateSerial") : std::nullopt) {
+            highest = std::max(highest.value_or(0), *serial);
+        }
+    }
+    return highest;
+}
+
+QString UpdateSerialProblem(int serial) {
+    if (serial < 0) {
+        return QStringLiteral("the manifest gives no \"Serial\"");
+    }
+    std::optional<quint32> installed;
+    try {
+        installed = InstalledUpdateSerial();
+    } catch (const std::exception& failure) {
+        return "cannot read the installed serial: " + QString::fromUtf8(failure.what());
+    }
+    if (installed && static_cast<quint32>(serial) < *installed) {
+        return QStringLiteral("the manifest's serial %1 is below the installed %2")
+            .arg(serial)
+            .arg(*installed);
+    }
+    return {};
 }
 
 bool RememberUpdateSerial(quint32 serial, QString& error) {
@@ -116,11 +148,19 @@ bool RememberUpdateSerial(quint32 serial, QString& error) {
         if (const auto installed = InstalledUpdateSerial(); installed && *installed >= serial) {
             return true;
         }
-        reg::Key::open(reg::Root::LocalMachine, MachineKeyPath, true)
-            ->writeDword("UpdateSerial", serial);
-        return true;
     } catch (const std::exception& failure) {
         error = QString::fromUtf8(failure.what());
         return false;
     }
+    QStringList failures;
+    for (const auto& [root, path] : SerialRecords) {
+        try {
+            reg::Key::open(root, path, true)->writeDword("UpdateSerial", serial);
+            return true;
+        } catch (const std::exception& failure) {
+            failures << QString::fromUtf8(failure.what());
+        }
+    }
+    error = failures.join(QStringLiteral("; "));
+    return false;
 }

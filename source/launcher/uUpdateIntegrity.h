@@ -5,8 +5,10 @@
 // - the machine hive's "Software\Zephlor" value "UpdatePublicKey" (one or more PEM public keys);
 // - the file "update-public.pem" beside the launcher (PEM), when root owns it and its folder
 //   and no one else may write them.
-// The manifest's "Serial" may not fall below the highest one applied, which the machine hive
-// keeps as "Software\Zephlor" "UpdateSerial" (DWORD). Archives are hashed while they arrive.
+// The manifest's "Serial" is required and may not fall below the highest one applied, which the
+// machine hive keeps as "Software\Zephlor" "UpdateSerial" (DWORD), or where this user may not
+// write the machine hive (an installation of the user's own) the user's hive as
+// "Software\Zephlor\Update" "UpdateSerial". Archives are hashed while they arrive.
 
 #include <QByteArray>
 #include <QString>
@@ -25,8 +27,12 @@ QStringList TrustedUpdateKeys(const QString& launcherFolder, QStringList& notes)
 QString VerifyManifestSignature(const QByteArray& manifest, const QByteArray& signatureText,
                                 const QStringList& publicKeysPem);
 
-// The highest manifest serial applied on this machine; std::nullopt when none was.
+// The highest manifest serial applied here, of the machine's record and the user's; std::nullopt
+// when none was. Throws platform::registry::RegistryError when a hive cannot be read.
 std::optional<quint32> InstalledUpdateSerial();
-// Raises the kept serial to serial (never lowers it); false with error set when it cannot be
-// written.
+// Empty when a verified manifest's "Serial" (ReadUpdateManifestHead requires one) may be applied
+// here: not below the highest applied; else why not, an unreadable record included (never throws).
+QString UpdateSerialProblem(int serial);
+// Raises the kept serial to serial (never lowers it): the machine's record, or the user's where
+// the machine hive refuses this user; false with error set when neither can be written.
 bool RememberUpdateSerial(quint32 serial, QString& error);

@@ -43,7 +43,8 @@ public:
     QString StoredWebVersion(const QString& v) override {
         return storedVersion.isEmpty() ? v : storedVersion;
     }
-    bool ResourcesMissing() const override { return false; }
+    bool ResourcesMissing() const override { return resourcesMissing; }
+    bool DebuggerAttached() const override { return debuggerAttached; }
     void StartUpdate(TLoginUpdate kind) override { updates.push_back(kind); }
     void AbortServerRequests() override {}
     bool IsInternetConnected() const override { return true; }
@@ -77,6 +78,7 @@ public:
     std::vector<TLoginState> states, views;
     int pluginStops = 0;
     int certificateLogins = 0;
+    bool resourcesMissing = false, debuggerAttached = false;
     std::vector<std::pair<QString, QByteArray>> posts;
     std::set<TLoginTimer> timers;
     std::deque<std::function<void()>> later;
@@ -214,6 +216,21 @@ TEST_F(LoginFlow, AFullReinstallOrAChangedWebVersionUpdatesInsteadOfPosting) {
     ports.AnswerServer(0, "v1");
     EXPECT_EQ(ports.updates, (std::vector{TLoginUpdate::Full, TLoginUpdate::WebChanged}));
     EXPECT_TRUE(ports.posts.empty());
+}
+
+TEST_F(LoginFlow, MissingResourcesDropThemAndFetchThemAgainUnlessADebuggerIsAttached) {
+    ports.resourcesMissing = true;
+    flow.DoRealLogin("kim", false, false);
+    ports.AnswerServer(0, "v1");
+    EXPECT_EQ(ports.updates, std::vector{TLoginUpdate::DropResources});
+    EXPECT_TRUE(ports.posts.empty());
+
+    ports.updates.clear();
+    ports.debuggerAttached = true;
+    flow.DoRealLogin("kim", false, false);
+    ports.AnswerServer(0, "v1");
+    EXPECT_TRUE(ports.updates.empty());
+    EXPECT_EQ(ports.posts.size(), 1u);
 }
 
 TEST_F(LoginFlow, AWrongPasswordLogsOutWithItsBoxAndFocusesThePassword) {

@@ -1,11 +1,14 @@
 // The logged-on update check against a server on 127.0.0.1: which offer the main window's update
-// bar shows for the server's counters and web version.
+// bar shows for the server's counters and web version; and which signed manifest the launcher's
+// refresh trusts.
 
 #include "uMainUpdate.h"
 
 #include "RecordingDmMainHost.h"
+#include "Registry.h"
 #include "ServiceInfoFixture.h"
 #include "TestHttpServer.h"
+#include "TestKeyPair.h"
 #include "WindowTestSupport.h"
 #include "uMainDM.h"
 #include "uMainFrm.h"
@@ -14,6 +17,8 @@
 
 #include <httplib.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -85,6 +90,39 @@ TEST(LogonUpdateCheck, TheUpdateBarOffersWhatTheServerAnnounces) {
     FrmNemrix = nullptr;
     delete DmMain;
     DmMain = nullptr;
+}
+
+// The client's refresh of the launcher takes the update folder's signed manifest as the
+// launcher's run does: a serial is required, and the user's own record counts.
+TEST(LauncherRefresh, TheSignedManifestFollowsTheLaunchersSerialRule) {
+    namespace reg = platform::registry;
+    const TestKeyPair key;
+    reg::Key::open(reg::Root::LocalMachine, "Software\\Zephlor", true)
+        ->writeString("UpdatePublicKey", key.publicPem.toStdString());
+    const QString digest(64, u'a');
+    const auto problem = [&](const QByteArray& manifest) {
+        return TMainUpdate::SignedDigestProblem(manifest, key.Sign(manifest), "launcher", digest);
+    };
+    const QByteArray entry = R"({"Name":"launcher","Sha256":")" + digest.toLatin1() + R"("})";
+    const QByteArray withSerial = R"({"Serial":3,"List":[)" + entry + "]}";
+    EXPECT_EQ(problem(withSerial), "");
+    EXPECT_EQ(problem(R"({"List":[)" + entry + "]}"), "\"Serial\" is missing or negative");
+
+    auto user = reg::Key::open(reg::Root::CurrentUser, "Software\\Zephlor\\Update", true);
+    user->writeDword("UpdateSerial", 4);
+    EXPECT_EQ(problem(withSerial), "the manifest's serial 3 is below the installed 4");
+    user->deleteValue("UpdateSerial");
+
+    // A record that cannot be read refuses the refresh; it does not end the client.
+    const QByteArray userHive = qgetenv("NEMRIX_HKCU_PATH");
+    QTemporaryDir broken;
+    QFile garbage(broken.filePath("HKCU.db"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(4096, 'x'));
+    garbage.close();
+    qputenv("NEMRIX_HKCU_PATH", QFile::encodeName(garbage.fileName()));
+    EXPECT_TRUE(problem(withSerial).startsWith("cannot read the installed serial: "));
+    qputenv("NEMRIX_HKCU_PATH", userHive);
 }
 
 }  // namespace

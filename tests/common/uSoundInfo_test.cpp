@@ -96,6 +96,7 @@ void WaitWhileLoading(QSoundEffect& player) {
 }
 
 TEST(SoundPlay, OnePlayerTakesEachNewSoundAndIgnoresWhatCannotPlay) {
+    qputenv("NEMRIX_SOUND_MODULE", BUILT_SOUND_MODULE);
     int argc = 1;
     char name[] = "sound_test";
     char* argv[] = {name, nullptr};

@@ -1,6 +1,7 @@
 // The client's own update decision end to end: the real client and the real launcher installed
-// side by side, the demo server announcing an update and serving a signed update folder, on a
-// private X display with a window manager. Boxes go to a file (NEMRIX_MESSAGE_BOX_LOG).
+// side by side, run as an unprivileged user with the default machine folder, the demo server
+// announcing an update and serving a signed update folder, on a private X display with a window
+// manager. Boxes go to a file (NEMRIX_MESSAGE_BOX_LOG).
 
 #include "ClientSandbox.h"
 #include "DemoServerProcess.h"
@@ -63,6 +64,9 @@ protected:
         sandbox_.environment().insert("NEMRIX_MESSAGE_BOX_LOG", sandbox_.path("boxes.txt"));
         sandbox_.environment().insert("NEMRIX_SERVICE_BACKEND", "record");
         if (!AsTheTestsUser()) {
+            // As a user runs it: not root, and the machine's data folder where it is by default,
+            // which such a user may not write.
+            sandbox_.environment().remove("NEMRIX_COMMON_APPDATA");
             sandbox_.leaveRoot();
         }
         sandbox_.useInstalledCopy();
@@ -186,6 +190,11 @@ TEST_F(ClientUpdate, CountsCallingForAnUpdateRefreshTheLauncherAndTheNewClientCo
         "DoUpdateToUpdateFile : StartUpdate : Update : Copy OK : launcher", 90s))
         << Context();
     EXPECT_EQ(ReadFile(sandbox_.path("install/refreshed.txt")), "yes");
+    // The archive was fetched into the user's own data folder, where no one else may look.
+    const QFile::Permissions work =
+        QFileInfo(sandbox_.path("data/Zephlor/update/launcher")).permissions();
+    EXPECT_TRUE(work.testFlag(QFile::WriteOwner));
+    EXPECT_FALSE(work & (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
     ASSERT_TRUE(sandbox_.waitForLog("StartUpdate: Ready Terminate", 30s)) << Context();
     const QStringList log = sandbox_.eventLog();
     EXPECT_FALSE(log.filter(QStringLiteral("-o part -i 1 -v 1 -c 2 -m 2 -p \"%1/nemrix/update/\"")
@@ -243,7 +252,7 @@ TEST_F(ClientUpdate, AnUpdateFolderOlderThanTheAppliedUpdateRefreshesNothing) {
     ASSERT_TRUE(sandbox_.reg({"ADD", "HKLM\\Software\\Zephlor", "/v", "UpdateSerial", "/t",
                               "REG_DWORD", "/d", "5", "/f"}));
     sandbox_.start();
-    ASSERT_TRUE(sandbox_.waitForLog("Update : Not Trusted : the manifest's serial 1 is older", 90s))
+    ASSERT_TRUE(sandbox_.waitForLog("Update : Not Trusted : the manifest's serial 1 is below", 90s))
         << Context();
     EXPECT_FALSE(QFile::exists(sandbox_.path("install/refreshed.txt")));
 }

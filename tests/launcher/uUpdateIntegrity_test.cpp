@@ -1,48 +1,16 @@
 #include "uUpdateIntegrity.h"
 
-#include <gtest/gtest.h>
+#include "TestKeyPair.h"
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 namespace {
 
-struct KeyPair {
-    QString publicPem;
-    EVP_PKEY* key = nullptr;
-    explicit KeyPair(int type) {
-        EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_id(type, nullptr);
-        EVP_PKEY_keygen_init(context);
-        if (type == EVP_PKEY_RSA) {
-            EVP_PKEY_CTX_set_rsa_keygen_bits(context, 1024);
-        }
-        EVP_PKEY_keygen(context, &key);
-        EVP_PKEY_CTX_free(context);
-        BIO* bio = BIO_new(BIO_s_mem());
-        PEM_write_bio_PUBKEY(bio, key);
-        char* data = nullptr;
-        const long size = BIO_get_mem_data(bio, &data);
-        publicPem = QString::fromLatin1(data, static_cast<int>(size));
-        BIO_free(bio);
-    }
-    ~KeyPair() { EVP_PKEY_free(key); }
-
-    QByteArray Sign(const QByteArray& message) const {
-        EVP_MD_CTX* context = EVP_MD_CTX_new();
-        EVP_DigestSignInit(context, nullptr, nullptr, nullptr, key);
-        size_t size = 0;
-        const auto* data = reinterpret_cast<const unsigned char*>(message.constData());
-        EVP_DigestSign(context, nullptr, &size, data, static_cast<size_t>(message.size()));
-        QByteArray signature(static_cast<int>(size), '\0');
-        EVP_DigestSign(context, reinterpret_cast<unsigned char*>(signature.data()), &size, data,
-                       static_cast<size_t>(message.size()));
-        EVP_MD_CTX_free(context);
-        return signature.toBase64();
-    }
-};
-
 TEST(UpdateIntegrity, OnlyTheSignatureOfTheSameManifestUnderATrustedKeyPasses) {
-    const KeyPair key(EVP_PKEY_ED25519), other(EVP_PKEY_ED25519), rsa(EVP_PKEY_RSA);
+    const TestKeyPair key, other, rsa(EVP_PKEY_RSA);
     const QByteArray manifest = R"({"Serial":1,"List":[]})";
     const QByteArray signature = key.Sign(manifest);
     EXPECT_EQ(VerifyManifestSignature(manifest, signature + "\n", {key.publicPem}), "");
@@ -66,6 +34,52 @@ TEST(UpdateIntegrity, OnlyTheSignatureOfTheSameManifestUnderATrustedKeyPasses) {
     for (const Case& c : refused) {
         EXPECT_NE(VerifyManifestSignature(c.manifest, c.signature, c.keys), "") << c.name;
     }
+}
+
+// Hives of a test's own; the machine's can be made unwritable (a file where its folder would be).
+class UpdateSerialRecord : public testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("NEMRIX_HKCU_PATH", QFile::encodeName(folder_.filePath("HKCU.db")));
+        qputenv("NEMRIX_HKLM_PATH", QFile::encodeName(folder_.filePath("machine/HKLM.db")));
+    }
+    void TearDown() override {
+        qunsetenv("NEMRIX_HKCU_PATH");
+        qunsetenv("NEMRIX_HKLM_PATH");
+    }
+    void RefuseTheMachineHive() {
+        QFile blocker(folder_.filePath("blocked"));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        qputenv("NEMRIX_HKLM_PATH", QFile::encodeName(folder_.filePath("blocked/HKLM.db")));
+    }
+
+    QTemporaryDir folder_;
+};
+
+TEST_F(UpdateSerialRecord, AnInstallationOfTheUsersOwnKeepsItsSerialWhereTheUserMayWrite) {
+    for (const bool machineWritable : {true, false}) {
+        SCOPED_TRACE(machineWritable ? "machine hive" : "user hive");
+        if (!machineWritable) {
+            RefuseTheMachineHive();
+            qputenv("NEMRIX_HKCU_PATH", QFile::encodeName(folder_.filePath("user2/HKCU.db")));
+        }
+        EXPECT_EQ(UpdateSerialProblem(0), "") << "nothing applied yet";
+        QString error;
+        ASSERT_TRUE(RememberUpdateSerial(5, error)) << error.toStdString();
+        EXPECT_EQ(InstalledUpdateSerial(), 5u);
+        EXPECT_EQ(UpdateSerialProblem(5), "");
+        EXPECT_EQ(UpdateSerialProblem(4), "the manifest's serial 4 is below the installed 5");
+        ASSERT_TRUE(RememberUpdateSerial(3, error));
+        EXPECT_EQ(InstalledUpdateSerial(), 5u) << "never lowered";
+    }
+}
+
+TEST_F(UpdateSerialRecord, AnUnreadableRecordRefusesTheManifestWithoutThrowing) {
+    QFile garbage(folder_.filePath("HKCU.db"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(4096, 'x'));
+    garbage.close();
+    EXPECT_TRUE(UpdateSerialProblem(7).startsWith("cannot read the installed serial: "));
 }
 
 }  // namespace

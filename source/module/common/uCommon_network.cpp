@@ -122,3 +122,22 @@ int TCommonClass::IsAlivePort(int port) {
 void TCommonClass::AddFirewallException(const QString& name, const QString& exePath) {
     AddApplicationToFirewall(name, exePath);
 }
+
+bool TCommonClass::IsLoopbackHost(const QString& host) {
+    const QString name = host.toLower();
+    if (name == u"localhost" || name == u"::1") {
+        return true;
+    }
+    const QStringList parts = name.split(u'.');
+    if (parts.size() != 4 || parts[0] != u"127") {
+        return false;
+    }
+    for (const QString& part : parts) {
+        bool ok = false;
+        const int value = part.toInt(&ok);
+        if (!ok || value < 0 || value > 255) {
+            return false;
+        }
+    }
+    return true;
+}

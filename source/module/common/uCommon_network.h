@@ -14,6 +14,8 @@ bool IsInternetConnected();  // a default route exists
 void GetLocalIPList(QStringList& list);
 int GetAlivePort();
 int IsAlivePort(int port);
+// localhost, ::1 or an address of 127.0.0.0/8 (a host name as a URL gives it).
+bool IsLoopbackHost(const QString& host);
 
 // Registers the program where the platform keeps a list of allowed programs (Linux has none;
 // the call is logged and does nothing).

@@ -7,6 +7,7 @@
 #include "Process.h"
 #include "Registry.h"
 #include "uCommon_folders.h"
+#include "uCommon_network.h"
 #include "uCommon_system.h"
 
 namespace {
@@ -44,6 +45,15 @@ const bool UseHttps = GetServiceInfoUrl().toLower().startsWith(QLatin1String("ht
 
 namespace {
 
+// The service information names the web application, whose pages get the bridge: it comes over
+// https, and over plain http only from a server on this machine (the demo server).
+QUrl OverSafeScheme(QUrl address) {
+    if (address.scheme().toLower() == u"http" && !TCommonClass::IsLoopbackHost(address.host())) {
+        address.setScheme(QStringLiteral("https"));
+    }
+    return address;
+}
+
 // The machine's own address of the service information: HKLM "Software\Zephlor",
 // "ServiceInfoUrl" (REG_SZ), an http or https address; empty when unset or unusable.
 QString ConfiguredServiceInfoUrl() {
@@ -58,7 +68,7 @@ QString ConfiguredServiceInfoUrl() {
         const QString scheme = address.scheme().toLower();
         if (address.isValid() && !address.host().isEmpty() &&
             (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
-            return address.toString();
+            return OverSafeScheme(address).toString();
         }
     } catch (const platform::registry::RegistryError&) {
         // An unreadable hive leaves the built-in address.
@@ -86,7 +96,7 @@ QString GetServiceInfoUrl() {
     }
     address.setPort(address.port(7880));
     address.setPath(QStringLiteral("/nemrix/os/windows/nemrix.json"));
-    return address.toString();
+    return OverSafeScheme(address).toString();
 }
 
 QString OneLineOSInfo() {

@@ -2,11 +2,13 @@
 
 #include "CodePage.h"
 #include "SharedLibrary.h"
+#include "TrustedFile.h"
 #include "uGlobal.h"
 #include "uSoundPlayer.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <memory>
@@ -99,21 +101,18 @@ std::optional<QUrl> TSoundInfo::SoundSource(const TSoundEntry& entry) {
 
 namespace {
 
-// The sound module, beside the program; tests run from the build tree find the one built there.
+// The sound module beside the program; a test, whose program has none beside it, names the one
+// it built in $NEMRIX_SOUND_MODULE. Loaded only when no other user can have written it.
 std::unique_ptr<platform::SharedLibrary> OpenSoundModule(std::string& error) {
-    const QString besideProgram =
-        QDir(QCoreApplication::applicationDirPath()).filePath(SoundModuleFileName);
-    QString file = besideProgram;
-#ifdef NEMRIX_SOUND_MODULE_BUILD_PATH
-    if (!QFileInfo::exists(file)) {
-        file = QStringLiteral(NEMRIX_SOUND_MODULE_BUILD_PATH);
+    QString file = QDir(QCoreApplication::applicationDirPath()).filePath(SoundModuleFileName);
+    if (!QFileInfo::exists(file) && qEnvironmentVariableIsSet("NEMRIX_SOUND_MODULE")) {
+        file = qEnvironmentVariable("NEMRIX_SOUND_MODULE");
     }
-#endif
-    if (!QFileInfo::exists(file)) {
-        error = "cannot load " + besideProgram.toStdString() + ": no such file";
+    const std::string path = QFile::encodeName(file).toStdString();
+    if (!platform::files::isTrustedExecutable(path, &error)) {
         return nullptr;
     }
-    return platform::SharedLibrary::open(file.toStdString(), &error);
+    return platform::SharedLibrary::open(path, &error);
 }
 
 struct TSoundModule {
