@@ -99,6 +99,7 @@ TFrmNemrix::TFrmNemrix(QWidget* parent)
     BuildMainSide(FPnlBaseMain);
     BuildLoginSide(FPnlBasePc);
     BuildMenus();
+    ApplyLanguageTexts();
     SetSkinMenu(PopupMenuTrayIcon);
     WireControls();
     ShowView(TMainView::Login);

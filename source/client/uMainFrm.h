@@ -108,6 +108,8 @@ private:
     void ShowPcPage(TMainView view);
     static int PcPageIndex(TMainView view);
     void BuildMenus();
+    // The texts of the log-in side and the menus from the language table.
+    void ApplyLanguageTexts();
     QLabel* MakeLabelButton(const QString& text, int tag, QPushButton*& companion);
     QLineEdit* MakeEdit(bool password);
     void WireControls();

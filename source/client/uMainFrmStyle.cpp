@@ -56,8 +56,9 @@ QWidget* LogoPanel(QWidget* parent) {
     return panel;
 }
 
-QLabel* FieldCaption(const QString& text, QWidget* parent) {
+QLabel* FieldCaption(const char* name, const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
     SetTextColour(label, QColor(0x44, 0x44, 0x44));
     return label;
 }

@@ -27,6 +27,6 @@ QFont Bold(QFont font);
 QFont LogoFont(QFont font);
 // The log-in side's white top panel with the logo.
 QWidget* LogoPanel(QWidget* parent);
-QLabel* FieldCaption(const QString& text, QWidget* parent);
+QLabel* FieldCaption(const char* name, const QString& text, QWidget* parent);
 
 }  // namespace MainFrmStyle

@@ -67,11 +67,12 @@ QWidget* TFrmNemrix::BuildLoginPage() {
     EditLoginPassword = MakeEdit(true);
     EditLoginPassword->setObjectName(QStringLiteral("EditLoginPassword"));
     EditLoginPassword->setProperty("tag", 1);
-    form->addWidget(FieldCaption(QStringLiteral("회사코드"), PnlLoginNormal));
+    form->addWidget(
+        FieldCaption("LblLoginCompanyCode", QStringLiteral("회사코드"), PnlLoginNormal));
     form->addWidget(EditLoginCompanyCode);
-    form->addWidget(FieldCaption(QStringLiteral("아이디"), PnlLoginNormal));
+    form->addWidget(FieldCaption("LblLoginID", QStringLiteral("아이디"), PnlLoginNormal));
     form->addWidget(EditLoginID);
-    form->addWidget(FieldCaption(QStringLiteral("비밀번호"), PnlLoginNormal));
+    form->addWidget(FieldCaption("LblLoginPassword", QStringLiteral("비밀번호"), PnlLoginNormal));
     form->addWidget(EditLoginPassword);
     LblLoginPasswordCapsLockInfo = new QLabel(QStringLiteral("* Caps Lock *"), PnlLoginNormal);
     LblLoginPasswordCapsLockInfo->setObjectName(QStringLiteral("LblLoginPasswordCapsLockInfo"));
@@ -94,8 +95,11 @@ QWidget* TFrmNemrix::BuildLoginPage() {
     LblAutoLogin->setObjectName(QStringLiteral("LblAutoLogin"));
     LblAutoLogin->setCursor(Qt::PointingHandCursor);
     LblAutoLogin->installEventFilter(this);
-    LblFindPw = new QLabel(QStringLiteral("<u>비밀번호찾기</u>"), PnlLoginNormal);
+    LblFindPw = new QLabel(QStringLiteral("비밀번호찾기"), PnlLoginNormal);
     LblFindPw->setObjectName(QStringLiteral("LblFindPw"));
+    QFont link = LblFindPw->font();
+    link.setUnderline(true);
+    LblFindPw->setFont(link);
     LblFindPw->setCursor(Qt::PointingHandCursor);
     LblFindPw->installEventFilter(this);
     options->addWidget(CheckBoxAutoLogin);
@@ -137,13 +141,15 @@ QWidget* TFrmNemrix::BuildLoggingPage() {
     layout->addWidget(LogoPanel(page));
     LblWaitOptimizing = new QLabel(page);
     LblWaitOptimizing->setObjectName(QStringLiteral("LblWaitOptimizing"));
+    LblWaitOptimizing->setAlignment(Qt::AlignCenter);
     LblWaitOptimizing->hide();
     LblLogingWait = new QLabel(QStringLiteral("프로그램 최적화 중입니다."), page);
     LblLogingWait->setObjectName(QStringLiteral("LblLogingWait"));
     LblLogingWait->setAlignment(Qt::AlignCenter);
-    LblLogingWait->hide();
-    layout->addWidget(LblWaitOptimizing);
+    // The wait text shows with the page (log-in states 2 to 4); the optimizing note only when
+    // the controller asks for it.
     layout->addWidget(LblLogingWait);
+    layout->addWidget(LblWaitOptimizing);
     // The busy indicator: five lights, one lit after the other.
     auto* scanner = new QWidget(page);
     scanner->setObjectName(QStringLiteral("ScannerLoadingLoging"));
@@ -217,7 +223,7 @@ QWidget* TFrmNemrix::BuildLockPage() {
     form->addWidget(LblLockInfoTitle);
     form->addSpacing(12);
     form->addWidget(LblLockReleaseID);
-    form->addWidget(FieldCaption(QStringLiteral("비밀번호"), page));
+    form->addWidget(FieldCaption("LblLockPassword", QStringLiteral("비밀번호"), page));
     form->addWidget(EditLockRelease);
     form->addWidget(LblLockPasswordCapsLockInfo);
     form->addSpacing(8);

@@ -8,7 +8,6 @@
 #include "uFrmBase.h"
 #include "uGlobal.h"
 #include "uLoginPost.h"
-#include "uLoginTexts.h"
 #include "uMain.h"
 #include "uMainDM.h"
 #include "uMainFrm.h"
@@ -207,8 +206,7 @@ void TMainLoginPorts::ShowLoginState(TLoginState state, bool wasLoggedOn) {
         return;
     Form()->ShowView(MainViewFor(state, MyInfo.IsAppLocked));
     const bool loggingIn = state >= lsLoginCheck && state <= lsAuthenticated;
-    Form()->LblLogingWait->setText(LoginText(1061, QStringLiteral("프로그램 최적화 중입니다.")));
-    Form()->LblLogingWait->setVisible(optimizing);
+    Form()->LblWaitOptimizing->setVisible(optimizing);
     Form()->BtnLogingCancel->setEnabled(loggingIn);
     Form()->LblBtnLogingCancel->setEnabled(loggingIn);
     if (state == lsLoggedOut || state == lsLogin)

@@ -244,7 +244,7 @@ void TFrmP2PFileForm::OnNotifyActionMessageEvent(int kind, int textId) {
         return;
     }
     if (kind == P2PActionMessageStatus) {
-        ShowStatusLine(GetPluginLangStr(QString::number(textId), QString()), QColor());
+        ShowStatusLine(GetPluginLangStr(textId), QColor());
     } else if (kind == P2PActionMessageRelayNext) {
         SetTitleWith(FPeerName);
     }
@@ -275,7 +275,7 @@ void TFrmP2PFileForm::OnNotifyActionEndEvent(bool success, int errorTextId) {
         return;
     }
     ShowStatusLine(P2PLang(FTexts.Failed, FTexts.FailedText) + QStringLiteral(" : ") +
-                       GetPluginLangStr(QString::number(errorTextId), QString()),
+                       GetPluginLangStr(errorTextId),
                    QColor(Qt::red));
     FlashAction(true);
 }

@@ -161,9 +161,15 @@ QWidget* TFrmSetting::BuildRow(const TSettingRow& row, QWidget* parent) {
     line->setContentsMargins(10, 0, 0, 0);
     QWidget* control = nullptr;
     switch (row.Kind) {
-        case TSettingRowKind::Label:
-            line->addWidget(new QLabel(text, holder));
+        case TSettingRowKind::Label: {
+            auto* label = new QLabel(text, holder);
+            label->setObjectName(name);
+            label->setWordWrap(true);
+            line->addWidget(label);
+            // A note without text takes no room.
+            holder->setVisible(!text.isEmpty());
             break;
+        }
         case TSettingRowKind::Check: {
             if (name == u"ChkFavoriteLogonMobile")
                 line->addWidget(new QLabel(QStringLiteral("-"), holder));

@@ -44,6 +44,8 @@ const TSettingRow kNotify[] = {
      "CbAwayIdle",
      {1472, "PC 미사용시 온라인을 자리비움으로 변경 (모바일 알림)", 1483,
       "PC 미사용시 온라인을 자리비움으로 변경"}},
+    // A note below the choice; it comes with the mobile wording only and is empty by default.
+    {K::Label, "LblAwayIdleInfo", {1477, "", 0, ""}},
     {K::Section, "", {1473, "자동 잠금"}, "Idle"},
     {K::Combo, "CbLockIdle", {1474, "PC 미사용시 잠금 적용"}},
 };
@@ -163,8 +165,8 @@ std::span<const TSettingPage> SettingPages() {
 }
 
 QString SettingText(const TSettingText& t, bool mobileTexts) {
-    if (t.AltId != 0 && !mobileTexts)
-        return Lang(t.AltId, t.AltDefault);
+    if (t.AltDefault != nullptr && !mobileTexts)
+        return t.AltId == 0 ? QString::fromUtf8(t.AltDefault) : Lang(t.AltId, t.AltDefault);
     return t.Id == 0 ? QString::fromUtf8(t.Default) : Lang(t.Id, t.Default);
 }
 

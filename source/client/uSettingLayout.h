@@ -19,7 +19,8 @@ enum class TSettingRowKind {
 };
 
 // A text of the language table with its built-in default; where Alt is given, the first text
-// is for a logged-on user whose company uses the mobile version, Alt for everyone else.
+// is for a logged-on user whose company uses the mobile version, Alt for everyone else (an Alt
+// without an id is a fixed text).
 struct TSettingText {
     int Id = 0;
     const char* Default = "";
@@ -29,7 +30,7 @@ struct TSettingText {
 
 struct TSettingRow {
     TSettingRowKind Kind;
-    const char* Control;  // object name; empty for plain labels and titles
+    const char* Control;  // object name; empty for titles and unnamed labels
     TSettingText Text;
     const char* Section = nullptr;  // on Section rows: the section's name
 };

@@ -11,6 +11,7 @@
 #include "uGlobal.h"
 #include "uMButtonImage.h"
 #include "uMain.h"
+#include "uPlugin_lang.h"
 #include "uSettingSave.h"
 #include "uToastAnimation.h"
 
@@ -411,6 +412,47 @@ TEST_F(SettingWindow, TheButtonsThatActAtOnce) {
     EXPECT_EQ(QDir::cleanPath(QString::fromUtf8(opened.readAll()).trimmed()),
               QDir::cleanPath(AppInfo.DocumentsPath + AppInfo.LogSubFolder));
     qputenv("PATH", path);
+}
+
+// The note below the auto-away choice: a language file's text 1477 shows there for a user whose
+// company uses the mobile version; without that text, or with the other wording, there is none.
+TEST_F(SettingWindow, TheLanguageFilesNoteShowsBelowTheAutoAwayChoice) {
+    const auto note = [](TFrmSetting* form) {
+        return form->findChild<QLabel*>(QStringLiteral("LblAwayIdleInfo"));
+    };
+    TFrmSetting* form = Open(true);
+    form->SelectPage(stNotify);
+    ASSERT_NE(note(form), nullptr);
+    EXPECT_FALSE(note(form)->isVisible());
+    ASSERT_TRUE(CloseBy(form, "BtnCancel"));
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("lang_1042.dat"));
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(
+        "\xEF\xBB\xBFIDS_STRING_1477=* 모바일 알림은 모바일 앱을 사용하는 경우에만 "
+        "전달됩니다.\r\n");
+    out.close();
+    SetPluginLangFile(file);
+    form = Open(true);
+    form->SelectPage(stNotify);
+    QTest::qWait(150);
+    ASSERT_TRUE(note(form)->isVisible());
+    EXPECT_EQ(note(form)->text(), u"* 모바일 알림은 모바일 앱을 사용하는 경우에만 전달됩니다.");
+    auto* away = Get<QComboBox>(form, "CbAwayIdle");
+    EXPECT_GT(note(form)->mapTo(form, QPoint()).y(), away->mapTo(form, QPoint()).y());
+    EXPECT_TRUE(windowtest::Grab(*form).save(
+        windowtest::ScreenshotPath(QStringLiteral("client/settings/auto-away-note"))));
+    ASSERT_TRUE(CloseBy(form, "BtnCancel"));
+
+    LogOn(true);
+    MyInfo.GpsMobileUse = "N";
+    form = TFrmSetting::ShowSettingForm(nullptr);
+    form->SelectPage(stNotify);
+    EXPECT_FALSE(note(form)->isVisible());
+    delete form;
 }
 
 }  // namespace
