@@ -45,9 +45,15 @@ bool IsDrive(const std::string& part) {
     return part.find(':') != std::string::npos;
 }
 
-std::string FileNamePart(const std::string& name) {
-    const auto cut = name.find_last_of("\\/:");
-    return cut == std::string::npos ? name : name.substr(cut + 1);
+// The parts of dirpath that name folders: no drive, no empty, "." or ".." part.
+std::vector<std::string> KeptComponents(std::string_view dirpath) {
+    std::vector<std::string> kept;
+    for (std::string& part : SplitComponents(dirpath)) {
+        if (!IsDotOrEmpty(part) && !IsDrive(part)) {
+            kept.push_back(std::move(part));
+        }
+    }
+    return kept;
 }
 
 bool StaysInside(const fs::path& base, const fs::path& path) {
@@ -70,19 +76,27 @@ std::optional<TP2PFileLocalPath> P2PFileLocalPathFor(const fs::path& targetFolde
     if (HasControlCharacter(dirpath) || HasControlCharacter(name)) {
         return std::nullopt;
     }
-    const std::string fileName = FileNamePart(name);
+    const std::string fileName = P2PFileNamePart(name);
     if (IsDotOrEmpty(fileName)) {
         return std::nullopt;
     }
     fs::path folder = targetFolder;
-    for (const std::string& part : SplitComponents(dirpath)) {
-        if (!IsDotOrEmpty(part) && !IsDrive(part)) {
-            folder /= part;
-        }
+    for (const std::string& part : KeptComponents(dirpath)) {
+        folder /= part;
     }
     TP2PFileLocalPath local{folder, folder / fileName};
     if (!StaysInside(targetFolder, local.File)) {
         return std::nullopt;
     }
     return local;
+}
+
+std::string P2PFileTopFolder(const std::string& dirpath) {
+    const std::vector<std::string> kept = KeptComponents(dirpath);
+    return kept.empty() ? std::string() : kept.front();
+}
+
+std::string P2PFileNamePart(const std::string& name) {
+    const auto cut = name.find_last_of("\\/:");
+    return cut == std::string::npos ? name : name.substr(cut + 1);
 }

@@ -283,7 +283,7 @@ void TP2PExchange::Deliver(Side& to, std::string kind, std::string status,
 }
 
 void TP2PExchange::OpenListener(Side& side) {
-    const int port = side.Module->ActiveServerP2PFile(true, side.Settings);
+    const int port = side.Module->OpenListenerFor(side.Job, side.Settings);
     TP2PFileDataDetailInfoIP ip;
     for (std::size_t i = 0; i < side.Setup.Advertise.size() && i < ip.Private.size(); ++i) {
         ip.Private[i] = side.Setup.Advertise[i];
