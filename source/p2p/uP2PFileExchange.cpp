@@ -208,6 +208,8 @@ TP2PFileDataDetailInfoFileArr P2PFileBuildOffer(const std::vector<std::string>& 
         TP2PFileDataDetailInfoFile entry;
         entry.Index = static_cast<std::int64_t>(i);
         entry.DirPath = i < folders.size() ? folders[i] : std::string();
+        // On the wire a folder's parts are joined by backslashes, whatever this platform uses.
+        std::replace(entry.DirPath.begin(), entry.DirPath.end(), '/', '\\');
         entry.Name = paths[i];
         const std::filesystem::path path(paths[i]);
         std::error_code error;

@@ -112,12 +112,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TRoute>& info) { return std::string(info.param.Name); });
 
 // File names a Linux sender may have that read as paths elsewhere arrive under their last part,
-// inside the folder the receiver picked, and nothing is written beside it.
+// inside the folder the receiver picked, and nothing is written beside it; a colon past a drive
+// is part of the name.
 TEST_F(P2PClients, NamesThatReadAsPathsLandInsideThePickedFolder) {
     const QString offer = a_.path("offer");
     QDir().mkpath(offer);
     const std::map<QString, QString> names = {{"C:\\x.bin", "x.bin"},
-                                              {"sub\\..\\..\\y.dat", "y.dat"}};
+                                              {"sub\\..\\..\\y.dat", "y.dat"},
+                                              {"report 10:30.txt", "report 10:30.txt"}};
     std::map<QString, QString> expected = {{"offer", "D"}};
     for (const auto& [name, landed] : names) {
         WriteFile(offer + "/" + name, 1000 + landed.size());
