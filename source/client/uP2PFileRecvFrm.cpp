@@ -131,6 +131,8 @@ void TFrmP2PFileRecv::BtnOKClick() {
     LogThread->Log(QStringLiteral("EVENT"), QStringLiteral("TFrmP2PFileRecv.BtnOKClick : OK"));
     if (Exchange()->Accept(FTargetFolder.toStdString(), FChkResume->isChecked()) != 1) {
         job->DoWorkFailed(7011, false);
+        // The job is released: a second press finds none and sends nothing.
+        Bind(nullptr);
         EnabledRecvButtons(true);
     } else {
         job->ActionMessage(P2PActionMessageStatus, P2PFileStatusText::Connecting);

@@ -56,6 +56,12 @@ int TP2PFileExchange::SendProposeR2SPacket(const std::string& status) {
 }
 
 int TP2PFileExchange::Accept(const std::filesystem::path& folder, bool resume) {
+    if (FJob->IsDestroyed()) {
+        // A released job (its acceptance failed, or the sender cancelled) has no sender waiting.
+        P2PLog("TFrmP2PFileRecv.BtnOKClick : the job was released, nothing sent : " +
+               FJob->WorkId());
+        return -1;
+    }
     const int sent = SendProposeR2SPacket("1");
     if (sent == 1) {
         FJob->SetResume(resume);

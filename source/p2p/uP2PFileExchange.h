@@ -52,7 +52,7 @@ public:
 
     // The receiving user accepts the offer into folder: the acceptance goes out (propose r2s
     // "1"), and only once it has does the job get its folder and take the peer's packets.
-    // Returns what SendMessageP2PFile returned.
+    // Returns what SendMessageP2PFile returned, -1 for a released job (nothing is sent).
     int Accept(const std::filesystem::path& folder, bool resume);
     bool IsAccepted() const { return FAccepted; }
 

@@ -298,3 +298,36 @@ TEST(P2PFileOffer, FoldersGoWithBackslashesAndEveryEntryMustBeShown) {
         EXPECT_EQ(P2PFileUnlistedEntry(c.Offer), c.Unlisted) << c.What;
     }
 }
+
+// A page that refuses the first packet handed to it and takes the rest.
+class TRefusingOnce final : public IP2PFileSignalHost {
+public:
+    int SendMessageP2PFile(const TP2PFilePacketClass& packet, const std::string&) override {
+        Sent.push_back(packet.Kind + " " + packet.Direction + " " + packet.Status);
+        return Sent.size() == 1 ? 0 : 1;
+    }
+    int OpenListener(const TP2PFileWorkPtr&) override { return 0; }
+    TP2PFileDataDetailInfoIP LocalAddresses() override { return {}; }
+    std::vector<std::string> Sent;
+};
+
+// An acceptance the page refused ends the job; pressing again sends nothing for it, where the
+// sender would wait for a transfer that no longer exists.
+TEST(P2PFileExchangeAccept, AReleasedJobSendsNoSecondAcceptance) {
+    TP2PFileModule module;
+    TRefusingOnce page;
+    TTempFolder target;
+    auto exchange = std::make_shared<TP2PFileExchange>(
+        page,
+        TP2PFileWorkInfo::Create(module,
+                                 {.WorkId = "0123456789abcdef01234567",
+                                  .PeerUid = "uid-s",
+                                  .Files = {{0, "", "x.txt", 1, "1", "F"}}},
+                                 TestSettings("uid-r"), std::make_shared<TRecorder>()),
+        Me("uid-r", "r", "r"));
+    EXPECT_EQ(exchange->Accept(target.Path(), false), 0);
+    exchange->Job()->DoWorkFailed(7011, false);  // as the receive window does
+    EXPECT_NE(exchange->Accept(target.Path(), false), 1);
+    EXPECT_EQ(page.Sent, std::vector<std::string>{"propose r2s 1"});
+    EXPECT_FALSE(exchange->IsAccepted());
+}
