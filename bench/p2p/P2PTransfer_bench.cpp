@@ -84,7 +84,9 @@ struct TBenchSide final : IP2PFileSignalHost {
             Qt::QueuedConnection);
         return 1;
     }
-    int OpenListener() override { return Module.ActiveServerP2PFile(true, Settings); }
+    int OpenListener(const TP2PFileWorkPtr& job) override {
+        return Module.OpenListenerFor(job, Settings);
+    }
     TP2PFileDataDetailInfoIP LocalAddresses() override {
         TP2PFileDataDetailInfoIP ip;
         ip.Private[0] = "127.0.0.1";
@@ -100,7 +102,7 @@ struct TBenchSide final : IP2PFileSignalHost {
         TP2PFileWorkParams params;
         params.WorkId = packet.WorkId;
         params.PeerUid = packet.GetSender().uid;
-        params.TargetFolder = Target;
+        params.DataKey = packet.GetWorkKey();
         for (int i = 0; i < packet.GetFileCount(); ++i) {
             TP2PFileDataDetailInfoFile entry;
             packet.GetFile(i, entry);
@@ -108,7 +110,7 @@ struct TBenchSide final : IP2PFileSignalHost {
         }
         Exchange = std::make_shared<TP2PFileExchange>(
             *this, TP2PFileWorkInfo::Create(Module, params, Settings, Events), Me());
-        Exchange->SendProposeR2SPacket("1");
+        Exchange->Accept(Target, false);
     }
 
     TP2PFileModule Module;

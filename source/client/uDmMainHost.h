@@ -54,5 +54,7 @@ public:
     // Cancels every pending browser download that is neither finished nor cancelled, each
     // failure logged on its own, and empties the list.
     virtual void CancelPendingDownloads() = 0;
+    // Stops the P2P listener and the connections it took.
+    virtual void StopP2PListener() = 0;
     virtual void RunStep(TDmMainStep step) = 0;
 };

@@ -426,6 +426,8 @@ void TDmMain::StopForLogout() {
     }
     TimerLogout.start();
     TimerLoadLoginNotice.start();
+    // No peer may connect once the user is gone.
+    FHost.StopP2PListener();
 }
 
 QString TDmMain::CaptureRectangle(const QString& windowName) {

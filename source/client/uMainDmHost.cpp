@@ -7,6 +7,7 @@
 #include "uLoginFlow.h"
 #include "uMain.h"
 #include "uMainUpdate.h"
+#include "uP2PFileClient.h"
 #include "uPageCallbacks.h"
 #include "uPlugin_Rovinta.h"
 #include "uProductInfo.h"
@@ -103,6 +104,10 @@ void TMainDataModuleHost::CancelPendingDownloads() {
     if (ChromiumInfo && ChromiumInfo->Downloads()) {
         ChromiumInfo->Downloads()->CancelPendingDownloads();
     }
+}
+
+void TMainDataModuleHost::StopP2PListener() {
+    TP2PFileClient::Instance().StopListener();
 }
 
 void TMainDataModuleHost::RunStep(TDmMainStep step) {

@@ -23,6 +23,7 @@ public:
     bool RunMainFrameScript(const QString& script) override;
     QWidget* MainBottomView() override;
     void CancelPendingDownloads() override;
+    void StopP2PListener() override;
     void RunStep(TDmMainStep step) override;
 
 private:

@@ -107,8 +107,8 @@ int TP2PFileClient::SendMessageP2PFile(const TP2PFilePacketClass& packet,
     return 0;
 }
 
-int TP2PFileClient::OpenListener() {
-    return FModule ? FModule->ActiveServerP2PFile(true, Settings()) : 0;
+int TP2PFileClient::OpenListener(const TP2PFileWorkPtr& job) {
+    return FModule ? FModule->OpenListenerFor(job, Settings()) : 0;
 }
 
 void TP2PFileClient::StopListener() {
@@ -226,10 +226,12 @@ bool TP2PFileClient::OnSenderPacket(const TP2PFilePacketClass& packet) {
 
 void TP2PFileClient::OpenReceiveWindow(const TP2PFilePacketClass& packet) {
     const int count = packet.GetFileCount();
+    const QString refused =
+        QStringLiteral("TFrmP2PFileRecv.OnSocketIOP2PFileEvent Recv : offer refused : ") +
+        Q(packet.WorkId) + QStringLiteral(", ");
     // The sender keeps to these limits; an offer beyond them comes from no client of ours.
     if (MyInfo.GpsP2PFileUse != u"Y" || count <= 0 || count > MyInfo.P2PMaxFileCount) {
-        Log(QStringLiteral("TFrmP2PFileRecv.OnSocketIOP2PFileEvent Recv : offer refused : ") +
-            Q(packet.WorkId) + QStringLiteral(", ") + QString::number(count));
+        Log(refused + QString::number(count));
         return;
     }
     const TP2PFileDataDetailInfoSender sender = packet.GetSender();
@@ -239,10 +241,18 @@ void TP2PFileClient::OpenReceiveWindow(const TP2PFilePacketClass& packet) {
     params.PeerUid = sender.uid;
     params.PeerName = sender.nick;
     params.PeerUserId = sender.userid;
+    params.DataKey = packet.GetWorkKey();
     for (int i = 0; i < count; ++i) {
         TP2PFileDataDetailInfoFile entry;
         packet.GetFile(i, entry);
         params.Files.push_back(std::move(entry));
+    }
+    // The window shows the top-level entries: nothing may be written that it does not show.
+    if (const auto unlisted = P2PFileUnlistedEntry(params.Files)) {
+        const TP2PFileDataDetailInfoFile& entry = params.Files[*unlisted];
+        Log(refused + QStringLiteral("entry outside the listed folders : ") + Q(entry.DirPath) +
+            QStringLiteral(", ") + Q(entry.Name));
+        return;
     }
     TFrmP2PFileRecv::OpenForOffer(std::move(params));
 }

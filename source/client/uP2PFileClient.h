@@ -23,7 +23,7 @@ public:
     TP2PFileDataDetailInfoSender Me() const;
 
     int SendMessageP2PFile(const TP2PFilePacketClass& packet, const std::string& peerName) override;
-    int OpenListener() override;
+    int OpenListener(const TP2PFileWorkPtr& job) override;
     TP2PFileDataDetailInfoIP LocalAddresses() override;
 
     void OnSocketIOP2PFile(const QString& workId, const QString& targetUid, const QString& kind,
@@ -34,7 +34,7 @@ public:
     std::shared_ptr<TP2PFileExchange> StartExchange(TP2PFileWorkParams params,
                                                     std::shared_ptr<IP2PFileWorkEvents> events,
                                                     TP2PFileDataDetailInfoSender me);
-    // The listener stops (log-out); jobs in progress keep their connections.
+    // The listener stops and ends the connections it took (log-out).
     void StopListener();
 
 private:

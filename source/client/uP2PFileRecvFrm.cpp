@@ -1,5 +1,6 @@
 #include "uP2PFileRecvFrm.h"
 
+#include "P2PFileLocalPath.h"
 #include "uCommon_folders.h"
 #include "uCommon_shell.h"
 #include "uCommon_window.h"
@@ -63,7 +64,8 @@ void TFrmP2PFileRecv::ChooseTargetFolder() {
 
 TFrmP2PFileRecv* TFrmP2PFileRecv::OpenForOffer(TP2PFileWorkParams params) {
     auto* form = new TFrmP2PFileRecv(Main ? static_cast<QWidget*>(Main->Form()) : nullptr);
-    params.TargetFolder = form->FTargetFolder.toStdString();
+    // The job gets its folder when the user accepts.
+    params.TargetFolder.clear();
     form->SetPeerName(QString::fromStdString(params.PeerName));
     TP2PFileClient& client = TP2PFileClient::Instance();
     form->Bind(client.StartExchange(std::move(params), form->MakeEvents(), client.Me()));
@@ -81,7 +83,7 @@ void TFrmP2PFileRecv::ViewRecvFilesInfo() {
     FLblSender->setText(P2PLang(4012, "보낸 사람") + QStringLiteral(" : ") + PeerName());
     ResetProgressView();
     for (const TP2PFileDataDetailInfoFile& entry : Job()->Files()) {
-        if (entry.DirPath.empty()) {
+        if (P2PFileTopFolder(entry.DirPath).empty()) {
             const QString name = QString::fromStdString(entry.Name);
             AddRow(name, name, entry.Type == "D", entry.Size);
         }
@@ -127,10 +129,10 @@ void TFrmP2PFileRecv::BtnOKClick() {
         return;
     }
     LogThread->Log(QStringLiteral("EVENT"), QStringLiteral("TFrmP2PFileRecv.BtnOKClick : OK"));
-    job->SetResume(FChkResume->isChecked());
-    job->SetTargetFolder(FTargetFolder.toStdString());
-    if (Exchange()->SendProposeR2SPacket("1") != 1) {
+    if (Exchange()->Accept(FTargetFolder.toStdString(), FChkResume->isChecked()) != 1) {
         job->DoWorkFailed(7011, false);
+        // The job is released: a second press finds none and sends nothing.
+        Bind(nullptr);
         EnabledRecvButtons(true);
     } else {
         job->ActionMessage(P2PActionMessageStatus, P2PFileStatusText::Connecting);

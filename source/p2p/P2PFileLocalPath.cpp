@@ -1,6 +1,7 @@
 #include "P2PFileLocalPath.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string_view>
 #include <vector>
 
@@ -40,14 +41,23 @@ bool IsDotOrEmpty(const std::string& part) {
     return part.empty() || part == "." || part == "..";
 }
 
-// "C:" and the like, as a Windows peer writes a drive.
-bool IsDrive(const std::string& part) {
-    return part.find(':') != std::string::npos;
+// "C:" at the start, as a Windows peer writes a drive (also before a drive-relative name). A
+// colon anywhere else is part of the name.
+std::string_view WithoutDrive(std::string_view text) {
+    const bool drive =
+        text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':';
+    return drive ? text.substr(2) : text;
 }
 
-std::string FileNamePart(const std::string& name) {
-    const auto cut = name.find_last_of("\\/:");
-    return cut == std::string::npos ? name : name.substr(cut + 1);
+// The parts of dirpath that name folders: no drive or root prefix, no empty, "." or ".." part.
+std::vector<std::string> KeptComponents(std::string_view dirpath) {
+    std::vector<std::string> kept;
+    for (std::string& part : SplitComponents(WithoutDrive(dirpath))) {
+        if (!IsDotOrEmpty(part)) {
+            kept.push_back(std::move(part));
+        }
+    }
+    return kept;
 }
 
 bool StaysInside(const fs::path& base, const fs::path& path) {
@@ -70,19 +80,28 @@ std::optional<TP2PFileLocalPath> P2PFileLocalPathFor(const fs::path& targetFolde
     if (HasControlCharacter(dirpath) || HasControlCharacter(name)) {
         return std::nullopt;
     }
-    const std::string fileName = FileNamePart(name);
+    const std::string fileName = P2PFileNamePart(name);
     if (IsDotOrEmpty(fileName)) {
         return std::nullopt;
     }
     fs::path folder = targetFolder;
-    for (const std::string& part : SplitComponents(dirpath)) {
-        if (!IsDotOrEmpty(part) && !IsDrive(part)) {
-            folder /= part;
-        }
+    for (const std::string& part : KeptComponents(dirpath)) {
+        folder /= part;
     }
     TP2PFileLocalPath local{folder, folder / fileName};
     if (!StaysInside(targetFolder, local.File)) {
         return std::nullopt;
     }
     return local;
+}
+
+std::string P2PFileTopFolder(const std::string& dirpath) {
+    const std::vector<std::string> kept = KeptComponents(dirpath);
+    return kept.empty() ? std::string() : kept.front();
+}
+
+std::string P2PFileNamePart(const std::string& name) {
+    const std::string_view path = WithoutDrive(name);
+    const auto cut = path.find_last_of("\\/");
+    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }

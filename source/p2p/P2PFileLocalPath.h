@@ -18,3 +18,8 @@ struct TP2PFileLocalPath {
 std::optional<TP2PFileLocalPath> P2PFileLocalPathFor(const std::filesystem::path& targetFolder,
                                                      const std::string& dirpath,
                                                      const std::string& name);
+
+// The first folder of dirpath that P2PFileLocalPathFor keeps, "" for an entry at the top.
+std::string P2PFileTopFolder(const std::string& dirpath);
+// The name P2PFileLocalPathFor writes an entry under: the part after the last separator.
+std::string P2PFileNamePart(const std::string& name);

@@ -1,9 +1,11 @@
 #include "uP2PFileExchange.h"
 
+#include "P2PFileLocalPath.h"
 #include "P2PLog.h"
 #include "uCommon_files.h"
 #include "uP2PFileTexts.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -36,6 +38,7 @@ int TP2PFileExchange::Send(const std::string& kind, const std::string& status,
 int TP2PFileExchange::SendProposeS2RPacket(const std::string& status) {
     return Send("propose", status, [this](TP2PFilePacketClass& packet) {
         packet.SetWork(0, 0);
+        packet.SetWorkKey(FJob->DataKey());
         for (const TP2PFileDataDetailInfoFile& entry : FJob->Files()) {
             packet.SetFiles(entry);
         }
@@ -43,7 +46,29 @@ int TP2PFileExchange::SendProposeS2RPacket(const std::string& status) {
 }
 
 int TP2PFileExchange::SendProposeR2SPacket(const std::string& status) {
-    return Send("propose", status, [](TP2PFilePacketClass& packet) { packet.SetWork(0, 0); });
+    return Send("propose", status, [this](TP2PFilePacketClass& packet) {
+        packet.SetWork(0, 0);
+        // Echoed, the sender's key tells it that this side checks and speaks it too.
+        if (!FJob->DataKey().empty()) {
+            packet.SetWorkKey(FJob->DataKey());
+        }
+    });
+}
+
+int TP2PFileExchange::Accept(const std::filesystem::path& folder, bool resume) {
+    if (FJob->IsDestroyed()) {
+        // A released job (its acceptance failed, or the sender cancelled) has no sender waiting.
+        P2PLog("TFrmP2PFileRecv.BtnOKClick : the job was released, nothing sent : " +
+               FJob->WorkId());
+        return -1;
+    }
+    const int sent = SendProposeR2SPacket("1");
+    if (sent == 1) {
+        FJob->SetResume(resume);
+        FJob->SetTargetFolder(folder);
+        FAccepted = true;
+    }
+    return sent;
 }
 
 int TP2PFileExchange::SendMessagePacket(const std::string& status) {
@@ -52,7 +77,7 @@ int TP2PFileExchange::SendMessagePacket(const std::string& status) {
 
 void TP2PFileExchange::OpenListenerAndTell() {
     TP2PFileDataDetailInfoIP ip = FHost.LocalAddresses();
-    ip.Port = FHost.OpenListener();
+    ip.Port = FHost.OpenListener(FJob);
     Send("connect", ip.Port > 0 ? "1" : "0",
          [&ip](TP2PFilePacketClass& packet) { packet.SetIP(ip); });
 }
@@ -118,6 +143,16 @@ void TP2PFileExchange::OnPacket(const TP2PFilePacketClass& packet) {
     if (FJob->IsDestroyed()) {
         return;
     }
+    const bool cancel = packet.Kind == "message" && packet.Status == "0";
+    if (!FJob->IsSendRole() && !FAccepted && !cancel) {
+        P2PLog("TFrmP2PFileRecv.OnSocketIOP2PFileEvent Recv : Not Accepted P2PFileWorkInfo : " +
+               packet.WorkId + ", " + FJob->PeerUid() + ", " + packet.Kind + ", " +
+               packet.Direction + ", " + packet.Status);
+        return;
+    }
+    if (packet.Kind == "connect") {
+        FJob->SetPeerAddresses(packet.GetIP());
+    }
     if (packet.Kind == "message") {
         if (packet.Status == "0") {
             FJob->DoWorkFailed(P2PFileText::PeerCancelled, false);
@@ -134,6 +169,7 @@ void TP2PFileExchange::OnPacket(const TP2PFilePacketClass& packet) {
 void TP2PFileExchange::OnSenderPacket(const std::string& kind, const std::string& status,
                                       const TP2PFilePacketClass& packet) {
     if (kind == "propose" && status == "1") {
+        FJob->SetPeerKey(packet.GetWorkKey());
         FJob->ActionMessage(P2PActionMessageStatus, P2PFileStatusText::Connecting);
         OpenListenerAndTell();
     } else if (kind == "connect" && status == "1") {
@@ -178,6 +214,8 @@ TP2PFileDataDetailInfoFileArr P2PFileBuildOffer(const std::vector<std::string>& 
         TP2PFileDataDetailInfoFile entry;
         entry.Index = static_cast<std::int64_t>(i);
         entry.DirPath = i < folders.size() ? folders[i] : std::string();
+        // On the wire a folder's parts are joined by backslashes, whatever this platform uses.
+        std::replace(entry.DirPath.begin(), entry.DirPath.end(), '/', '\\');
         entry.Name = paths[i];
         const std::filesystem::path path(paths[i]);
         std::error_code error;
@@ -192,4 +230,20 @@ TP2PFileDataDetailInfoFileArr P2PFileBuildOffer(const std::vector<std::string>& 
         offer.push_back(std::move(entry));
     }
     return offer;
+}
+
+std::optional<std::size_t> P2PFileUnlistedEntry(const TP2PFileDataDetailInfoFileArr& offer) {
+    std::vector<std::string> folders;
+    for (const TP2PFileDataDetailInfoFile& entry : offer) {
+        if (entry.Type == "D" && P2PFileTopFolder(entry.DirPath).empty()) {
+            folders.push_back(P2PFileNamePart(entry.Name));
+        }
+    }
+    for (std::size_t i = 0; i < offer.size(); ++i) {
+        const std::string top = P2PFileTopFolder(offer[i].DirPath);
+        if (!top.empty() && std::find(folders.begin(), folders.end(), top) == folders.end()) {
+            return i;
+        }
+    }
+    return std::nullopt;
 }

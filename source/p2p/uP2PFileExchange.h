@@ -7,8 +7,10 @@
 #include "uP2PFilePacket.h"
 #include "uP2PFileWorkInfo.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,9 @@ public:
     // Hands a packet to the page: 1 when it went out, 0 when it was refused.
     virtual int SendMessageP2PFile(const TP2PFilePacketClass& packet,
                                    const std::string& peerName) = 0;
-    // Opens (or keeps) the listener; its port, 0 when none could be opened.
-    virtual int OpenListener() = 0;
+    // Opens (or keeps) the listener for job, whose peer is about to be told to connect; its
+    // port, 0 when none could be opened.
+    virtual int OpenListener(const TP2PFileWorkPtr& job) = 0;
     // This machine's addresses for a "connect" packet (the port is the exchange's to fill).
     virtual TP2PFileDataDetailInfoIP LocalAddresses() = 0;
 };
@@ -45,14 +48,20 @@ public:
     // The builders; each returns what the host's SendMessageP2PFile returned, -1 when building
     // failed.
     int SendProposeS2RPacket(const std::string& status);  // the offer: the job's entries
-    int SendProposeR2SPacket(const std::string& status);
-    int SendMessagePacket(const std::string& status);  // s2r or r2s by the job's role
+    int SendMessagePacket(const std::string& status);     // s2r or r2s by the job's role
+
+    // The receiving user accepts the offer into folder: the acceptance goes out (propose r2s
+    // "1"), and only once it has does the job get its folder and take the peer's packets.
+    // Returns what SendMessageP2PFile returned, -1 for a released job (nothing is sent).
+    int Accept(const std::filesystem::path& folder, bool resume);
+    bool IsAccepted() const { return FAccepted; }
 
     // A packet of this transfer from the peer (direction r2s for a sending job, s2r for a
     // receiving one).
     void OnPacket(const TP2PFilePacketClass& packet);
 
 private:
+    int SendProposeR2SPacket(const std::string& status);
     int Send(const std::string& kind, const std::string& status,
              const std::function<void(TP2PFilePacketClass&)>& fill = {});
     void OpenListenerAndTell();
@@ -68,6 +77,7 @@ private:
     IP2PFileSignalHost& FHost;
     const TP2PFileWorkPtr FJob;
     const TP2PFileDataDetailInfoSender FMe;
+    bool FAccepted = false;  // receiving side: the user's acceptance went out
     bool FRelayPending = false;
     bool FRelayConnected = false;
     bool FRelayThreeArrived = false;
@@ -77,3 +87,8 @@ private:
 // gets size 0, no checksum and type "D".
 TP2PFileDataDetailInfoFileArr P2PFileBuildOffer(const std::vector<std::string>& paths,
                                                 const std::vector<std::string>& folders);
+
+// The receive window lists an offer's top-level entries; an entry below them is shown through
+// its folder. The first entry that would be written without being shown (its folder is not a
+// listed top-level folder), or none.
+std::optional<std::size_t> P2PFileUnlistedEntry(const TP2PFileDataDetailInfoFileArr& offer);

@@ -21,6 +21,11 @@ std::string ThreadIdText() {
     return text.str();
 }
 
+// "address:port" -> "address".
+std::string HostOf(const std::string& peer) {
+    return peer.substr(0, peer.rfind(':'));
+}
+
 const char* RoleText(const TP2PFileWorkInfo& job) {
     return job.IsSendRole() ? "True" : "False";
 }
@@ -71,7 +76,7 @@ int TP2PFileListener::Start(const TP2PFileSettings& settings) {
     return FPort;
 }
 
-void TP2PFileListener::Stop() {
+void TP2PFileListener::StopAccepting() {
     if (!FAcceptThread) {
         return;
     }
@@ -80,6 +85,17 @@ void TP2PFileListener::Stop() {
     FAcceptThread->join();
     FAcceptThread.reset();
     FSocket.reset();
+    FWakeRead.reset();
+    FWakeWrite.reset();
+    FPort = 0;
+}
+
+void TP2PFileListener::Stop() {
+    StopAccepting();
+    CloseConnections();
+}
+
+void TP2PFileListener::CloseConnections() {
     {
         std::lock_guard lock(FMutex);
         for (const auto& connection : FConnections) {
@@ -87,9 +103,6 @@ void TP2PFileListener::Stop() {
         }
     }
     FConnectionThreads.JoinAll();
-    FWakeRead.reset();
-    FWakeWrite.reset();
-    FPort = 0;
 }
 
 void TP2PFileListener::AcceptLoop() {
@@ -117,8 +130,8 @@ void TP2PFileListener::AcceptLoop() {
             }
             FConnections.push_back(connection);
         }
-        FConnectionThreads.Start([this, connection] {
-            Serve(connection);
+        FConnectionThreads.Start([this, connection, timeoutMs = FSettings.FirstHeaderTimeoutMs] {
+            Serve(connection, timeoutMs);
             Untrack(connection);
         });
     }
@@ -129,13 +142,13 @@ void TP2PFileListener::Untrack(const std::shared_ptr<TP2PTcpStream>& connection)
     std::erase(FConnections, connection);
 }
 
-void TP2PFileListener::Serve(std::shared_ptr<TP2PTcpStream> connection) {
+void TP2PFileListener::Serve(std::shared_ptr<TP2PTcpStream> connection, int firstHeaderTimeoutMs) {
     const std::string threadId = ThreadIdText();
     P2PLog("TCPServerP2PFileConnect : " + threadId);
     TP2PFileWorkPtr job;
     try {
         TP2PFileHeader::Bytes bytes;
-        connection->ReadExact(bytes.data(), bytes.size(), FSettings.FirstHeaderTimeoutMs);
+        connection->ReadExact(bytes.data(), bytes.size(), firstHeaderTimeoutMs);
         const TP2PFileHeader first = TP2PFileHeader::Decode(bytes);
         P2PLog("TCPServerP2PFileExecute : " + threadId + " : " + first.Command + " : " +
                first.WorkId);
@@ -147,6 +160,9 @@ void TP2PFileListener::Serve(std::shared_ptr<TP2PTcpStream> connection) {
                        " : Not Found P2PFileWorkInfo : " + first.Command + " : " + first.WorkId +
                        ", " + first.FromUid);
             }
+        }
+        if (job && !job->AdmitListenerConnection(first, HostOf(connection->Peer()))) {
+            job.reset();
         }
         if (job && !job->BindListenerConnection(connection)) {
             P2PLog("TCPServerP2PFileExecute : job " + first.WorkId + " is bound already");

@@ -25,13 +25,18 @@ public:
 
     // Listens on the wanted port, or on a free one when that is taken; the port, 0 on failure.
     int Start(const TP2PFileSettings& settings);
+    // Takes no more connections; those it took go on. Callable from a connection's thread.
+    void StopAccepting();
+    // Closes every connection it took and waits for their threads.
+    void CloseConnections();
+    // Both.
     void Stop();
     bool IsActive() const { return FPort.load() != 0; }
     int Port() const { return FPort.load(); }
 
 private:
     void AcceptLoop();
-    void Serve(std::shared_ptr<TP2PTcpStream> connection);
+    void Serve(std::shared_ptr<TP2PTcpStream> connection, int firstHeaderTimeoutMs);
     void Untrack(const std::shared_ptr<TP2PTcpStream>& connection);
 
     TP2PFileWorkManagerClass& FJobs;

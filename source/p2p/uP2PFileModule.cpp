@@ -7,7 +7,11 @@ TP2PFileModule::TP2PFileModule(TP2PFilePoster poster)
     : FPoster(std::move(poster)), FListener(P2PFileWorkManager) {}
 
 TP2PFileModule::~TP2PFileModule() {
-    FListener.Stop();
+    {
+        std::lock_guard lock(FListenMutex);
+        FListener.StopAccepting();
+    }
+    FListener.CloseConnections();
     for (const TP2PFileWorkPtr& job : P2PFileWorkManager.Jobs()) {
         job->Destroy();
     }
@@ -15,19 +19,74 @@ TP2PFileModule::~TP2PFileModule() {
     P2PFileWorkManager.ClearNilFileWorkInfo();
 }
 
-int TP2PFileModule::ActiveServerP2PFile(bool on, const TP2PFileSettings& settings) {
+// What a waiting job holds: the last lease to go closes the listener.
+class TP2PFileModule::TListenerLease {
+public:
+    explicit TListenerLease(TP2PFileModule& module) : FModule(module) {}
+    ~TListenerLease() { FModule.ReleaseListener(); }
+    TListenerLease(const TListenerLease&) = delete;
+    TListenerLease& operator=(const TListenerLease&) = delete;
+
+private:
+    TP2PFileModule& FModule;
+};
+
+namespace {
+
+void LogListener(bool on, const TP2PFileSettings& settings, int port) {
+    P2PLog(std::string("ActiveServerP2PFile : ") + (on ? "True" : "False") + " - " +
+           std::to_string(settings.P2PPort) + " - " + std::to_string(port));
+}
+
+}  // namespace
+
+int TP2PFileModule::StartListener(const TP2PFileSettings& settings) {
     if (!settings.P2PFileUse || !settings.P2PDirectUse) {
         return 0;
     }
-    if (on) {
-        FListener.Start(settings);
-    } else {
-        FListener.Stop();
-    }
+    FListener.Start(settings);
     const int port = FListener.Port();
-    P2PLog(std::string("ActiveServerP2PFile : ") + (on ? "True" : "False") + " - " +
-           std::to_string(settings.P2PPort) + " - " + std::to_string(port));
+    LogListener(true, settings, port);
     return port;
+}
+
+int TP2PFileModule::ActiveServerP2PFile(bool on, const TP2PFileSettings& settings) {
+    if (on) {
+        std::lock_guard lock(FListenMutex);
+        return StartListener(settings);
+    }
+    // Off always stops, whatever the permissions say now.
+    {
+        std::lock_guard lock(FListenMutex);
+        FListener.StopAccepting();
+    }
+    FListener.CloseConnections();
+    LogListener(false, settings, 0);
+    return 0;
+}
+
+int TP2PFileModule::OpenListenerFor(const TP2PFileWorkPtr& job, const TP2PFileSettings& settings) {
+    int port = 0;
+    {
+        std::lock_guard lock(FListenMutex);
+        port = StartListener(settings);
+        if (port > 0) {
+            ++FWaiting;
+        }
+    }
+    if (port > 0) {
+        // Made outside the lock: a job that no longer waits lets go of it at once.
+        job->WaitForListenerConnection(std::make_shared<TListenerLease>(*this));
+    }
+    return port;
+}
+
+void TP2PFileModule::ReleaseListener() {
+    std::lock_guard lock(FListenMutex);
+    if (--FWaiting == 0 && FListener.IsActive()) {
+        FListener.StopAccepting();
+        P2PLog("ActiveServerP2PFile : False - no transfer waits for a connection");
+    }
 }
 
 void TP2PFileModule::Post(std::function<void()> task) {

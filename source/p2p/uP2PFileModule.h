@@ -10,6 +10,8 @@
 #include "uP2PFileWorkEvents.h"
 #include "uP2PFileWorkManager.h"
 
+#include <mutex>
+
 class TP2PFileModule final : public IP2PFileJobHost {
 public:
     // poster carries every job report to the window's thread (see P2PQueuedPoster); none runs
@@ -21,7 +23,12 @@ public:
 
     // Starts (on) or stops the listener; the listener's port, 0 when P2P transfer or direct
     // transfer is not permitted or no port could be opened. An active listener stays as it is.
+    // Stopping also ends the connections it took (log-out).
     int ActiveServerP2PFile(bool on, const TP2PFileSettings& settings);
+    // Starts the listener for job, which is about to tell its peer to connect: the listener then
+    // binds that job to a connection of its peer, and stops taking connections once no job
+    // waits on it any more. The port, 0 as above.
+    int OpenListenerFor(const TP2PFileWorkPtr& job, const TP2PFileSettings& settings);
     int ListenerPort() const { return FListener.Port(); }
 
     TP2PFileWorkManagerClass P2PFileWorkManager;
@@ -34,7 +41,13 @@ public:
     }
 
 private:
+    class TListenerLease;
+    int StartListener(const TP2PFileSettings& settings);
+    void ReleaseListener();
+
     TP2PFilePoster FPoster;
+    std::mutex FListenMutex;  // guards starting and stopping the listener, and FWaiting
+    int FWaiting = 0;         // jobs waiting for a listener connection
     TP2PFileListener FListener;
     TP2PThreadGroup FThreads;
 };

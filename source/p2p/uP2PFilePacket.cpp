@@ -132,6 +132,19 @@ void TP2PFilePacketClass::SetWork(std::int64_t index, std::int64_t pos) {
     FBody["work"] = json{{"index", index}, {"pos", pos}};
 }
 
+std::string TP2PFilePacketClass::GetWorkKey() const {
+    const auto work = FBody.find("work");
+    if (work == FBody.end() || !work->is_object()) {
+        return {};
+    }
+    const auto key = work->find("key");
+    return key != work->end() && key->is_string() ? key->get<std::string>() : std::string();
+}
+
+void TP2PFilePacketClass::SetWorkKey(const std::string& key) {
+    FBody["work"]["key"] = key;
+}
+
 void TP2PFilePacketClass::SetFiles(const TP2PFileDataDetailInfoFile& entry) {
     if (!FBody["file"].is_array()) {
         FBody["file"] = json::array();

@@ -38,6 +38,10 @@ public:
     void SetSender(const TP2PFileDataDetailInfoSender& sender);
     bool GetWork(std::int64_t& index, std::int64_t& pos) const;
     void SetWork(std::int64_t index, std::int64_t pos);
+    // The transfer's data key in "work" (clients of this project only; others neither write
+    // nor read it): empty when there is none.
+    std::string GetWorkKey() const;
+    void SetWorkKey(const std::string& key);
     // Appends one entry; its "name" is the file-name part of entry.Name.
     void SetFiles(const TP2PFileDataDetailInfoFile& entry);
     int GetFileCount() const;

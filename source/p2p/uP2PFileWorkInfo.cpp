@@ -5,6 +5,10 @@
 
 #include "BSONObjectIdGenerator.h"
 
+#include <algorithm>
+#include <random>
+#include <utility>
+
 namespace {
 
 const char* BoolText(bool value) {
@@ -16,6 +20,25 @@ std::string WorkIdFor(const TP2PFileWorkParams& params) {
         return TBSONObjectIdGenerator::NewObjectId().toStdString();
     }
     return params.WorkId;
+}
+
+// 144 random bits in 24 URL-safe characters: it fits the header's 25-character uid field.
+std::string NewDataKey() {
+    static constexpr char Alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    std::random_device random;
+    std::string key;
+    for (int group = 0; group < 6; ++group) {
+        const std::uint32_t bits = random() & 0xFFFFFFu;  // 24 bits, four characters
+        for (int shift = 18; shift >= 0; shift -= 6) {
+            key += Alphabet[(bits >> shift) & 63u];
+        }
+    }
+    return key;
+}
+
+std::string DataKeyFor(const TP2PFileWorkParams& params) {
+    return params.IsSendRole ? NewDataKey() : params.DataKey;
 }
 
 }  // namespace
@@ -48,6 +71,8 @@ TP2PFileWorkInfo::TP2PFileWorkInfo(IP2PFileJobHost& host, TP2PFileWorkParams par
       FPeerName(std::move(params.PeerName)),
       FPeerUserId(std::move(params.PeerUserId)),
       FDetailInfoFileArr(std::move(params.Files)),
+      FDataKey(DataKeyFor(params)),
+      FKeyedPeer(!params.IsSendRole && !FDataKey.empty()),
       FTargetFolder(std::move(params.TargetFolder)) {}
 
 TP2PFileWorkInfo::~TP2PFileWorkInfo() {
@@ -63,8 +88,64 @@ void TP2PFileWorkInfo::SetTargetFolder(const std::filesystem::path& folder) {
     FTargetFolder = folder;
 }
 
+std::filesystem::path TP2PFileWorkInfo::TargetFolder() const {
+    std::lock_guard lock(FStateMutex);
+    return FTargetFolder;
+}
+
 void TP2PFileWorkInfo::SetResume(bool resume) {
     FIsResume = resume;
+}
+
+void TP2PFileWorkInfo::SetPeerKey(const std::string& key) {
+    if (FIsSendRole) {
+        FKeyedPeer = !key.empty() && key == FDataKey;
+    }
+}
+
+void TP2PFileWorkInfo::SetPeerAddresses(const TP2PFileDataDetailInfoIP& ip) {
+    std::lock_guard lock(FStateMutex);
+    for (const std::string& host : ip.Private) {
+        if (!host.empty()) {
+            FPeerHosts.push_back(host);
+        }
+    }
+    if (!ip.Public.empty()) {
+        FPeerHosts.push_back(ip.Public);
+    }
+}
+
+void TP2PFileWorkInfo::WaitForListenerConnection(std::shared_ptr<void> lease) {
+    std::shared_ptr<void> unused;  // let go outside the lock: it may close the listener
+    std::lock_guard lock(FStateMutex);
+    if (FIsDestroyed || FConnection) {
+        unused = std::move(lease);
+    } else {
+        unused = std::exchange(FListenerLease, std::move(lease));
+    }
+}
+
+bool TP2PFileWorkInfo::AdmitListenerConnection(const TP2PFileHeader& first,
+                                               const std::string& peerHost) {
+    std::string refusal;
+    {
+        std::lock_guard lock(FStateMutex);
+        if (!FListenerLease) {
+            refusal = "the job waits for no connection";
+        } else if (FKeyedPeer) {
+            if (first.ToUid != FDataKey) {
+                refusal = "the opening header lacks the transfer's key";
+            }
+        } else if (!FPeerHosts.empty() &&
+                   std::find(FPeerHosts.begin(), FPeerHosts.end(), peerHost) == FPeerHosts.end()) {
+            refusal = peerHost + " is not an address the peer named";
+        }
+    }
+    if (!refusal.empty()) {
+        P2PLog(LogPrefix() + "AdmitListenerConnection : " + BoolText(FIsSendRole) + " : " +
+               FWorkId + " : refused, " + refusal);
+    }
+    return refusal.empty();
 }
 
 void TP2PFileWorkInfo::Notify(
@@ -127,6 +208,11 @@ void TP2PFileWorkInfo::Destroy() {
     ActionEnd();
     FHost.ForgetJob(this);
     CloseConnections();
+    std::shared_ptr<void> lease;
+    {
+        std::lock_guard lock(FStateMutex);
+        lease = std::move(FListenerLease);
+    }
 }
 
 bool TP2PFileWorkInfo::DoWorkFailed(int textId, bool relayPermitted) {

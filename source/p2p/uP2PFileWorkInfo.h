@@ -48,6 +48,9 @@ struct TP2PFileWorkParams {
     std::string PeerUid{}, PeerName{}, PeerUserId{};
     TP2PFileDataDetailInfoFileArr Files{};
     std::filesystem::path TargetFolder{};  // receiving side
+    // Receiving side: the data key the offer carried, empty when the sender gave none (a client
+    // that is not ours). A sending job makes its own.
+    std::string DataKey{};
 };
 
 using TP2PConnectDone = std::function<void(bool connected)>;
@@ -76,6 +79,14 @@ public:
     void ConnectToAddresses(const TP2PFileDataDetailInfoIP& ip, TP2PConnectDone done);
     // Starts the transfer thread on the relay connection; false when there is none.
     bool MakeThread();
+    // The peer's acceptance carried this key: when it is the job's own, the peer is a client of
+    // ours and a direct data connection must prove it in its opening header.
+    void SetPeerKey(const std::string& key);
+    // The addresses the peer named in its "connect" packet.
+    void SetPeerAddresses(const TP2PFileDataDetailInfoIP& ip);
+    // The job told its peer to connect to the listener; lease keeps the listener open until the
+    // job has a connection or ends.
+    void WaitForListenerConnection(std::shared_ptr<void> lease);
     bool DoWorkFailed(int textId, bool relayPermitted);
     // Releases the job: marks it destroyed, reports the end, leaves the job list and closes its
     // connections. Later calls do nothing.
@@ -87,6 +98,8 @@ public:
     const std::string& WorkId() const { return FWorkId; }
     const std::string& PeerUid() const { return FPeerUid; }
     const std::string& PeerName() const { return FPeerName; }
+    const std::string& DataKey() const { return FDataKey; }
+    std::filesystem::path TargetFolder() const;
     bool IsDestroyed() const { return FIsDestroyed; }
     bool IsEnded() const { return FIsEnded; }
     bool IsSuccess() const { return FIsSuccess; }
@@ -98,6 +111,9 @@ public:
     const TP2PFileDataDetailInfoFileArr& Files() const { return FDetailInfoFileArr; }
 
     // --- For the listener's connection thread ---
+    // Whether a connection from peerHost whose first header is first may serve this job: only
+    // while the job waits for one, and only from its peer (the key, else a named address).
+    bool AdmitListenerConnection(const TP2PFileHeader& first, const std::string& peerHost);
     // Binds a listener connection (a job takes one connection only); the job then writes no
     // opening header.
     bool BindListenerConnection(std::shared_ptr<IP2PByteStream> connection);
@@ -116,6 +132,7 @@ private:
     bool AttemptRelay(const std::string& host, int port);
     bool TakeDirectSlot();
     bool Bind(std::shared_ptr<IP2PByteStream> connection);
+    TP2PFileHeader DirectOpeningHeader();
     std::shared_ptr<IP2PByteStream> Connection() const;
     void RunTransfer(std::optional<TP2PFileHeader> first);
     void PostConnectResult(const TP2PConnectDone& done, bool connected);
@@ -133,7 +150,7 @@ private:
     // The header SendCommandHeader writes: a CALL past the last entry becomes END, a SEND that
     // has nothing to send becomes NO.
     TP2PFileHeader MakeHeader(const std::string& command, const TP2PFileHeader& answered);
-    void FillCall(TP2PFileHeader& header) const;
+    void FillCall(TP2PFileHeader& header);
     void FillSend(TP2PFileHeader& header, const TP2PFileHeader& call);
     static void WriteHeaderTo(IP2PByteStream& connection, const TP2PFileHeader& header);
     void WriteFileData(IP2PByteStream& connection, const TP2PFileHeader& send);
@@ -176,9 +193,16 @@ private:
     const std::string FMyNick, FMyUserId;
     const std::string FPeerUid, FPeerName, FPeerUserId;
     const TP2PFileDataDetailInfoFileArr FDetailInfoFileArr;
+    const std::string FDataKey;
+    std::atomic<bool> FKeyedPeer;
+    // The entry and offset of the receiver's last CALL: a SEND must answer exactly that.
+    std::atomic<std::int64_t> FCalledIndex{-1};
+    std::atomic<std::int64_t> FCalledPosition{0};
 
-    mutable std::mutex FStateMutex;  // guards the folder and the connections below
+    mutable std::mutex FStateMutex;  // guards the members below
     std::filesystem::path FTargetFolder;
+    std::vector<std::string> FPeerHosts;
+    std::shared_ptr<void> FListenerLease;
     std::shared_ptr<IP2PByteStream> FConnection;
     std::shared_ptr<IP2PByteStream> FRelayConnection;
     std::vector<std::shared_ptr<IP2PByteStream>> FAttemptConnections;

@@ -104,7 +104,7 @@ std::optional<TP2PFileHeader> TP2PFileWorkInfo::AttemptDirect(const std::string&
         // Connected is not enough: a wrong host (the same private address on another network)
         // would take the transfer and never answer.
         try {
-            WriteHeaderTo(*connection, OpeningHeader());
+            WriteHeaderTo(*connection, DirectOpeningHeader());
             first = ReadHeader(*connection, FSettings.FirstHeaderTimeoutMs);
         } catch (const std::exception& error) {
             failure = std::string("no answer: ") + error.what();
@@ -188,12 +188,24 @@ bool TP2PFileWorkInfo::BindListenerConnection(std::shared_ptr<IP2PByteStream> co
     return true;
 }
 
+TP2PFileHeader TP2PFileWorkInfo::DirectOpeningHeader() {
+    TP2PFileHeader opening = OpeningHeader();
+    // A peer of ours checks the key where others read nothing; a relay pairs connections by the
+    // uids, so only a direct connection carries it.
+    if (FKeyedPeer) {
+        opening.ToUid = FDataKey;
+    }
+    return opening;
+}
+
 bool TP2PFileWorkInfo::Bind(std::shared_ptr<IP2PByteStream> connection) {
+    std::shared_ptr<void> lease;  // let go outside the lock: it may close the listener
     std::lock_guard lock(FStateMutex);
     if (FConnection || FIsDestroyed) {
         return false;
     }
     FConnection = std::move(connection);
+    lease = std::move(FListenerLease);
     return true;
 }
 

@@ -106,6 +106,11 @@ bool TP2PFileWorkInfo::DoWork(const TP2PFileHeader* given) {
         P2PLog(LogPrefix() + "DoWork GetValidState False : 1");
         return false;
     }
+    if (!FIsSendRole && TargetFolder().empty()) {
+        // No folder yet: the user has not accepted, and nothing moves before that.
+        P2PLog(LogPrefix() + "DoWork : not accepted, no target folder");
+        return false;
+    }
     std::string received, lastSent;
     try {
         TP2PFileHeader header;
@@ -195,7 +200,7 @@ TP2PFileHeader TP2PFileWorkInfo::MakeHeader(const std::string& command,
     return header;
 }
 
-void TP2PFileWorkInfo::FillCall(TP2PFileHeader& header) const {
+void TP2PFileWorkInfo::FillCall(TP2PFileHeader& header) {
     const std::int64_t index = FWorkIndex;
     if (IsEndOverFile(index)) {
         header.Command = P2PFileCommand::End;
@@ -204,6 +209,8 @@ void TP2PFileWorkInfo::FillCall(TP2PFileHeader& header) const {
     const TP2PFileDataDetailInfoFile& entry = FDetailInfoFileArr[static_cast<std::size_t>(index)];
     header.FileIndex = index;
     header.Position = ResumePositionFor(entry);
+    FCalledPosition = header.Position;
+    FCalledIndex = index;
     header.FileSize = entry.Size;
     header.Crc = entry.Crc;
     header.FileType = entry.Type;
@@ -213,12 +220,9 @@ std::int64_t TP2PFileWorkInfo::ResumePositionFor(const TP2PFileDataDetailInfoFil
     if (!FIsResume) {
         return 0;
     }
-    fs::path target;
-    {
-        std::lock_guard lock(FStateMutex);
-        target = FTargetFolder;
-    }
-    const auto local = P2PFileLocalPathFor(target, entry.DirPath, entry.Name);
+    const fs::path target = TargetFolder();
+    const auto local =
+        target.empty() ? std::nullopt : P2PFileLocalPathFor(target, entry.DirPath, entry.Name);
     std::error_code error;
     if (!local || !fs::is_regular_file(local->File, error)) {
         return 0;
@@ -332,12 +336,15 @@ void TP2PFileWorkInfo::ReceiveEntry(IP2PByteStream& connection, const TP2PFileHe
         throw std::runtime_error("SEND for entry " + std::to_string(send.FileIndex) +
                                  ", which was not offered");
     }
+    if (send.FileIndex != FCalledIndex) {
+        throw std::runtime_error("SEND for entry " + std::to_string(send.FileIndex) + ", entry " +
+                                 std::to_string(FCalledIndex) + " was called");
+    }
     const TP2PFileDataDetailInfoFile& entry =
         FDetailInfoFileArr[static_cast<std::size_t>(send.FileIndex)];
-    fs::path target;
-    {
-        std::lock_guard lock(FStateMutex);
-        target = FTargetFolder;
+    const fs::path target = TargetFolder();
+    if (target.empty()) {
+        throw std::runtime_error("no target folder: the offer was not accepted");
     }
     const auto local = P2PFileLocalPathFor(target, entry.DirPath, entry.Name);
     if (!local) {
@@ -380,10 +387,13 @@ void TP2PFileWorkInfo::ReceiveFile(IP2PByteStream& connection, const TP2PFileHea
     const std::int64_t local = fs::is_regular_file(path, error)
                                    ? static_cast<std::int64_t>(fs::file_size(path, error))
                                    : 0;
-    const bool append = send.Position > 0 && send.Position <= local && local <= send.FileSize;
-    if (send.Position > 0 && !append) {
-        throw std::runtime_error("cannot resume " + path.string() + " at " +
-                                 std::to_string(send.Position) + ": it holds " +
+    // Only the offset this side asked for continues a file; anything else would overwrite it.
+    const bool append = send.Position > 0;
+    if (append && (!FIsResume || send.Position != FCalledPosition || send.Position > local ||
+                   local > send.FileSize)) {
+        throw std::runtime_error("refused to resume " + path.string() + " at " +
+                                 std::to_string(send.Position) + ": the CALL asked for " +
+                                 std::to_string(FCalledPosition) + ", the file holds " +
                                  std::to_string(local) + " bytes");
     }
     fs::path written = path;

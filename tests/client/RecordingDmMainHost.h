@@ -44,6 +44,7 @@ public:
     }
     QWidget* MainBottomView() override { return bottomView; }
     void CancelPendingDownloads() override { calls << QStringLiteral("CancelPendingDownloads"); }
+    void StopP2PListener() override { calls << QStringLiteral("StopP2PListener"); }
     void RunStep(TDmMainStep step) override { steps.push_back(step); }
 
     QStringList Take() {

@@ -144,7 +144,8 @@ TEST(ServiceInfoRead, LogOutDuringARequestSchedulesNoRetry) {
     QTest::qWait(600);
     EXPECT_EQ(server.serviceInfoRequests.load(), 1);
     EXPECT_FALSE(dm.TimerUpdateCheck.isActive());
-    EXPECT_EQ(host.calls, QStringList{"CancelPendingDownloads"});
+    // The P2P listener stops at once, the downloads with the log-out timer.
+    EXPECT_EQ(host.calls, (QStringList{"StopP2PListener", "CancelPendingDownloads"}));
 }
 
 TEST(UpdateChecks, CheckUpdateTestClassifiesTheServersCounters) {

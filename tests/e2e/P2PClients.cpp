@@ -1,7 +1,10 @@
 #include "P2PClients.h"
 
 #include "DisplayTools.h"
+#include "LoginFormForTest.h"
 #include "Process.h"
+
+#include <nlohmann/json.hpp>
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -11,7 +14,15 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace p2pe2e {
 
@@ -66,6 +77,202 @@ std::int64_t IoCounter(qint64 pid, const std::string& name) {
         }
     }
     return -1;
+}
+
+std::string Base64(const std::string& text) {
+    return QByteArray::fromStdString(text).toBase64().toStdString();
+}
+
+TChannelPoster::TChannelPoster(int port, const char* id, const char* password, std::string uid)
+    : FPort(port),
+      FHttp(std::make_unique<httplib::Client>("127.0.0.1", port)),
+      FUid(std::move(uid)) {
+    const auto login =
+        FHttp->Post("/nemrix/loginProcess",
+                    demoservertest::formBody(demoservertest::loginFields("DEMO", id, password)),
+                    "application/x-www-form-urlencoded");
+    const std::string setCookie = login ? login->get_header_value("Set-Cookie") : "";
+    FCookie = {{"Cookie", setCookie.substr(0, setCookie.find(';'))}};
+}
+
+int TChannelPoster::Post(const std::string& toUid, const std::string& workId,
+                         const std::string& kind, const std::string& status,
+                         const std::string& base64Body) {
+    const nlohmann::json packet = {
+        {"args", {"file", workId, toUid, kind, "s2r", status, base64Body, "d", "f"}}};
+    const auto result =
+        FHttp->Post("/nemrix/api/channel/send", FCookie, packet.dump(), "application/json");
+    return result ? result->status : -1;
+}
+
+bool TChannelPoster::WaitUntilOnline(const std::string& toUid) {
+    for (int turn = 0; turn < 100; ++turn) {
+        if (Post(toUid, "000000000000000000000000", "bogus", "1", Base64(Body("pc"))) == 200) {
+            return true;
+        }
+        QThread::msleep(200);
+    }
+    return false;
+}
+
+void TChannelPoster::StayOnline() {
+    FPoller = std::thread([this] {
+        httplib::Client http("127.0.0.1", FPort);
+        while (!FStop) {
+            Poll(http);
+            for (int wait = 0; wait < 20 && !FStop; ++wait) {
+                QThread::msleep(100);
+            }
+        }
+    });
+}
+
+TChannelPoster::~TChannelPoster() {
+    FStop = true;
+    if (FPoller.joinable()) {
+        FPoller.join();
+    }
+}
+
+std::vector<std::vector<std::string>> TChannelPoster::Received() const {
+    std::lock_guard lock(FMutex);
+    return FReceived;
+}
+
+void TChannelPoster::Poll(httplib::Client& http) {
+    const auto result = http.Get("/nemrix/api/channel/poll", FCookie);
+    const nlohmann::json reply =
+        result ? nlohmann::json::parse(result->body, nullptr, false) : nlohmann::json();
+    if (!reply.is_object() || !reply.contains("MESSAGES") || !reply["MESSAGES"].is_array()) {
+        return;
+    }
+    std::lock_guard lock(FMutex);
+    for (const nlohmann::json& message : reply["MESSAGES"]) {
+        const nlohmann::json args =
+            message.is_object() ? message.value("args", nlohmann::json()) : nlohmann::json();
+        std::vector<std::string> texts;
+        for (const nlohmann::json& arg : args.is_array() ? args : nlohmann::json::array()) {
+            texts.push_back(arg.is_string() ? arg.get<std::string>() : arg.dump());
+        }
+        FReceived.push_back(std::move(texts));
+    }
+}
+
+std::string TChannelPoster::Body(const std::string& clientType, const std::string& more) const {
+    return R"({"sender":{"uid":")" + FUid + R"(","nick":"n","userid":"u","clienttype":")" +
+           clientType + R"("})" + more + "}";
+}
+
+THostileDataPeer::THostileDataPeer(std::string answer) {
+    FListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (::bind(FListen, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(FListen, 4) != 0 ||
+        ::getsockname(FListen, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ADD_FAILURE() << "hostile peer cannot listen: " << std::strerror(errno);
+        return;
+    }
+    FPort = ntohs(address.sin_port);
+    FThread = std::thread([this, answer = std::move(answer)] {
+        pollfd wait{FListen, POLLIN, 0};
+        while (!FStop && ::poll(&wait, 1, 100) == 0) {
+        }
+        if (FStop) {
+            return;
+        }
+        const int connection = ::accept4(FListen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) {
+            return;
+        }
+        FConnected = true;
+        std::string opening(203, '\0');
+        std::size_t got = 0;
+        while (got < opening.size()) {
+            const auto n = ::recv(connection, opening.data() + got, opening.size() - got, 0);
+            if (n <= 0) {
+                break;
+            }
+            got += std::size_t(n);
+        }
+        {
+            std::lock_guard lock(FMutex);
+            FOpening = opening.substr(0, got);
+        }
+        ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+        // Until the client closes: its answer, or nothing, is no concern of the test.
+        char sink[4096];
+        pollfd more{connection, POLLIN, 0};
+        while (!FStop && ::poll(&more, 1, 100) >= 0) {
+            if (more.revents != 0 && ::recv(connection, sink, sizeof(sink), 0) <= 0) {
+                break;
+            }
+        }
+        ::close(connection);
+    });
+}
+
+THostileDataPeer::~THostileDataPeer() {
+    FStop = true;
+    if (FThread.joinable()) {
+        FThread.join();
+    }
+    if (FListen >= 0) {
+        ::close(FListen);
+    }
+}
+
+namespace {
+
+// The text of one header field: up to its first NUL.
+std::string Field(const std::string& header, std::size_t offset, std::size_t width) {
+    if (header.size() < offset + width) {
+        return {};
+    }
+    const std::string field = header.substr(offset, width);
+    return field.substr(0, field.find('\0'));
+}
+
+}  // namespace
+
+std::string THostileDataPeer::OpeningCommand() const {
+    std::lock_guard lock(FMutex);
+    return Field(FOpening, 75, 11);
+}
+
+std::string THostileDataPeer::OpeningPosition() const {
+    std::lock_guard lock(FMutex);
+    return Field(FOpening, 107, 21);
+}
+
+std::string THostileDataPeer::Header(const std::string& workId, const std::string& fromUid,
+                                     const std::string& toUid, const std::string& command,
+                                     std::int64_t index, std::int64_t position, std::int64_t size,
+                                     const std::string& crc, const std::string& type) {
+    const std::pair<std::string, std::size_t> fields[] = {{workId, 25},
+                                                          {fromUid, 25},
+                                                          {toUid, 25},
+                                                          {command, 11},
+                                                          {std::to_string(index), 21},
+                                                          {std::to_string(position), 21},
+                                                          {std::to_string(size), 21},
+                                                          {crc, 51},
+                                                          {type, 3}};
+    std::string header;
+    for (const auto& [value, width] : fields) {
+        std::string field = value.substr(0, width);
+        field.resize(width, '\0');
+        header += field;
+    }
+    return header;
+}
+
+std::string THostileDataPeer::Segment(const std::string& bytes) {
+    const auto length = static_cast<std::uint32_t>(bytes.size());
+    std::string segment = {char(length >> 24), char(length >> 16), char(length >> 8), char(length)};
+    return segment + bytes;
 }
 
 void P2PClients::SetUp() {

@@ -10,14 +10,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <httplib.h>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 // Readable failure messages for the trees and names the tests compare.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -36,6 +42,71 @@ void WriteFile(const QString& path, qint64 size);
 std::string Boxes(const ClientSandbox& sandbox);
 // A counter of /proc/<pid>/io ("rchar", "write_bytes", ...); -1 when it cannot be read.
 std::int64_t IoCounter(qint64 pid, const std::string& name);
+
+std::string Base64(const std::string& text);
+
+// A logged-on user's page session on the demo server, posting to the channel as that user: a
+// second user who speaks the channel directly, with no client of ours.
+class TChannelPoster {
+public:
+    TChannelPoster(int port, const char* id, const char* password, std::string uid);
+
+    // The channel's status for an s2r packet to toUid, -1 when it did not answer.
+    int Post(const std::string& toUid, const std::string& workId, const std::string& kind,
+             const std::string& status, const std::string& base64Body);
+    // Posts until the channel takes packets for toUid (its page polls); false when it never did.
+    bool WaitUntilOnline(const std::string& toUid);
+    // From now on polls the channel as a page does, so this user is online; the packets that
+    // came so far, as their page arguments ("file", work id, target, kind, direction, ...).
+    void StayOnline();
+    std::vector<std::vector<std::string>> Received() const;
+    ~TChannelPoster();
+
+    // A body of the sender's own uid, as a client of ours writes it, with more fields after it.
+    std::string Body(const std::string& clientType, const std::string& more = {}) const;
+
+private:
+    void Poll(httplib::Client& http);
+
+    int FPort;
+    std::unique_ptr<httplib::Client> FHttp;
+    httplib::Headers FCookie;
+    std::string FUid;
+    mutable std::mutex FMutex;
+    std::vector<std::vector<std::string>> FReceived;
+    std::atomic<bool> FStop{false};
+    std::thread FPoller;
+};
+
+// A data connection's far end of a peer's own making: it listens on 127.0.0.1, takes one
+// connection, reads its opening header and answers with the bytes it was given.
+class THostileDataPeer {
+public:
+    explicit THostileDataPeer(std::string answer);
+    ~THostileDataPeer();
+    int Port() const { return FPort; }
+    // Whether a connection came.
+    bool Connected() const { return FConnected; }
+    // The opening header's Command and Position fields as the client wrote them.
+    std::string OpeningCommand() const;
+    std::string OpeningPosition() const;
+    // A header as the wire carries it (nine NUL-padded fields, 203 bytes).
+    static std::string Header(const std::string& workId, const std::string& fromUid,
+                              const std::string& toUid, const std::string& command,
+                              std::int64_t index, std::int64_t position, std::int64_t size,
+                              const std::string& crc, const std::string& type);
+    // One data segment: its 4-byte big-endian length and the bytes.
+    static std::string Segment(const std::string& bytes);
+
+private:
+    int FListen = -1;
+    int FPort = 0;
+    std::atomic<bool> FConnected{false};
+    std::atomic<bool> FStop{false};
+    mutable std::mutex FMutex;
+    std::string FOpening;
+    std::thread FThread;
+};
 
 class P2PClients : public testing::Test {
 protected:

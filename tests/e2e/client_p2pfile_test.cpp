@@ -6,9 +6,6 @@
 #include "LoginFormForTest.h"
 #include "P2PClients.h"
 
-#include <httplib.h>
-#include <nlohmann/json.hpp>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -115,12 +112,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TRoute>& info) { return std::string(info.param.Name); });
 
 // File names a Linux sender may have that read as paths elsewhere arrive under their last part,
-// inside the folder the receiver picked, and nothing is written beside it.
+// inside the folder the receiver picked, and nothing is written beside it; a colon past a drive
+// is part of the name.
 TEST_F(P2PClients, NamesThatReadAsPathsLandInsideThePickedFolder) {
     const QString offer = a_.path("offer");
     QDir().mkpath(offer);
     const std::map<QString, QString> names = {{"C:\\x.bin", "x.bin"},
-                                              {"sub\\..\\..\\y.dat", "y.dat"}};
+                                              {"sub\\..\\..\\y.dat", "y.dat"},
+                                              {"report 10:30.txt", "report 10:30.txt"}};
     std::map<QString, QString> expected = {{"offer", "D"}};
     for (const auto& [name, landed] : names) {
         WriteFile(offer + "/" + name, 1000 + landed.size());
@@ -160,45 +159,6 @@ TEST_F(P2PClients, NamesThatReadAsPathsLandInsideThePickedFolder) {
     b.terminate();
     EXPECT_TRUE(a.wait(60s));
     EXPECT_TRUE(b.wait(60s));
-}
-
-// A logged-on user's page session on the demo server, posting to the channel as that user.
-class TChannelPoster {
-public:
-    TChannelPoster(int port, const char* id, const char* password, std::string uid)
-        : FHttp("127.0.0.1", port), FUid(std::move(uid)) {
-        const auto login =
-            FHttp.Post("/nemrix/loginProcess",
-                       demoservertest::formBody(demoservertest::loginFields("DEMO", id, password)),
-                       "application/x-www-form-urlencoded");
-        const std::string setCookie = login ? login->get_header_value("Set-Cookie") : "";
-        FCookie = {{"Cookie", setCookie.substr(0, setCookie.find(';'))}};
-    }
-
-    // The channel's status for a packet to toUid, -1 when it did not answer.
-    int Post(const std::string& toUid, const std::string& workId, const std::string& kind,
-             const std::string& status, const std::string& base64Body) {
-        const nlohmann::json packet = {
-            {"args", {"file", workId, toUid, kind, "s2r", status, base64Body, "d", "f"}}};
-        const auto result =
-            FHttp.Post("/nemrix/api/channel/send", FCookie, packet.dump(), "application/json");
-        return result ? result->status : -1;
-    }
-
-    // A body of the sender's own uid, as a client of ours writes it, with more fields after it.
-    std::string Body(const std::string& clientType, const std::string& more = {}) const {
-        return R"({"sender":{"uid":")" + FUid + R"(","nick":"n","userid":"u","clienttype":")" +
-               clientType + R"("})" + more + "}";
-    }
-
-private:
-    httplib::Client FHttp;
-    httplib::Headers FCookie;
-    std::string FUid;
-};
-
-std::string Base64(const std::string& text) {
-    return QByteArray::fromStdString(text).toBase64().toStdString();
 }
 
 // Packets a page could send, posted to the channel as other logged-on users: each is logged and
@@ -255,6 +215,13 @@ TEST_F(P2PClients, BadPacketsThroughTheChannelAreDroppedAndTheReceiverGoesOn) {
         {"101 entries", "b00000000000000000000007", "propose", "1",
          Base64(demo.Body("pc", R"(,"file":[)" + many + "]")),
          "offer refused : b00000000000000000000007, 101"},
+        // The window would list shown.txt alone, and hidden\x would be written unseen.
+        {"an entry in a folder the offer does not list", "b00000000000000000000008", "propose", "1",
+         Base64(demo.Body(
+             "pc", R"(,"file":[{"index":0,"dirpath":"","name":"shown.txt","size":1,"crc":"1",)"
+                   R"("type":"F"},{"index":1,"dirpath":"hidden","name":"x","size":1,"crc":"1",)"
+                   R"("type":"F"}])")),
+         "offer refused : b00000000000000000000008, entry outside the listed folders"},
         {"cancel of park's transfer", parksWork, "message", "0", pc,
          "Recv : Not Found P2PFileWorkInfo : " + parksWork},
         {"connect of park's transfer", parksWork, "connect", "1", pc,

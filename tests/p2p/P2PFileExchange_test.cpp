@@ -34,7 +34,7 @@ class TPage final : public IP2PFileSignalHost {
 public:
     TPage(TSide& side) : FSide(side) {}
     int SendMessageP2PFile(const TP2PFilePacketClass& packet, const std::string&) override;
-    int OpenListener() override;
+    int OpenListener(const TP2PFileWorkPtr& job) override;
     TP2PFileDataDetailInfoIP LocalAddresses() override;
 
 private:
@@ -58,7 +58,7 @@ struct TSide {
             TP2PFileWorkParams params;
             params.WorkId = packet.WorkId;
             params.PeerUid = packet.GetSender().uid;
-            params.TargetFolder = Target;
+            params.DataKey = packet.GetWorkKey();
             for (int i = 0; i < packet.GetFileCount(); ++i) {
                 TP2PFileDataDetailInfoFile entry;
                 packet.GetFile(i, entry);
@@ -67,7 +67,7 @@ struct TSide {
             Exchange = std::make_shared<TP2PFileExchange>(
                 Page, TP2PFileWorkInfo::Create(*Module, params, Settings, Events),
                 Me(Uid, "받는 이", "r"));
-            Exchange->SendProposeR2SPacket("1");
+            Exchange->Accept(Target, false);
             return;
         }
         if (Exchange) {
@@ -90,9 +90,8 @@ int TPage::SendMessageP2PFile(const TP2PFilePacketClass& packet, const std::stri
     return 1;
 }
 
-int TPage::OpenListener() {
-    return FSide.Settings.P2PDirectUse ? FSide.Module->ActiveServerP2PFile(true, FSide.Settings)
-                                       : 0;
+int TPage::OpenListener(const TP2PFileWorkPtr& job) {
+    return FSide.Module->OpenListenerFor(job, FSide.Settings);
 }
 
 TP2PFileDataDetailInfoIP TPage::LocalAddresses() {
@@ -265,3 +264,70 @@ TEST(P2PFileExchangeCancel, TheReceiversCancelEndsTheSender) {
 }
 
 }  // namespace
+
+// An offer as the send window makes it names its folders with backslashes, as a peer on the
+// other platform reads them, and a receiver shows every entry of it. An entry below a folder the
+// offer does not list would be written unseen.
+TEST(P2PFileOffer, FoldersGoWithBackslashesAndEveryEntryMustBeShown) {
+    TTempFolder source;
+    WriteFile(source.Path() / "top" / "in" / "deep.bin", "x");
+    const auto offer = AsReceived(OfferOf({source.Path() / "top"}));
+    ASSERT_EQ(offer.size(), 3u);
+    EXPECT_EQ(offer[2].Name, "deep.bin");
+    EXPECT_EQ(offer[2].DirPath, "top\\in");
+    EXPECT_EQ(P2PFileUnlistedEntry(offer), std::nullopt);
+
+    struct Case {
+        const char* What;
+        TP2PFileDataDetailInfoFileArr Offer;
+        std::optional<std::size_t> Unlisted;
+    };
+    const Case cases[] = {
+        {"a file in a folder not offered",
+         {{0, "", "a.txt", 1, "1", "F"}, {1, "hidden", "x", 1, "1", "F"}},
+         1},
+        {"a folder offered as a file", {{0, "", "d", 1, "1", "F"}, {1, "d", "x", 1, "1", "F"}}, 1},
+        {"the listed folder behind a drive and dots",
+         {{0, "", "d", 0, "", "D"}, {1, "C:\\..\\d\\e", "x", 1, "1", "F"}},
+         std::nullopt},
+        {"another folder behind a root prefix",
+         {{0, "", "d", 0, "", "D"}, {1, "\\\\e\\d", "x", 1, "1", "F"}},
+         1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(P2PFileUnlistedEntry(c.Offer), c.Unlisted) << c.What;
+    }
+}
+
+// A page that refuses the first packet handed to it and takes the rest.
+class TRefusingOnce final : public IP2PFileSignalHost {
+public:
+    int SendMessageP2PFile(const TP2PFilePacketClass& packet, const std::string&) override {
+        Sent.push_back(packet.Kind + " " + packet.Direction + " " + packet.Status);
+        return Sent.size() == 1 ? 0 : 1;
+    }
+    int OpenListener(const TP2PFileWorkPtr&) override { return 0; }
+    TP2PFileDataDetailInfoIP LocalAddresses() override { return {}; }
+    std::vector<std::string> Sent;
+};
+
+// An acceptance the page refused ends the job; pressing again sends nothing for it, where the
+// sender would wait for a transfer that no longer exists.
+TEST(P2PFileExchangeAccept, AReleasedJobSendsNoSecondAcceptance) {
+    TP2PFileModule module;
+    TRefusingOnce page;
+    TTempFolder target;
+    auto exchange = std::make_shared<TP2PFileExchange>(
+        page,
+        TP2PFileWorkInfo::Create(module,
+                                 {.WorkId = "0123456789abcdef01234567",
+                                  .PeerUid = "uid-s",
+                                  .Files = {{0, "", "x.txt", 1, "1", "F"}}},
+                                 TestSettings("uid-r"), std::make_shared<TRecorder>()),
+        Me("uid-r", "r", "r"));
+    EXPECT_EQ(exchange->Accept(target.Path(), false), 0);
+    exchange->Job()->DoWorkFailed(7011, false);  // as the receive window does
+    EXPECT_NE(exchange->Accept(target.Path(), false), 1);
+    EXPECT_EQ(page.Sent, std::vector<std::string>{"propose r2s 1"});
+    EXPECT_FALSE(exchange->IsAccepted());
+}

@@ -44,7 +44,7 @@ TEST(P2PFileLargeFile, ASparseFileBeyondOneSegmentArrivesWhole) {
                                               receiverSettings, receiverEvents);
     TP2PFileDataDetailInfoIP ip;
     ip.Private[0] = "127.0.0.1";
-    ip.Port = senderModule.ActiveServerP2PFile(true, senderSettings);
+    ip.Port = senderModule.OpenListenerFor(sending, senderSettings);
     receiving->ConnectToAddresses(ip, {});
     ASSERT_TRUE(receiverEvents->WaitEnd(1800s));
     ASSERT_TRUE(senderEvents->WaitEnd(60s));

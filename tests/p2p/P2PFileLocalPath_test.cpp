@@ -22,6 +22,10 @@ TEST(P2PFileLocalPath, PeerFoldersAndNamesStayInsideTheTarget) {
         {"a/./b//../c", "n", "/target/a/b/c/n"},
         {"", "..\\..\\.bashrc", "/target/.bashrc"},
         {"", "C:\\Users\\x\\file.doc", "/target/file.doc"},
+        {"", "C:file.doc", "/target/file.doc"},
+        // A colon past the drive is part of the name.
+        {"", "report 10:30.txt", "/target/report 10:30.txt"},
+        {"D:\\at 10:30\\a:b", "n", "/target/at 10:30/a:b/n"},
     };
     for (const Case& c : cases) {
         const auto local = P2PFileLocalPathFor(target, c.DirPath, c.Name);

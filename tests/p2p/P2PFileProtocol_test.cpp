@@ -106,7 +106,7 @@ struct TListeningReceiver {
         TP2PFileSettings settings = TestSettings("receiver-uid");
         settings.MaxFileSize = maxFileSize;
         Job = TP2PFileWorkInfo::Create(Module, params, settings, Events);
-        Port = Module.ActiveServerP2PFile(true, TestSettings("receiver-uid"));
+        Port = Module.OpenListenerFor(Job, TestSettings("receiver-uid"));
     }
     TP2PFileModule Module;
     std::shared_ptr<TRecorder> Events = std::make_shared<TRecorder>();
@@ -231,6 +231,47 @@ TEST(P2PFileProtocol, ResumeWritesAtTheCalledOffsetWhenTheFileGrewMeanwhile) {
     EXPECT_EQ(Sha256Hex(target / "grow.bin"), Sha256Hex(temp.Path() / "source" / "grow.bin"));
 }
 
+// A SEND that does not answer the CALL it follows is refused before a byte is written: a
+// position the receiver did not ask for would overwrite what it has.
+TEST(P2PFileProtocol, ASendThatDoesNotAnswerTheCallIsRefused) {
+    struct Case {
+        const char* Name;
+        bool Resume;
+        std::int64_t Index, Position;
+    };
+    const Case cases[] = {
+        {"a position without resume", false, 0, 1},
+        {"another position than the one called", true, 0, 10},
+        {"another entry than the one called", false, 1, 0},
+    };
+    for (const Case& c : cases) {
+        TTempFolder temp;
+        const std::string content = PatternBytes(8000, 12);
+        WriteFile(temp.Path() / "source" / "a.bin", content);
+        WriteFile(temp.Path() / "source" / "b.bin", content);
+        const auto offer =
+            OfferOf({temp.Path() / "source" / "a.bin", temp.Path() / "source" / "b.bin"});
+        const fs::path target = temp.Path() / "target";
+        const std::string had = PatternBytes(3000, 13);
+        WriteFile(target / "a.bin", had);
+        TListeningReceiver receiver(offer, target, c.Resume);
+        TRawPeer sender(receiver.Port, receiver.Job->WorkId());
+        sender.Write("READY", 0, -1, -1, "", "");
+        ASSERT_EQ(sender.Read().Position, c.Resume ? 3000 : 0) << c.Name;
+        sender.Write("SEND", c.Index, c.Position, 8000, offer[0].Crc, "F");
+        sender.Segment(static_cast<std::int32_t>(8000 - c.Position), content.substr(c.Position));
+        EXPECT_TRUE(sender.ClosesWithoutMore()) << c.Name;
+        const auto end = receiver.Events->WaitEnd(30s);
+        ASSERT_TRUE(end) << c.Name;
+        EXPECT_FALSE(end->Success) << c.Name;
+        EXPECT_EQ(TreeDigest(target),
+                  (std::map<std::string, std::string>{{"a.bin", Sha256Hex(target / "a.bin")}}))
+            << c.Name;
+        std::ifstream kept(target / "a.bin", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), had) << c.Name;
+    }
+}
+
 // The sender's file grew after the offer: it answers the resume CALL from 0 with its new size,
 // and the receiver writes the new content beside the part it already had.
 TEST(P2PFileProtocol, AFileChangedSinceTheOfferArrivesWholeBesideTheOldPart) {
@@ -280,7 +321,7 @@ TEST(P2PFileProtocol, TheSenderSendsExactlyTheBytesItAnnounced) {
         auto job = TP2PFileWorkInfo::Create(
             module, {.IsSendRole = true, .PeerUid = "receiver-uid", .Files = offer}, settings,
             events);
-        TRawPeer receiver(module.ActiveServerP2PFile(true, settings), job->WorkId(), "receiver-uid",
+        TRawPeer receiver(module.OpenListenerFor(job, settings), job->WorkId(), "receiver-uid",
                           "sender-uid");
         receiver.Write("CALL", 0, 0, Size, offer[0].Crc, "F");
         const TP2PFileHeader send = receiver.Read();
@@ -386,6 +427,7 @@ TEST(P2PFileProtocol, TwoTransfersAtOnceThroughOneListener) {
         side.Sending = TP2PFileWorkInfo::Create(
             senderModule, {.IsSendRole = true, .PeerUid = uid, .Files = offer}, senderSettings,
             side.SenderEvents);
+        ASSERT_EQ(senderModule.OpenListenerFor(side.Sending, senderSettings), port);
         side.Receiving = TP2PFileWorkInfo::Create(side.Module,
                                                   {.WorkId = side.Sending->WorkId(),
                                                    .PeerUid = "sender-uid",

@@ -220,22 +220,53 @@ TEST(P2PFileWorkJob, TheListenerCapsItsConnections) {
     EXPECT_TRUE(ClosedByPeer(beyondCap));
 }
 
-TEST(P2PFileWorkJob, AJobTakesOneConnectionOnly) {
+// The listener binds a job only while it waits for its peer's connection (a receiving job the
+// user has not accepted never does), only to its peer (the transfer's key where the peer is
+// ours, else an address the peer named), and only once; it closes when no job waits.
+TEST(P2PFileWorkJob, TheListenerServesOnlyAWaitingJobAndOnlyItsPeer) {
     TP2PFileModule module;
-    auto job = MakeJob(module, std::make_shared<TRecorder>());
-    const int port = module.ActiveServerP2PFile(true, TestSettings("me"));
-    const TP2PFileHeader call{job->WorkId(), "peer", "me", "CALL", 5, 0, 0, "", "F"};
+    const TP2PFileSettings settings = TestSettings("me");
+    const auto events = std::make_shared<TRecorder>();
+    auto offered = TP2PFileWorkInfo::Create(
+        module, {.WorkId = "0123456789abcdef01234567", .PeerUid = "peer"}, settings, events);
+    auto keyed = MakeJob(module, events);
+    keyed->SetPeerKey(keyed->DataKey());
+    auto named = MakeJob(module, events, settings, true, "other");
+    TP2PFileDataDetailInfoIP ip;
+    ip.Private[0] = "127.0.0.2";
+    named->SetPeerAddresses(ip);
+    const int port = module.OpenListenerFor(keyed, settings);
+    ASSERT_GT(port, 0);
+    ASSERT_EQ(module.OpenListenerFor(named, settings), port);
+
+    const TP2PFileHeader refused[] = {
+        {offered->WorkId(), "peer", "me", "READY", 0, -1, -1, "", ""},
+        {keyed->WorkId(), "peer", "me", "CALL", 5, 0, 0, "", "F"},
+        {named->WorkId(), "other", "me", "CALL", 5, 0, 0, "", "F"},  // from 127.0.0.1
+    };
+    for (const TP2PFileHeader& first : refused) {
+        auto stranger = RawConnect(port);
+        const auto bytes = first.Encode();
+        stranger->WriteAll(bytes.data(), bytes.size());
+        EXPECT_TRUE(ClosedByPeer(stranger)) << first.Command << " " << first.WorkId;
+    }
+
+    const TP2PFileHeader call{keyed->WorkId(), "peer", keyed->DataKey(), "CALL", 5, 0, 0, "", "F"};
     const auto bytes = call.Encode();
     auto first = RawConnect(port);
     first->WriteAll(bytes.data(), bytes.size());
     TP2PFileHeader::Bytes answer;
     first->ReadExact(answer.data(), answer.size(), 10000);
     EXPECT_EQ(TP2PFileHeader::Decode(answer).Command, "NO");  // bound: entry 5 was not offered
-
     auto second = RawConnect(port);
     second->WriteAll(bytes.data(), bytes.size());
     EXPECT_TRUE(ClosedByPeer(second));
-    job->Destroy();
+
+    named->Destroy();
+    std::string failure;
+    EXPECT_FALSE(P2PTcpConnect("127.0.0.1", port, 2000, {}, failure));
+    keyed->Destroy();
+    offered->Destroy();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "P2PTestSupport.h"
 
+#include "uP2PFileExchange.h"
+
 #include "P2PQueuedPoster.h"
 #include "uCommon_files.h"
 #include "uP2PFileTexts.h"
@@ -82,29 +84,23 @@ std::map<std::string, std::string> TreeDigest(const fs::path& root) {
 }
 
 TP2PFileDataDetailInfoFileArr OfferOf(const std::vector<fs::path>& items) {
-    // A file is offered by its own path, whatever bytes its name holds.
-    std::vector<std::pair<fs::path, std::string>> entries;  // path, holding folder
+    // As the send window lists them: a file by its own path, whatever bytes its name holds, a
+    // folder by everything in it with the folder names the walk gives.
+    std::vector<std::string> paths, folders;
     for (const fs::path& item : items) {
         if (!fs::is_directory(item)) {
-            entries.emplace_back(item, std::string());
+            paths.push_back(item.string());
+            folders.emplace_back();
             continue;
         }
-        QStringList paths, folderNames;
-        TCommonClass::GetFolderFiles(PathToQString(item), true, paths, folderNames);
-        for (qsizetype i = 0; i < paths.size(); ++i) {
-            entries.emplace_back(QStringToPath(paths[i]),
-                                 folderNames[i].replace(u'/', u'\\').toStdString());
+        QStringList folderPaths, folderNames;
+        TCommonClass::GetFolderFiles(PathToQString(item), true, folderPaths, folderNames);
+        for (qsizetype i = 0; i < folderPaths.size(); ++i) {
+            paths.push_back(QStringToPath(folderPaths[i]).string());
+            folders.push_back(folderNames[i].toStdString());
         }
     }
-    TP2PFileDataDetailInfoFileArr offer;
-    for (const auto& [path, folderName] : entries) {
-        const bool folder = fs::is_directory(path);
-        offer.push_back({static_cast<std::int64_t>(offer.size()), folderName, path.string(),
-                         folder ? 0 : static_cast<std::int64_t>(fs::file_size(path)),
-                         folder ? "" : std::to_string(TCommonClass::GetCheckSum(path)),
-                         folder ? "D" : "F"});
-    }
-    return offer;
+    return P2PFileBuildOffer(paths, folders);
 }
 
 TP2PFileDataDetailInfoFileArr AsReceived(TP2PFileDataDetailInfoFileArr offer) {
@@ -283,7 +279,7 @@ void TP2PExchange::Deliver(Side& to, std::string kind, std::string status,
 }
 
 void TP2PExchange::OpenListener(Side& side) {
-    const int port = side.Module->ActiveServerP2PFile(true, side.Settings);
+    const int port = side.Module->OpenListenerFor(side.Job, side.Settings);
     TP2PFileDataDetailInfoIP ip;
     for (std::size_t i = 0; i < side.Setup.Advertise.size() && i < ip.Private.size(); ++i) {
         ip.Private[i] = side.Setup.Advertise[i];
