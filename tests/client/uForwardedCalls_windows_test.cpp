@@ -230,6 +230,23 @@ TEST_F(ForwardedWindowCalls, TheTemporaryLockOpensWithTheStoredPinOnly) {
     EXPECT_EQ(FrmNemrix->CurrentView(), TMainView::Main);
 }
 
+// A window made while the lock is on (a peer's offer, a page's popup) waits hidden for the
+// unlock, as the windows that were open do.
+TEST_F(ForwardedWindowCalls, AWindowMadeWhileLockedShowsOnlyAtTheUnlock) {
+    Call("pcFuncSetAppLock(true)");
+    ASSERT_TRUE(MyInfo.IsAppLocked);
+    TFrmBase late(Named(QStringLiteral("late")), nullptr);
+    late.HostBrowser(std::make_unique<TStandInBrowser>(), false);
+    late.show();
+    late.raise();
+    late.activateWindow();
+    EXPECT_FALSE(late.isVisible());
+    Main->SetAppLock(false, false, QString(), false);
+    ASSERT_FALSE(MyInfo.IsAppLocked);
+    EXPECT_TRUE(late.isVisible());
+    EXPECT_TRUE(chat->isVisible());
+}
+
 TEST_F(ForwardedWindowCalls, ALockAskedWhileLoggedOutDoesNothing) {
     MyInfo.LoginState = lsLoggingIn;
     Call("pcFuncSetAppLock(true); pcFuncSetAppLockSimple(true)");

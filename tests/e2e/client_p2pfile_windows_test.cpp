@@ -1,5 +1,6 @@
-// The P2P windows and the user's keyboard, on real clients logged on to the demo server: a send
-// window a page opens waits for the user (no keyboard taken, nothing ticked).
+// The P2P windows and the user's keyboard and lock, on real clients logged on to the demo server:
+// a send window a page opens waits for the user (no keyboard taken, nothing ticked), and a
+// peer's offer that arrives while the application is locked shows only once it is unlocked.
 
 #include "P2PClients.h"
 
@@ -16,6 +17,7 @@ namespace {
 using namespace p2pe2e;
 
 const QString SendTitle = QString::fromUtf8("대용량 파일 보내기");
+const QString ReceiveTitle = QString::fromUtf8("대용량 파일 받기");
 
 // The demo server's data with a main page whose script, at the user's first "x", opens a send
 // window offering path to kim, as a script slipped into the application's page could.
@@ -82,6 +84,47 @@ TEST_F(P2PWindows, AFileThePageNamesWaitsUntickedAndKeysTypedInThePageSendNothin
     EXPECT_FALSE(a_.waitForLog("OKClick StartSend", 0s));
     a.terminate();
     EXPECT_TRUE(a.wait(60s));
+}
+
+TEST_F(P2PWindows, AnOfferThatArrivesWhileLockedShowsOnlyAfterTheUnlock) {
+    const QString offer = a_.path("offer");
+    QDir().mkpath(offer);
+    WriteFile(offer + "/report.txt", 5000);
+    ClientProcess& a = LogOn(a_, "demo", demoservertest::demoPassword);
+    ClientProcess& b = LogOn(b_, "kim", "kim1234");
+    // Both pages poll the channel: each client learns the other is online.
+    QThread::msleep(3000);
+    const QString mainA = MainWindow(a);
+    const QString mainB = MainWindow(b);
+    XDo({"windowmove", mainA, "0", "0"});
+    XDo({"windowmove", mainB, "640", "0"});
+
+    // Kim locks from the page: from the PIN field past two buttons to "Lock".
+    ASSERT_TRUE(Activate(mainB));
+    ASSERT_TRUE(XDo({"key", "--delay", "100", "Tab", "Tab", "Tab", "space"}));
+    ASSERT_TRUE(b_.waitForLog("SetAppLock: 5, False, True, False, False", 20s)) << Logs();
+
+    SendFromPage(mainA, {"Tab", "Tab", "Tab", "Tab"}, offer, 1);
+    const QString send = WaitForWindow(a, SendTitle);
+    ASSERT_FALSE(send.isEmpty()) << Logs();
+    TickAndSend(send);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(b_.waitForLog(", propose, s2r, 1", 30s)) << Logs();
+    EXPECT_TRUE(WaitForWindow(b, ReceiveTitle, 5s).isEmpty()) << "the offer shows over the lock";
+    SavePicture("offer-while-locked");
+
+    // The password typed into the lock page unlocks; the offer shows then.
+    ASSERT_TRUE(Activate(mainB));
+    ASSERT_TRUE(XDo({"key", "--delay", "50", "ctrl+a", "BackSpace"}));
+    ASSERT_TRUE(XDo({"type", "--delay", "30", "kim1234"}));
+    ASSERT_TRUE(XDo({"key", "Return"}));
+    ASSERT_TRUE(b_.waitForLog("SetAppLock: 5, True, False, False, False", 20s)) << Logs();
+    EXPECT_FALSE(WaitForWindow(b, ReceiveTitle, 20s).isEmpty()) << Logs();
+    SavePicture("offer-after-unlock");
+    a.terminate();
+    b.terminate();
+    EXPECT_TRUE(a.wait(60s));
+    EXPECT_TRUE(b.wait(60s));
 }
 
 }  // namespace
