@@ -345,12 +345,6 @@ void TFrmNemrix::keyPressEvent(QKeyEvent* event) {
     TFrmBase::keyPressEvent(event);
 }
 
-void TFrmNemrix::OnFormOpen() {
-    showNormal();
-    raise();
-    activateWindow();
-}
-
 void TFrmNemrix::closeEvent(QCloseEvent* event) {
     if (Main && !Main->OnFormClose()) {
         event->ignore();

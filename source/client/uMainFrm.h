@@ -60,8 +60,6 @@ public:
     void SetMainBrowserView(QWidget* view);
     // Hosts the log-in view's notice browser.
     void SetNoticeBrowserView(QWidget* view);
-    // Brings the window up as the tray's "open" entry does.
-    void OnFormOpen();
     // The "mainbottom" page's view goes into the bottom panel, which then shows with its
     // splitter and the line above it.
     void ShowMainBottom(QWidget* view);
