@@ -238,6 +238,7 @@ void TFrmNemrix::UpdateCapsLockHint(QLineEdit* edit) {
 void TFrmNemrix::HoverLabelButton(int tag, bool over) {
     QLabel* label = tag == 1 ? LblBtnLogin : tag == 2 ? LblBtnLogingCancel : LblBtnLockRelease;
     const TSchemeColors& colours = SchemeColors();
+    Fill(label, colours[ButtonBgColor]);
     SetTextColour(label, over ? colours[ButtonTextColorOver] : colours[ButtonTextColor]);
 }
 

@@ -79,7 +79,7 @@ public:
     QPushButton *BtnLogin, *BtnLogingCancel, *BtnLockRelease;
     QCheckBox* CheckBoxAutoLogin;
     QLabel *LblAutoLogin, *LblFindPw, *LblLogingWait, *LblWaitOptimizing, *LblLockInfoTitle,
-        *LblLockReleaseID;
+        *LblLockReleaseID, *LblLockPassword;
     QWidget *PnlLoginNormal, *PnlLoginPKI, *PnlLoginNotice;
     QWidget *PnlMainInfoNotice, *PnlMainInfoUpdate, *PnlChromiumMain, *PnlMainContentsBottom;
     QLabel *LblMainInfoNotice, *LblMainInfoUpdate, *LblChromiumMainBottom;

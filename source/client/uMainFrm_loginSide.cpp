@@ -174,7 +174,10 @@ QWidget* TFrmNemrix::BuildLoggingPage() {
     LblBtnLogingCancel->setObjectName(QStringLiteral("LblBtnLogingCancel"));
     BtnLogingCancel->setObjectName(QStringLiteral("BtnLogingCancel"));
     buttons->addWidget(LblBtnLogingCancel);
-    buttons->addWidget(BtnLogingCancel);
+    // The real button keeps the keyboard focus out of sight; its label is the one shown.
+    BtnLogingCancel->setParent(page);
+    BtnLogingCancel->move(0, -100);
+    BtnLogingCancel->show();
     layout->addLayout(buttons);
     layout->addStretch(1);
     FCaptionDragAreas << page;
@@ -217,7 +220,9 @@ QWidget* TFrmNemrix::BuildLockPage() {
     form->addWidget(LblLockInfoTitle);
     form->addSpacing(12);
     form->addWidget(LblLockReleaseID);
-    form->addWidget(FieldCaption(QStringLiteral("비밀번호"), page));
+    LblLockPassword = FieldCaption(QStringLiteral("비밀번호"), page);
+    LblLockPassword->setObjectName(QStringLiteral("LblLockPassword"));
+    form->addWidget(LblLockPassword);
     form->addWidget(EditLockRelease);
     form->addWidget(LblLockPasswordCapsLockInfo);
     form->addSpacing(8);
