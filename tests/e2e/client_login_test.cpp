@@ -163,10 +163,9 @@ TEST_F(ClientLogin, ASecondStartBringsAMaximisedWindowUpAsItWas) {
 
     const qsizetype mark = LogMark();
     EXPECT_EQ(sandbox_.run({}, 30s), 0) << sandbox_.clientErrors();
-    ASSERT_TRUE(sandbox_.waitForLog("OnFormOpen : True, False", 30s, mark))
-        << sandbox_.clientErrors();
-    QThread::msleep(1000);
+    ASSERT_TRUE(sandbox_.waitForLog("WM_COPYDATA > ", 30s, mark)) << sandbox_.clientErrors();
     EXPECT_FALSE(maximised(false)) << "the second start restored the maximised window";
+    EXPECT_TRUE(sandbox_.waitForLog("OnFormOpen : True, False", 0s, mark));
     SavePicture("second-start-maximised");
     EXPECT_TRUE(sandbox_.stop(client));
 }
