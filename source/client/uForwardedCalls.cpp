@@ -111,13 +111,12 @@ void CancelFileDownload(const TBridgeMessage& message) {
     }
 }
 
-// The window a page names: the main window for "app-main:0", else an open web-view window.
+// The window a page names: the main window for "app-main:0" or "NEMRIX", else an open web-view
+// window.
 QWidget* WindowNamed(const QString& name) {
-    if (name == u"app-main:0") {
-        return Main->Form();
-    }
     bool isMain = false;
-    return TFrmBase::FindFormByDirectName(name, isMain);
+    TFrmBase* form = TFrmBase::FindFormByDirectName(name, isMain);
+    return isMain ? Main->Form() : form;
 }
 
 void StartMultiDownloadFile(const TBridgeMessage& message) {

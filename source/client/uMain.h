@@ -171,6 +171,8 @@ public:
     // The main window brought up (and activated), with every open window when bringAll.
     void OnFormOpen(bool activate, bool bringAll);
     void FlashMainForm(bool on);
+    // "out" when the user's "Software\Citrix" key holds the number 1 as "out", else empty.
+    static QString GetPlaceTypeForZUVB();
     // The stored zoom on the main browser (and every open window unless browserOnly).
     void SetFormZoom(bool browserOnly);
     // A new zoom asks the user, then restarts the client through the launcher.
@@ -205,6 +207,8 @@ private:
     void CreateMainBrowser();
     void CreateTrayIcon();
     void CreateNoticeBrowser();
+    // The main browser's settings, before it loads anything.
+    void SetViewMain();
     void InstallLocalKeyboardHook();
     // Both closes, to the tray and to the end, keep where the user left the main window.
     void SaveMainFormPosition();

@@ -239,6 +239,7 @@ void TFrmNemrix::UpdateCapsLockHint(QLineEdit* edit) {
 void TFrmNemrix::HoverLabelButton(int tag, bool over) {
     QLabel* label = tag == 1 ? LblBtnLogin : tag == 2 ? LblBtnLogingCancel : LblBtnLockRelease;
     const TSchemeColors& colours = SchemeColors();
+    Fill(label, colours[ButtonBgColor]);
     SetTextColour(label, over ? colours[ButtonTextColorOver] : colours[ButtonTextColor]);
 }
 
@@ -344,12 +345,6 @@ void TFrmNemrix::keyPressEvent(QKeyEvent* event) {
         return;
     }
     TFrmBase::keyPressEvent(event);
-}
-
-void TFrmNemrix::OnFormOpen() {
-    showNormal();
-    raise();
-    activateWindow();
 }
 
 void TFrmNemrix::closeEvent(QCloseEvent* event) {

@@ -60,8 +60,6 @@ public:
     void SetMainBrowserView(QWidget* view);
     // Hosts the log-in view's notice browser.
     void SetNoticeBrowserView(QWidget* view);
-    // Brings the window up as the tray's "open" entry does.
-    void OnFormOpen();
     // The "mainbottom" page's view goes into the bottom panel, which then shows with its
     // splitter and the line above it.
     void ShowMainBottom(QWidget* view);
@@ -81,7 +79,7 @@ public:
     QPushButton *BtnLogin, *BtnLogingCancel, *BtnLockRelease;
     QCheckBox* CheckBoxAutoLogin;
     QLabel *LblAutoLogin, *LblFindPw, *LblLogingWait, *LblWaitOptimizing, *LblLockInfoTitle,
-        *LblLockReleaseID;
+        *LblLockReleaseID, *LblLockPassword;
     QWidget *PnlLoginNormal, *PnlLoginPKI, *PnlLoginNotice;
     QWidget *PnlMainInfoNotice, *PnlMainInfoUpdate, *PnlChromiumMain, *PnlMainContentsBottom;
     QLabel *LblMainInfoNotice, *LblMainInfoUpdate, *LblChromiumMainBottom;

@@ -180,7 +180,10 @@ QWidget* TFrmNemrix::BuildLoggingPage() {
     LblBtnLogingCancel->setObjectName(QStringLiteral("LblBtnLogingCancel"));
     BtnLogingCancel->setObjectName(QStringLiteral("BtnLogingCancel"));
     buttons->addWidget(LblBtnLogingCancel);
-    buttons->addWidget(BtnLogingCancel);
+    // The real button keeps the keyboard focus out of sight; its label is the one shown.
+    BtnLogingCancel->setParent(page);
+    BtnLogingCancel->move(0, -100);
+    BtnLogingCancel->show();
     layout->addLayout(buttons);
     layout->addStretch(1);
     FCaptionDragAreas << page;
@@ -223,7 +226,8 @@ QWidget* TFrmNemrix::BuildLockPage() {
     form->addWidget(LblLockInfoTitle);
     form->addSpacing(12);
     form->addWidget(LblLockReleaseID);
-    form->addWidget(FieldCaption("LblLockPassword", QStringLiteral("비밀번호"), page));
+    LblLockPassword = FieldCaption("LblLockPassword", QStringLiteral("비밀번호"), page);
+    form->addWidget(LblLockPassword);
     form->addWidget(EditLockRelease);
     form->addWidget(LblLockPasswordCapsLockInfo);
     form->addSpacing(8);

@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <exception>
@@ -82,6 +83,7 @@ void TMain::CreateMainBrowser() {
     ChromiumInfo->SetHostCalls(this);
     FMainPage = std::make_unique<WebPage>(FProfile);
     FMainPage->setRole(TBrowserRole::Main);
+    SetViewMain();
     FBridge = std::make_unique<TClientBridge>(FProfile, ChromiumInfo);
     FBridge->Bridge().SetForwardedExecutor(ExecuteForwardedCall);
     FBridge->Bridge().SetIdleSeconds([] { return DmMain ? DmMain->RunState().FIdleSeconds : 0; });
@@ -89,11 +91,26 @@ void TMain::CreateMainBrowser() {
     TBridgeHost& host = FBridge->Bridge().Host();
     host.RovintaServerInUse = [] { return RovintaServerInUse(RovintaServerFolder()); };
     host.RovintaViewerInUse = &RovintaViewerInUse;
+    host.PlaceTypeForZUVB = &TMain::GetPlaceTypeForZUVB;
     FMainView = new WebView(FMainPage.get(), ChromiumInfo);
     FForm->SetMainBrowserView(FMainView);
     FChromiumMain = std::make_unique<TWebViewBrowser>(FMainView);
     TFrmBase::SetChromiumMain(FChromiumMain.get());
     CreateNoticeBrowser();
+}
+
+// Web security stays on and pages reached through file addresses get no wider access: the
+// main browser runs a remote application beside the bridge.
+void TMain::SetViewMain() {
+    LogEvent(QStringLiteral("SetViewMain"));
+    QWebEngineSettings* settings = FMainPage->settings();
+    settings->setDefaultTextEncoding(QStringLiteral("UTF-8"));
+    for (const auto attribute :
+         {QWebEngineSettings::LocalStorageEnabled, QWebEngineSettings::PluginsEnabled,
+          QWebEngineSettings::PdfViewerEnabled, QWebEngineSettings::WebGLEnabled}) {
+        settings->setAttribute(attribute, true);
+    }
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
 }
 
 void TMain::CreateNoticeBrowser() {

@@ -36,6 +36,7 @@ public:
         }
         form->LblLockInfoTitle->setText(title);
         form->LblLockReleaseID->setText(MyInfo.UserID);
+        form->LblLockPassword->setVisible(passwordRow);
         form->EditLockRelease->setVisible(passwordRow);
         form->LblLockPasswordCapsLockInfo->hide();
         form->ShowView(TMainView::Lock);

@@ -71,7 +71,7 @@ void TMain::DoInitLogin() {
     if (MyInfo.HideForm) {
         FForm->hide();
     } else {
-        FForm->OnFormOpen();
+        OnFormOpen(true, false);
     }
 }
 

@@ -121,7 +121,5 @@ void TMain::OnCopyDataCmdLine(const QStringList& lines) {
         LogEvent(QStringLiteral("WndProc DoRealLogin : ") + MyInfo.UserID);
         FLogin->HandOverLogin(wasLoggedOn);
     }
-    if (FForm) {
-        FForm->OnFormOpen();
-    }
+    OnFormOpen(true, false);
 }

@@ -23,11 +23,7 @@ void TMain::CreateTrayIcon() {
         return;
     }
     FTrayIcon = std::make_unique<TTrayIcon>(FForm->PopupMenuTrayIcon, LogEvent);
-    connect(FTrayIcon.get(), &TTrayIcon::OpenRequested, this, [this] {
-        if (FForm) {
-            FForm->OnFormOpen();
-        }
-    });
+    connect(FTrayIcon.get(), &TTrayIcon::OpenRequested, this, [this] { OnFormOpen(true, false); });
     const auto runInMainFrame = [this](const QString& script) {
         if (!FMainPage) {
             return false;

@@ -2,6 +2,7 @@
 // keys, the refresh, and the pages and links its menus open.
 
 #include "GlobalHotkeys.h"
+#include "Registry.h"
 #include "WebPage.h"
 #include "WebView.h"
 #include "uCheckUpdateFrm.h"
@@ -61,6 +62,18 @@ void TMain::OnFormOpen(bool activate, bool bringAll) {
     }
     if (bringAll) {
         TFrmBase::BringToFrontFormAll(QString(), activate);
+    }
+}
+
+QString TMain::GetPlaceTypeForZUVB() {
+    try {
+        namespace reg = platform::registry;
+        const std::optional<reg::Key> key =
+            reg::Key::open(reg::Root::CurrentUser, "Software\\Citrix", false);
+        return key && key->readDword("out") == 1u ? QStringLiteral("out") : QString();
+    } catch (const std::exception& error) {
+        LogEvent(QStringLiteral("TMain GetPlaceTypeForZUVB - ") + ErrorText(error));
+        return {};
     }
 }
 

@@ -64,8 +64,9 @@ QString WaitingLine(int id, const char* text) {
 
 }  // namespace
 
-WindowOptions TFrmP2PFileForm::P2PWindowOptions(const QString& formKey) {
+WindowOptions TFrmP2PFileForm::P2PWindowOptions(const QString& formKey, bool activate) {
     WindowOptions options;
+    options.Activate = activate;
     options.FormKeyName = formKey;
     options.DirectName = formKey + QStringLiteral(":0");
     options.DesktopOwned = true;
@@ -84,8 +85,9 @@ WindowOptions TFrmP2PFileForm::P2PWindowOptions(const QString& formKey) {
     return options;
 }
 
-TFrmP2PFileForm::TFrmP2PFileForm(const QString& formKey, const Texts& texts, QWidget* owner)
-    : TFrmBase(P2PWindowOptions(formKey), owner), FTexts(texts) {
+TFrmP2PFileForm::TFrmP2PFileForm(const QString& formKey, const Texts& texts, QWidget* owner,
+                                 bool activate)
+    : TFrmBase(P2PWindowOptions(formKey, activate), owner), FTexts(texts) {
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(PanelBase());
     layout->setContentsMargins(8, 6, 8, 8);
@@ -170,7 +172,8 @@ void TFrmP2PFileForm::SetTitleWith(const QString& suffix) {
     SetSkinCaption(P2PLang(FTexts.Title, FTexts.TitleText) + QStringLiteral(" - ") + suffix);
 }
 
-void TFrmP2PFileForm::AddRow(const QString& name, const QString& path, bool isFolder, qint64 size) {
+QTreeWidgetItem* TFrmP2PFileForm::AddRow(const QString& name, const QString& path, bool isFolder,
+                                         qint64 size) {
     auto* row = new QTreeWidgetItem(FList);
     row->setText(0, name);
     row->setData(0, Qt::UserRole, path);
@@ -178,6 +181,7 @@ void TFrmP2PFileForm::AddRow(const QString& name, const QString& path, bool isFo
     row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     static const QFileIconProvider icons;
     row->setIcon(0, isFolder ? icons.icon(QFileIconProvider::Folder) : icons.icon(QFileInfo(path)));
+    return row;
 }
 
 void TFrmP2PFileForm::ResetProgressView() {

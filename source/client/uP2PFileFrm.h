@@ -17,6 +17,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QVBoxLayout;
 
 QString P2PLang(int id, const char* text);
@@ -49,8 +50,10 @@ protected:
         int AutoClose;  // 7002 / 7003
         const char* AutoCloseText;
     };
-    TFrmP2PFileForm(const QString& formKey, const Texts& texts, QWidget* owner);
-    static WindowOptions P2PWindowOptions(const QString& formKey);
+    // activate: the window takes the keyboard when it shows.
+    TFrmP2PFileForm(const QString& formKey, const Texts& texts, QWidget* owner,
+                    bool activate = true);
+    static WindowOptions P2PWindowOptions(const QString& formKey, bool activate);
 
     // A new events object that reports to this window while it lives.
     std::shared_ptr<IP2PFileWorkEvents> MakeEvents();
@@ -65,7 +68,7 @@ protected:
     // Summary and progress panel in their waiting state, from the job's entries.
     void ResetProgressView();
     void SetTitleWith(const QString& suffix);
-    void AddRow(const QString& name, const QString& path, bool isFolder, qint64 size);
+    QTreeWidgetItem* AddRow(const QString& name, const QString& path, bool isFolder, qint64 size);
 
     virtual QString CurrentFileText(std::int64_t index) const = 0;
     virtual bool IsSending() const = 0;

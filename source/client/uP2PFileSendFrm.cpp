@@ -3,7 +3,6 @@
 #include "WebPage.h"
 #include "uCommon_files.h"
 #include "uCommon_text.h"
-#include "uCommon_window.h"
 #include "uGlobal.h"
 #include "uMain.h"
 #include "uMainFrm.h"
@@ -22,6 +21,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QTreeWidget>
@@ -65,6 +65,28 @@ bool CameFromUser(const QStringList& paths) {
     return true;
 }
 
+// Appends path and, for a folder, everything below it (the folder first), each with its folder
+// text; false when path is neither a file nor a folder.
+bool ExpandOffer(const QString& path, QStringList& paths, QStringList& folders) {
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        QStringList folderPaths, folderNames;
+        TCommonClass::GetFolderFiles(path, true, folderPaths, folderNames);
+        for (qsizetype i = 0; i < folderPaths.size(); ++i) {
+            paths << folderPaths.at(i);
+            // The folder itself is a top-level entry: its folder text is empty.
+            folders << (i == 0 ? QString() : folderNames.value(i));
+        }
+        return true;
+    }
+    if (info.isFile()) {
+        paths << path;
+        folders << QString();
+        return true;
+    }
+    return false;
+}
+
 void Remember(std::optional<QStringList>& list, const QStringList& paths) {
     if (!list) {
         list = QStringList();
@@ -95,7 +117,7 @@ TFrmP2PFileSend::TFrmP2PFileSend(QWidget* owner)
     : TFrmP2PFileForm(QStringLiteral("app-p2pfilesend"),
                       {7000, "대용량 파일 보내기", 7010, "파일 전송이 완료되었습니다.", 4036,
                        "전송 실패", 7002, "전송 후 창 닫기"},
-                      owner) {
+                      owner, false) {
     setObjectName(QStringLiteral("FrmP2PFileSend"));
     setAcceptDrops(true);
     auto* recipients = new QHBoxLayout();
@@ -124,11 +146,18 @@ TFrmP2PFileSend::TFrmP2PFileSend(QWidget* owner)
     FBtnOK->setObjectName(QStringLiteral("BtnOK"));
     FButtons->addWidget(FBtnFileAdd);
     FButtons->addWidget(FBtnOK);
+    // From the list, where rows are ticked, the next key stop is the send button.
+    setTabOrder(FileList(), FBtnOK);
 
     connect(FBtnRecvAdd, &QPushButton::clicked, this, &TFrmP2PFileSend::BtnRecvUserAddClick);
     connect(FBtnFileAdd, &QPushButton::clicked, this, &TFrmP2PFileSend::BtnFileAddClick);
     connect(FBtnOK, &QPushButton::clicked, this, &TFrmP2PFileSend::BtnOKClick);
     connect(FBtnDelete, &QPushButton::clicked, this, &TFrmP2PFileSend::DeleteFiles);
+    connect(FileList(), &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int column) {
+        if (FControlsOn && column == 0) {
+            RebuildOffer();
+        }
+    });
     connect(FileList(), &QTreeWidget::itemSelectionChanged, this, [this] {
         FBtnDelete->setVisible(FControlsOn && !FileList()->selectedItems().isEmpty());
     });
@@ -152,13 +181,10 @@ TFrmP2PFileSend::TFrmP2PFileSend(QWidget* owner)
 TFrmP2PFileSend* TFrmP2PFileSend::OpenP2PFileSendForm(const TOpenP2PFileSendFormEventData& request,
                                                       bool fromUser) {
     auto* form = new TFrmP2PFileSend(Main ? static_cast<QWidget*>(Main->Form()) : nullptr);
-    form->ApplySendRequest(request);
+    const bool picked = fromUser || CameFromUser(Lines(request.Files));
+    form->ApplySendRequest(request, picked);
     form->ShowForm();
-    TCommonClass::BringFormToFront(form);
-    // The keyboard starts on the send button: a key press sends what the request offered.
-    form->FBtnOK->setFocus();
-    const bool trusted = fromUser || CameFromUser(Lines(request.Files));
-    if (request.SendNow && trusted) {
+    if (request.SendNow && picked) {
         form->BtnOKClick();
     } else if (request.SendNow) {
         Log(
@@ -168,14 +194,14 @@ TFrmP2PFileSend* TFrmP2PFileSend::OpenP2PFileSendForm(const TOpenP2PFileSendForm
     return form;
 }
 
-void TFrmP2PFileSend::ApplySendRequest(const TOpenP2PFileSendFormEventData& request) {
+void TFrmP2PFileSend::ApplySendRequest(const TOpenP2PFileSendFormEventData& request, bool picked) {
     FRequest = request;
     FRecvUids = Lines(request.RecvUids);
     FRecvNames = Lines(request.RecvNames);
     FRecvUserIds = request.RecvUserIds.isEmpty() ? FRecvUids : Lines(request.RecvUserIds);
     ViewRecvUserInfo();
     if (!request.Files.isEmpty()) {
-        AddFiles(Lines(request.Files), true);
+        AddFiles(Lines(request.Files), picked);
     }
 }
 
@@ -231,27 +257,14 @@ void TFrmP2PFileSend::ResponseSelectUserForm(bool selected, const QString& uids,
     ViewRecvUserInfo();
 }
 
-void TFrmP2PFileSend::AddFiles(const QStringList& paths, bool show) {
+void TFrmP2PFileSend::AddFiles(const QStringList& paths, bool picked) {
     QStringList batchPaths, batchFolders, topLevel;
+    const QStringList rows = RowPaths(false);
     const int limit = MyInfo.P2PMaxFileCount;
     for (const QString& raw : paths) {
         const QString path = QFileInfo(raw).absoluteFilePath();
-        if (FPaths.contains(path) || batchPaths.contains(path)) {
-            continue;
-        }
-        const QFileInfo info(path);
-        if (info.isDir()) {
-            QStringList folderPaths, folderNames;
-            TCommonClass::GetFolderFiles(path, true, folderPaths, folderNames);
-            for (qsizetype i = 0; i < folderPaths.size(); ++i) {
-                batchPaths << folderPaths.at(i);
-                // The folder itself is a top-level entry: its folder text is empty.
-                batchFolders << (i == 0 ? QString() : folderNames.value(i));
-            }
-        } else if (info.isFile()) {
-            batchPaths << path;
-            batchFolders << QString();
-        } else {
+        if (FPaths.contains(path) || batchPaths.contains(path) || rows.contains(path) ||
+            !ExpandOffer(path, batchPaths, batchFolders)) {
             continue;
         }
         topLevel << path;
@@ -262,14 +275,39 @@ void TFrmP2PFileSend::AddFiles(const QStringList& paths, bool show) {
             return;
         }
     }
-    if (show) {
+    {
+        const QSignalBlocker quiet(FileList());
         for (const QString& path : topLevel) {
             const QFileInfo info(path);
-            AddRow(path, path, info.isDir(), info.size());
+            QTreeWidgetItem* row = AddRow(path, path, info.isDir(), info.size());
+            row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+            row->setCheckState(0, picked ? Qt::Checked : Qt::Unchecked);
         }
     }
-    FPaths << batchPaths;
-    FFolders << batchFolders;
+    if (picked) {
+        FPaths << batchPaths;
+        FFolders << batchFolders;
+    }
+    ViewBeforeSendFilesInfo();
+}
+
+QStringList TFrmP2PFileSend::RowPaths(bool tickedOnly) const {
+    QStringList paths;
+    for (int i = 0; i < FileList()->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = FileList()->topLevelItem(i);
+        if (!tickedOnly || row->checkState(0) == Qt::Checked) {
+            paths << row->data(0, Qt::UserRole).toString();
+        }
+    }
+    return paths;
+}
+
+void TFrmP2PFileSend::RebuildOffer() {
+    FPaths.clear();
+    FFolders.clear();
+    for (const QString& path : RowPaths(true)) {
+        ExpandOffer(path, FPaths, FFolders);
+    }
     ViewBeforeSendFilesInfo();
 }
 
@@ -291,13 +329,7 @@ void TFrmP2PFileSend::DeleteFiles() {
         return;
     }
     qDeleteAll(FileList()->selectedItems());
-    QStringList rest;
-    for (int i = 0; i < FileList()->topLevelItemCount(); ++i) {
-        rest << FileList()->topLevelItem(i)->data(0, Qt::UserRole).toString();
-    }
-    FPaths.clear();
-    FFolders.clear();
-    AddFiles(rest, false);
+    RebuildOffer();
     FBtnDelete->hide();
 }
 
@@ -347,6 +379,15 @@ void TFrmP2PFileSend::EnabledAttachFile(bool on) {
     FBtnFileAdd->setEnabled(on);
     FBtnOK->setEnabled(on);
     setAcceptDrops(on);
+    {
+        // The offer is fixed once sending starts.
+        const QSignalBlocker quiet(FileList());
+        for (int i = 0; i < FileList()->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* row = FileList()->topLevelItem(i);
+            row->setFlags(on ? row->flags() | Qt::ItemIsUserCheckable
+                             : row->flags() & ~Qt::ItemIsUserCheckable);
+        }
+    }
     FBtnDelete->setVisible(on && !FileList()->selectedItems().isEmpty());
 }
 
@@ -390,10 +431,7 @@ void TFrmP2PFileSend::BtnOKClick() {
         QTimer::singleShot(1000, this, &TFrmP2PFileSend::StartSend);
         return;
     }
-    QStringList rows;
-    for (int i = 0; i < FileList()->topLevelItemCount(); ++i) {
-        rows << FileList()->topLevelItem(i)->data(0, Qt::UserRole).toString();
-    }
+    const QStringList rows = RowPaths(true);
     for (qsizetype i = 0; i < FRecvUids.size(); ++i) {
         if (FRecvUids.at(i).trimmed().isEmpty()) {
             continue;
@@ -449,6 +487,12 @@ void TFrmP2PFileSend::ViewSendFilesInfo() {
 
 QString TFrmP2PFileSend::CurrentFileText(std::int64_t index) const {
     return FPaths.value(qsizetype(index));
+}
+
+void TFrmP2PFileSend::DoAfterShowForm() {
+    TFrmP2PFileForm::DoAfterShowForm();
+    // Once the user brings the window up, the keyboard is on the list, never on the send button.
+    FileList()->setFocus();
 }
 
 bool TFrmP2PFileSend::AutoCloseSetting() const {

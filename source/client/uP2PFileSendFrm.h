@@ -25,15 +25,17 @@ int P2PFileSendRefusal(bool fileUse, bool directUse, bool relayUse, int entries,
 class TFrmP2PFileSend : public TFrmP2PFileForm {
     Q_OBJECT
 public:
-    // fromUser: the files came from this client's own dialog or drop, so SendNow may press the
-    // send button; a page alone cannot send local files without the user's press.
+    // The window comes up without taking the keyboard. fromUser: the files came from this
+    // client's own dialog or drop; they are offered ticked and SendNow may press the send
+    // button. Files only a page named are listed unticked until the user ticks them.
     static TFrmP2PFileSend* OpenP2PFileSendForm(const TOpenP2PFileSendFormEventData& request,
                                                 bool fromUser);
     // The user chooser's answer for the window whose handle the page got.
     static bool ResponseSelectUserFormFor(qint64 handle, bool selected, const QString& uids,
                                           const QString& names, const QString& userIds);
 
-    void AddFiles(const QStringList& paths, bool show);
+    // Rows for paths, ticked when the user picked them; only ticked rows are offered.
+    void AddFiles(const QStringList& paths, bool picked);
     void BtnOKClick();
     void ResponseSelectUserForm(bool selected, const QString& uids, const QString& names,
                                 const QString& userIds) override;
@@ -42,6 +44,7 @@ public:
 protected:
     QString CurrentFileText(std::int64_t index) const override;
     bool IsSending() const override { return true; }
+    void DoAfterShowForm() override;
     bool AutoCloseSetting() const override;
     void SetAutoCloseSetting(bool on) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -50,7 +53,10 @@ protected:
 
 private:
     explicit TFrmP2PFileSend(QWidget* owner);
-    void ApplySendRequest(const TOpenP2PFileSendFormEventData& request);
+    void ApplySendRequest(const TOpenP2PFileSendFormEventData& request, bool picked);
+    QStringList RowPaths(bool tickedOnly) const;
+    // The offer lists again from the ticked rows.
+    void RebuildOffer();
     void ViewRecvUserInfo();
     void ViewBeforeSendFilesInfo();
     void ViewSendFilesInfo();
@@ -63,7 +69,7 @@ private:
 
     TOpenP2PFileSendFormEventData FRequest;
     QStringList FRecvUids, FRecvNames, FRecvUserIds;
-    QStringList FPaths, FFolders;  // the offer: full paths and their folder texts
+    QStringList FPaths, FFolders;  // the offer (ticked rows): full paths and their folder texts
     QLabel* FLblRecv = nullptr;
     QPushButton* FBtnRecvAdd = nullptr;
     QPushButton* FBtnDelete = nullptr;

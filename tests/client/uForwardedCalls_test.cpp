@@ -8,6 +8,7 @@
 #include "../common/settings_fixture.h"
 #include "DownloadHost.h"
 #include "RecordingDmMainHost.h"
+#include "Registry.h"
 #include "WebPage.h"
 #include "uAboutFrm.h"
 #include "uChromiumInfo.h"
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QPushButton>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 
 #include <gtest/gtest.h>
 
@@ -152,12 +154,16 @@ TEST_F(ForwardedCalls, ThePageCancelsItsDownloadsAndStartsAMultiFileDownload) {
     EXPECT_EQ(cancelled, QList<int>{7});
 
     // Saving without asking: the multi-file download goes to the received-file folder at once.
+    // The main window answers to both its names.
     MyInfo.IsDirectFileDownload = true;
     MyInfo.ReceivedFileFolder = QDir::tempPath();
-    Call("pcFuncStartMultiDownloadFile('app-main:0', 0); pcFuncStartMultiDownloadFile('gone', 0)");
-    ASSERT_TRUE(WaitFor([&] { return PageCalls().contains("multi:"); }));
+    Call(
+        "pcFuncStartMultiDownloadFile('app-main:0', 0); pcFuncStartMultiDownloadFile('gone', 0); "
+        "pcFuncStartMultiDownloadFile('NEMRIX', 2)");
+    ASSERT_TRUE(WaitFor([&] { return PageCalls().count("multi:") == 2; }));
     WaitFor([] { return false; }, 300);
-    EXPECT_EQ(PageCalls(), "multi:app-main:0:" + QDir::tempPath());
+    EXPECT_EQ(PageCalls(),
+              "multi:app-main:0:" + QDir::tempPath() + ",multi:NEMRIX:" + QDir::tempPath());
 }
 
 TEST_F(ForwardedCalls, ThePageAndTheMenuOpenTheAboutAndShortcutKeyWindows) {
@@ -220,6 +226,34 @@ TEST_F(ForwardedCalls, ThePageReadsTheIdleTimeTheDataModuleMeasured) {
     EXPECT_EQ(RunScript(*Main->MainPage(), "pcFuncGetIdleTimePC()").toInt(), 42);
     delete DmMain;
     DmMain = nullptr;
+}
+
+TEST_F(ForwardedCalls, ThePageReadsThePlaceTypeFromTheUsersCitrixKey) {
+    namespace reg = platform::registry;
+    const auto placeType = [] {
+        return RunScript(*Main->MainPage(), "pcFuncGetPlaceTypeForZUVB()").toString();
+    };
+    EXPECT_EQ(placeType(), "");
+    auto key = reg::Key::open(reg::Root::CurrentUser, "Software\\Citrix", true);
+    ASSERT_TRUE(key);
+    for (const auto& [number, expected] : {std::pair{1u, "out"}, {0u, ""}, {2u, ""}}) {
+        key->writeValue("out", reg::dwordValue(number));
+        EXPECT_EQ(placeType(), expected) << number;
+    }
+    key->writeValue("out", reg::stringValue("1"));
+    EXPECT_EQ(placeType(), "") << "a text is no number";
+}
+
+TEST_F(ForwardedCalls, TheMainBrowserReadsUtf8ByDefaultAndShowsPdfsButKeepsFilesApart) {
+    const QWebEngineSettings& settings = *Main->MainPage()->settings();
+    EXPECT_EQ(settings.defaultTextEncoding(), "UTF-8");
+    for (const auto attribute :
+         {QWebEngineSettings::LocalStorageEnabled, QWebEngineSettings::PluginsEnabled,
+          QWebEngineSettings::PdfViewerEnabled, QWebEngineSettings::WebGLEnabled}) {
+        EXPECT_TRUE(settings.testAttribute(attribute)) << attribute;
+    }
+    EXPECT_FALSE(settings.testAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls));
+    EXPECT_FALSE(settings.testAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls));
 }
 
 TEST_F(ForwardedCalls, OnlyFunctionsWithAHandlerAreCarriedOut) {

@@ -230,6 +230,37 @@ TEST_F(ForwardedWindowCalls, TheTemporaryLockOpensWithTheStoredPinOnly) {
     EXPECT_EQ(FrmNemrix->CurrentView(), TMainView::Main);
 }
 
+// The lock page asks a certificate user for no password: neither the caption nor the edit shows.
+TEST_F(ForwardedWindowCalls, ACertificateUsersLockPageShowsNoPasswordRow) {
+    for (const int loginType : {1, 0}) {
+        SCOPED_TRACE(loginType);
+        MyInfo.LoginType = loginType;
+        Call("pcFuncSetAppLock(true)");
+        ASSERT_TRUE(MyInfo.IsAppLocked);
+        EXPECT_EQ(FrmNemrix->LblLockPassword->isHidden(), loginType == 1);
+        EXPECT_EQ(FrmNemrix->EditLockRelease->isHidden(), loginType == 1);
+        Main->SetAppLock(false, false, QString(), false);
+        ASSERT_FALSE(MyInfo.IsAppLocked);
+    }
+}
+
+// A window made while the lock is on (a peer's offer, a page's popup) waits hidden for the
+// unlock, as the windows that were open do.
+TEST_F(ForwardedWindowCalls, AWindowMadeWhileLockedShowsOnlyAtTheUnlock) {
+    Call("pcFuncSetAppLock(true)");
+    ASSERT_TRUE(MyInfo.IsAppLocked);
+    TFrmBase late(Named(QStringLiteral("late")), nullptr);
+    late.HostBrowser(std::make_unique<TStandInBrowser>(), false);
+    late.show();
+    late.raise();
+    late.activateWindow();
+    EXPECT_FALSE(late.isVisible());
+    Main->SetAppLock(false, false, QString(), false);
+    ASSERT_FALSE(MyInfo.IsAppLocked);
+    EXPECT_TRUE(late.isVisible());
+    EXPECT_TRUE(chat->isVisible());
+}
+
 TEST_F(ForwardedWindowCalls, ALockAskedWhileLoggedOutDoesNothing) {
     MyInfo.LoginState = lsLoggingIn;
     Call("pcFuncSetAppLock(true); pcFuncSetAppLockSimple(true)");

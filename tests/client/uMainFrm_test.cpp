@@ -126,6 +126,35 @@ TEST_F(MainWindowTest, EnterInTheEditsAndTheButtonsReachTheController) {
               QStringList{QStringLiteral("FormKeyDown(%1)").arg(Qt::Key_Escape)});
 }
 
+// The drawn labels are the buttons a person sees: the real cancel button keeps the keyboard out
+// of sight, and a label under the pointer takes the skin's button colours.
+TEST_F(MainWindowTest, TheLabelsAreTheButtonsSeenAndTheyTakeTheSkinsColoursUnderThePointer) {
+    ASSERT_TRUE(windowtest::ShowAndWait(window));
+    ASSERT_TRUE(windowtest::WaitActive(window));
+    window.ShowView(TMainView::Logging);
+    QTest::qWait(100);
+    EXPECT_FALSE(window.LblBtnLogingCancel->visibleRegion().isEmpty());
+    EXPECT_TRUE(window.BtnLogingCancel->visibleRegion().isEmpty());
+    window.BtnLogingCancel->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.BtnLogingCancel->hasFocus(); }, 30000));
+    QTest::keyClick(window.BtnLogingCancel, Qt::Key_Space);
+    EXPECT_EQ(controller.Take(), QStringList{"StopLoginAction(0,0)"});
+
+    window.ShowView(TMainView::Login);
+    const TSchemeColors& colours = window.SchemeColors();
+    const auto colour = [&](QPalette::ColorRole role) {
+        return window.LblBtnLogin->palette().color(role);
+    };
+    QTest::mouseMove(window.LblBtnLogin);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return colour(QPalette::Window) == colours[ButtonBgColor]; }, 5000));
+    EXPECT_EQ(colour(QPalette::WindowText), colours[ButtonTextColorOver]);
+    QTest::mouseMove(window.EditLoginID);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return colour(QPalette::WindowText) == colours[ButtonTextColor]; }, 5000));
+    EXPECT_EQ(colour(QPalette::Window), colours[ButtonBgColor]);
+}
+
 TEST_F(MainWindowTest, UpdateAndNoticeBars) {
     ASSERT_TRUE(windowtest::ShowAndWait(window));
     window.ShowView(TMainView::Main);

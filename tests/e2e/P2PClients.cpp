@@ -365,6 +365,11 @@ void P2PClients::SendFromPage(const QString& mainWindow, const QStringList& keys
     ASSERT_TRUE(XDo({"key", "space"}));
 }
 
+void P2PClients::TickAndSend(const QString& sendWindow) {
+    ASSERT_TRUE(Activate(sendWindow));
+    ASSERT_TRUE(XDo({"key", "--delay", "100", "space", "Tab", "space"}));
+}
+
 void P2PClients::ChooseFolderAndAccept(const ClientProcess& client, const QString& receiveWindow,
                                        const QString& folder, bool resume,
                                        const QString& pictures) {

@@ -126,6 +126,9 @@ protected:
     // key moves tabsToSendAction times on to a "send files to" button, which is pressed.
     void SendFromPage(const QString& mainWindow, const QStringList& keysToPathBox,
                       const QString& path, int tabsToSendAction);
+    // In a send window the page opened, brought up by the user: the keyboard starts on its file
+    // list, whose first row the space bar ticks; the next key stop is the send button.
+    void TickAndSend(const QString& sendWindow);
     // In the receive window, whose keyboard starts on its receive button: the folder button opens
     // the folder dialog, folder is typed into it, the resume box is ticked when resume, and the
     // receive button is pressed.

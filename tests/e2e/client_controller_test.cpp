@@ -50,6 +50,7 @@ TEST(ClientController, TheEndOfTheSessionStartsNoLauncherAndRemovesTheWindowFile
     EXPECT_FALSE(QFile::exists(infoDat));
     const QStringList log = sandbox.eventLog();
     EXPECT_TRUE(HasLine(log, "========== PROGRAM START (Zephlor v"));
+    EXPECT_TRUE(HasLine(log, "SetViewMain"));
     EXPECT_TRUE(HasLine(log, "WMQueryEndSession"));
     EXPECT_TRUE(HasLine(log, "TMain Destroy : False, False"));
     EXPECT_TRUE(sandbox.launcherStarts().isEmpty());

@@ -141,6 +141,35 @@ TEST_F(ClientLogin, AWindowKeptHiddenAtStartStaysHiddenUntilASecondStartOpensIt)
     EXPECT_TRUE(sandbox_.stop(client));
 }
 
+// A second start brings the running client's window up as the tray does: a window the user
+// maximised stays maximised.
+TEST_F(ClientLogin, ASecondStartBringsAMaximisedWindowUpAsItWas) {
+    StartServer();
+    ClientProcess& client = StartClient();
+    const QStringList windows = VisibleWindowsOf(client);
+    ASSERT_EQ(windows.size(), 1);
+    const unsigned long window = windows.first().toULong();
+    ASSERT_TRUE(testsupport::MaximizeWindow(display_->display(), window));
+    const auto maximised = [&](bool on) {
+        for (int i = 0; i < 100; ++i) {
+            if (testsupport::IsMaximized(display_->display(), window) == on) {
+                return true;
+            }
+            QThread::msleep(50);
+        }
+        return false;
+    };
+    ASSERT_TRUE(maximised(true));
+
+    const qsizetype mark = LogMark();
+    EXPECT_EQ(sandbox_.run({}, 30s), 0) << sandbox_.clientErrors();
+    ASSERT_TRUE(sandbox_.waitForLog("WM_COPYDATA > ", 30s, mark)) << sandbox_.clientErrors();
+    EXPECT_FALSE(maximised(false)) << "the second start restored the maximised window";
+    EXPECT_TRUE(sandbox_.waitForLog("OnFormOpen : True, False", 0s, mark));
+    SavePicture("second-start-maximised");
+    EXPECT_TRUE(sandbox_.stop(client));
+}
+
 TEST_F(ClientLogin, TickedAutoLogInLogsInByItselfOnTheNextStart) {
     StartServer();
     ClientProcess& first = StartClient();

@@ -36,8 +36,8 @@ TEST_F(P2PClients, AReceiverKilledHalfWayResumesTheSameOfferWithoutTheBytesItHas
     SendFromPage(mainA, {"Tab", "Tab", "Tab", "Tab"}, offer, 1);
     const QString firstSend = WaitForWindow(a, QString::fromUtf8("대용량 파일 보내기"));
     ASSERT_FALSE(firstSend.isEmpty()) << Logs();
-    ASSERT_TRUE(Activate(firstSend));
-    ASSERT_TRUE(XDo({"key", "space"}));
+    TickAndSend(firstSend);
+    ASSERT_FALSE(HasFatalFailure());
     const QString firstReceive = WaitForWindow(*b, QString::fromUtf8("대용량 파일 받기"));
     ASSERT_FALSE(firstReceive.isEmpty()) << Logs();
     ChooseFolderAndAccept(*b, firstReceive, chosen, false, pictures);
@@ -65,8 +65,8 @@ TEST_F(P2PClients, AReceiverKilledHalfWayResumesTheSameOfferWithoutTheBytesItHas
     const QString secondSend =
         WaitForWindow(a, QString::fromUtf8("대용량 파일 보내기"), 30s, {firstSend});
     ASSERT_FALSE(secondSend.isEmpty()) << Logs();
-    ASSERT_TRUE(Activate(secondSend));
-    ASSERT_TRUE(XDo({"key", "space"}));
+    TickAndSend(secondSend);
+    ASSERT_FALSE(HasFatalFailure());
     const QString secondReceive = WaitForWindow(*b, QString::fromUtf8("대용량 파일 받기"));
     ASSERT_FALSE(secondReceive.isEmpty()) << Logs();
     const std::int64_t readBefore = IoCounter(a.pid(), "rchar");

@@ -61,9 +61,8 @@ TEST_P(P2PFileTransfer, AFolderOfferedThroughThePageArrivesWholeInTheReceiversFo
     const QString send = WaitForWindow(a, QString::fromUtf8("대용량 파일 보내기"));
     ASSERT_FALSE(send.isEmpty()) << a_.clientErrors() << server_->errorOutput();
     SavePicture(pictures, QString::fromLatin1(route.Name) + "-send-window-start");
-    // The keyboard starts on the send button.
-    ASSERT_TRUE(Activate(send));
-    ASSERT_TRUE(XDo({"key", "space"}));
+    TickAndSend(send);
+    ASSERT_FALSE(HasFatalFailure());
 
     // B: the offer opens without taking the focus; B brings it up and accepts.
     const QString recv = WaitForWindow(b, QString::fromUtf8("대용량 파일 받기"));
@@ -137,8 +136,8 @@ TEST_F(P2PClients, NamesThatReadAsPathsLandInsideThePickedFolder) {
     SendFromPage(mainA, {"Tab", "Tab", "Tab", "Tab"}, offer, 1);
     const QString send = WaitForWindow(a, QString::fromUtf8("대용량 파일 보내기"));
     ASSERT_FALSE(send.isEmpty()) << Logs();
-    ASSERT_TRUE(Activate(send));
-    ASSERT_TRUE(XDo({"key", "space"}));
+    TickAndSend(send);
+    ASSERT_FALSE(HasFatalFailure());
     const QString recv = WaitForWindow(b, QString::fromUtf8("대용량 파일 받기"));
     ASSERT_FALSE(recv.isEmpty()) << Logs();
     ChooseFolderAndAccept(b, recv, picked, false, QStringLiteral("client_p2pfile_names"));

@@ -58,7 +58,7 @@ std::vector<std::string> EnvironmentWith(const std::string& display) {
     return env;
 }
 
-std::vector<unsigned long> RootWindowList(Display* d, const char* property) {
+std::vector<unsigned long> PropertyList(Display* d, Window window, const char* property) {
     std::vector<unsigned long> result;
     const Atom atom = XInternAtom(d, property, True);
     if (atom == None) {
@@ -68,8 +68,8 @@ std::vector<unsigned long> RootWindowList(Display* d, const char* property) {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, DefaultRootWindow(d), atom, 0, 4096, False, AnyPropertyType, &type,
-                           &format, &count, &after, &data) == Success &&
+    if (XGetWindowProperty(d, window, atom, 0, 4096, False, AnyPropertyType, &type, &format, &count,
+                           &after, &data) == Success &&
         data != nullptr) {
         const auto* values = reinterpret_cast<const unsigned long*>(data);
         result.assign(values, values + count);
@@ -78,6 +78,10 @@ std::vector<unsigned long> RootWindowList(Display* d, const char* property) {
         XFree(data);
     }
     return result;
+}
+
+std::vector<unsigned long> RootWindowList(Display* d, const char* property) {
+    return PropertyList(d, DefaultRootWindow(d), property);
 }
 
 }  // namespace
@@ -275,6 +279,39 @@ bool ReserveTopStrut(const std::string& display, int height) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+bool MaximizeWindow(const std::string& display, unsigned long window) {
+    const XDisplayPtr d = OpenDisplay(display);
+    if (!d) {
+        return false;
+    }
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d.get(), "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;  // add
+    event.xclient.data.l[1] = long(XInternAtom(d.get(), "_NET_WM_STATE_MAXIMIZED_VERT", False));
+    event.xclient.data.l[2] = long(XInternAtom(d.get(), "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+    event.xclient.data.l[3] = 2;  // from a pager, as the user's own request
+    XSendEvent(d.get(), DefaultRootWindow(d.get()), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(d.get(), False);
+    return true;
+}
+
+bool IsMaximized(const std::string& display, unsigned long window) {
+    const XDisplayPtr d = OpenDisplay(display);
+    if (!d) {
+        return false;
+    }
+    const std::vector<unsigned long> state = PropertyList(d.get(), window, "_NET_WM_STATE");
+    const auto has = [&](const char* name) {
+        return std::find(state.begin(), state.end(), XInternAtom(d.get(), name, False)) !=
+               state.end();
+    };
+    return has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ");
 }
 
 XTestPointer::XTestPointer(const std::string& display) : FDisplay(XOpenDisplay(display.c_str())) {}

@@ -62,6 +62,12 @@ std::vector<long> ReadWorkArea(const std::string& display);
 // display cannot be opened or it never does.
 bool ReserveTopStrut(const std::string& display, int height);
 
+// Asks the window manager to maximise the window, as a task bar does for the user; false when
+// the display cannot be opened.
+bool MaximizeWindow(const std::string& display, unsigned long window);
+// Whether the window manager keeps the window maximised both ways.
+bool IsMaximized(const std::string& display, unsigned long window);
+
 // The real pointer of the display, driven through the XTEST extension: the window manager sees
 // these as a user's moves and clicks.
 class XTestPointer {

@@ -179,6 +179,17 @@ void TFrmBase::RunPageCall(const QString& script, const QString& failureText) {
     }
 }
 
+void TFrmBase::setVisible(bool visible) {
+    if (visible && MyInfo.IsAppLocked && Options().Registered) {
+        if (!FAppLockHidden) {
+            FAppLockHidden = true;
+            LogError(FormClassName() + QStringLiteral(" AppLock : hidden until the unlock"));
+        }
+        return;
+    }
+    TFrmSkin::setVisible(visible);
+}
+
 void TFrmBase::AppLock() {
     try {
         if (MyInfo.IsAppLocked && !FAppLockHidden) {

@@ -83,6 +83,9 @@ public:
     // Letting lower-privileged senders' messages through: no such filter here; logged only.
     void UIPI_MessageFilter(unsigned Message, bool Allow);
     void CloseButtonClick() override;
+    // While the application is locked a registered window is not shown: it waits hidden and
+    // AppLockAll shows it at the unlock.
+    void setVisible(bool visible) override;
 
     // The registry of open windows. ClassName filters by class name when not empty. Searches
     // run from the newest window to the oldest.
