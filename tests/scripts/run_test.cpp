@@ -48,14 +48,18 @@ bool Eventually(const std::function<bool()>& check, std::chrono::seconds limit) 
     return true;
 }
 
-// Every file the build made where the run command's programs live and run from.
+// The files where the run command's programs are built, beside the compiler's own (objects and
+// generated sources, which the run's build step may add when sources changed since the build).
 std::set<QString> BuildTreeFiles() {
     std::set<QString> files;
     for (const char* folder : {"source", "tools"}) {
         QDirIterator it(QString::fromStdString((BuildFolder / folder).string()),
                         QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
         while (it.hasNext()) {
-            files.insert(it.next());
+            const QString file = it.next();
+            if (!file.contains("/CMakeFiles/") && !file.contains("_autogen/")) {
+                files.insert(file);
+            }
         }
     }
     return files;
