@@ -1,5 +1,7 @@
 #include "uP2PFileRecvFrm.h"
 
+#include "DownloadHost.h"
+#include "uChromiumInfo.h"
 #include "uCommon_folders.h"
 #include "uCommon_shell.h"
 #include "uCommon_window.h"
@@ -17,10 +19,20 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-QString& TFrmP2PFileRecv::LastSaveFolder() {
-    static QString folder;
-    return folder;
+namespace {
+
+// The client's last save folder, shared with the downloads and the save dialogs.
+QString LastSaveFolder() {
+    return ChromiumInfo ? ChromiumInfo->Downloads()->LastSaveFolder() : QString();
 }
+
+void SetLastSaveFolder(const QString& folder) {
+    if (ChromiumInfo) {
+        ChromiumInfo->Downloads()->SetLastSaveFolder(folder);
+    }
+}
+
+}  // namespace
 
 TFrmP2PFileRecv::TFrmP2PFileRecv(QWidget* owner)
     : TFrmP2PFileForm(QStringLiteral("app-p2pfilerecv"),
@@ -50,13 +62,14 @@ TFrmP2PFileRecv::TFrmP2PFileRecv(QWidget* owner)
 
 void TFrmP2PFileRecv::ChooseTargetFolder() {
     TCommonClass::ForceDirectoriesSafe(MyInfo.ReceivedFileFolder);
-    QString& last = LastSaveFolder();
     if (MyInfo.IsDirectFileDownload) {
         FTargetFolder = MyInfo.ReceivedFileFolder;
         return;
     }
-    if (last.isEmpty() || !QFileInfo(last).isDir()) {
+    QString last = LastSaveFolder();
+    if (!QFileInfo(last).isDir()) {
         last = MyInfo.ReceivedFileFolder;
+        SetLastSaveFolder(last);
     }
     FTargetFolder = last;
 }
@@ -135,7 +148,7 @@ void TFrmP2PFileRecv::BtnOKClick() {
     } else {
         job->ActionMessage(P2PActionMessageStatus, P2PFileStatusText::Connecting);
     }
-    LastSaveFolder() = FTargetFolder;
+    SetLastSaveFolder(FTargetFolder);
 }
 
 QString TFrmP2PFileRecv::CurrentFileText(std::int64_t index) const {
