@@ -84,16 +84,16 @@ int TP2PFileClient::SendMessageP2PFile(const TP2PFilePacketClass& packet,
     if (target == MyInfo.UserUUID || IsOnlinePC(target)) {
         const QString body = Q(packet.EncodedBody());
         Log(QStringLiteral("SendMessageP2PFile : ") + PacketText(packet, body));
-        WebPage* page = Main->MainPage();
-        if (page == nullptr) {
-            return 0;
-        }
-        page->runJavaScript(BuildPageCallback(
-            QStringLiteral("onSendMessageP2P"),
-            {TJsArg(QStringLiteral("file")), TJsArg(Q(packet.WorkId)), TJsArg(target),
-             TJsArg(Q(packet.Kind)), TJsArg(Q(packet.Direction)), TJsArg(Q(packet.Status)),
-             TJsArg(body), TJsArg(Q(peerName)), TJsArg(FeatureName())}));
-        return 1;
+        // Only the web application carries packets; another site shown there gets none.
+        return RunInApplicationPage(
+                   Main->MainPage(),
+                   BuildPageCallback(QStringLiteral("onSendMessageP2P"),
+                                     {TJsArg(QStringLiteral("file")), TJsArg(Q(packet.WorkId)),
+                                      TJsArg(target), TJsArg(Q(packet.Kind)),
+                                      TJsArg(Q(packet.Direction)), TJsArg(Q(packet.Status)),
+                                      TJsArg(body), TJsArg(Q(peerName)), TJsArg(FeatureName())}))
+                   ? 1
+                   : 0;
     }
     Log(QStringLiteral("SendMessageP2PFile FAIL: OTHER STATUS OFFLINE"));
     if (packet.Kind != "message") {

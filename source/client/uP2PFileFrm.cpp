@@ -291,7 +291,8 @@ void TFrmP2PFileForm::OnNotifyFileEvent(const TP2PFileEvent& event) {
         name = name.mid(name.lastIndexOf(u'\\') + 1);
         name = name.mid(name.lastIndexOf(u'/') + 1);
     }
-    page->runJavaScript(
+    RunInApplicationPage(
+        page,
         BuildPageCallback(QStringLiteral("onLargeFileTrasferEvent"),
                           {TJsArg(IsSending()), TJsArg(QString::fromStdString(job->PeerUid())),
                            TJsArg(QString::fromStdString(event.Phase)), TJsArg(name),
