@@ -159,7 +159,13 @@ void TFrmP2PFileForm::InitAutoClose() {
 }
 
 void TFrmP2PFileForm::Bind(std::shared_ptr<TP2PFileExchange> exchange) {
+    // A new job starts afresh: how an earlier job of this window ended no longer holds.
     FExchange = std::move(exchange);
+    FEnded = false;
+    FSuccess = false;
+    FTimerProgress.stop();
+    FBtnCancel->setText(P2PLang(3001, "취소"));
+    FLblRemain->setStyleSheet(QString());
 }
 
 TP2PFileWorkPtr TFrmP2PFileForm::Job() const {
