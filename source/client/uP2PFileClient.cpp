@@ -224,12 +224,25 @@ bool TP2PFileClient::OnSenderPacket(const TP2PFilePacketClass& packet) {
     return true;
 }
 
+void TP2PFileClient::RefuseOffer(const TP2PFilePacketClass& offer) {
+    // The sender knows no refusal of its offer; a cancel ends its window with a reason instead of
+    // leaving it waiting.
+    const TP2PFileDataDetailInfoSender peer = offer.GetSender();
+    TP2PFilePacketClass cancel(offer.WorkId, peer.uid, "message", "r2s", "0");
+    TP2PFileDataDetailInfoSender me = Me();
+    me.clienttype = "pc";
+    me.p2pmode = "p";
+    cancel.SetSender(me);
+    SendMessageP2PFile(cancel, peer.nick);
+}
+
 void TP2PFileClient::OpenReceiveWindow(const TP2PFilePacketClass& packet) {
     const int count = packet.GetFileCount();
     // The sender keeps to these limits; an offer beyond them comes from no client of ours.
     if (MyInfo.GpsP2PFileUse != u"Y" || count <= 0 || count > MyInfo.P2PMaxFileCount) {
         Log(QStringLiteral("TFrmP2PFileRecv.OnSocketIOP2PFileEvent Recv : offer refused : ") +
             Q(packet.WorkId) + QStringLiteral(", ") + QString::number(count));
+        RefuseOffer(packet);
         return;
     }
     const TP2PFileDataDetailInfoSender sender = packet.GetSender();
