@@ -52,11 +52,13 @@ QString GuardedPageScript(const QString& script, const QStringList& origins) {
            QStringLiteral(") {\n") + script + QStringLiteral("\n}");
 }
 
-void RunInApplicationPage(QWebEnginePage* page, const QString& script) {
+bool RunInApplicationPage(QWebEnginePage* page, const QString& script) {
     const QStringList origins = BridgeOrigins(ProductUrlInfo);
-    if (page && IsBridgeOrigin(page->url(), origins)) {
-        page->runJavaScript(GuardedPageScript(script, origins));
+    if (!page || !IsBridgeOrigin(page->url(), origins)) {
+        return false;
     }
+    page->runJavaScript(GuardedPageScript(script, origins));
+    return true;
 }
 
 void TPageCallbacks::Call(const QString& name, const QList<TJsArg>& args) {

@@ -22,8 +22,9 @@ QString BuildPageCallback(const QString& name, const QList<TJsArg>& args);
 QString GuardedPageScript(const QString& script, const QStringList& origins);
 
 // Runs script in page's main frame, only while it shows the web application (its address is on
-// one of the application's origins, checked again by the document itself when the script runs).
-void RunInApplicationPage(QWebEnginePage* page, const QString& script);
+// one of the application's origins, checked again by the document itself when the script runs);
+// false when it was dropped.
+bool RunInApplicationPage(QWebEnginePage* page, const QString& script);
 
 class TPageCallbacks {
 public:

@@ -84,16 +84,16 @@ int TP2PFileClient::SendMessageP2PFile(const TP2PFilePacketClass& packet,
     if (target == MyInfo.UserUUID || IsOnlinePC(target)) {
         const QString body = Q(packet.EncodedBody());
         Log(QStringLiteral("SendMessageP2PFile : ") + PacketText(packet, body));
-        WebPage* page = Main->MainPage();
-        if (page == nullptr) {
-            return 0;
-        }
-        page->runJavaScript(BuildPageCallback(
-            QStringLiteral("onSendMessageP2P"),
-            {TJsArg(QStringLiteral("file")), TJsArg(Q(packet.WorkId)), TJsArg(target),
-             TJsArg(Q(packet.Kind)), TJsArg(Q(packet.Direction)), TJsArg(Q(packet.Status)),
-             TJsArg(body), TJsArg(Q(peerName)), TJsArg(FeatureName())}));
-        return 1;
+        // Only the web application carries packets; another site shown there gets none.
+        return RunInApplicationPage(
+                   Main->MainPage(),
+                   BuildPageCallback(QStringLiteral("onSendMessageP2P"),
+                                     {TJsArg(QStringLiteral("file")), TJsArg(Q(packet.WorkId)),
+                                      TJsArg(target), TJsArg(Q(packet.Kind)),
+                                      TJsArg(Q(packet.Direction)), TJsArg(Q(packet.Status)),
+                                      TJsArg(body), TJsArg(Q(peerName)), TJsArg(FeatureName())}))
+                   ? 1
+                   : 0;
     }
     Log(QStringLiteral("SendMessageP2PFile FAIL: OTHER STATUS OFFLINE"));
     if (packet.Kind != "message") {
@@ -224,6 +224,18 @@ bool TP2PFileClient::OnSenderPacket(const TP2PFilePacketClass& packet) {
     return true;
 }
 
+void TP2PFileClient::RefuseOffer(const TP2PFilePacketClass& offer) {
+    // The sender knows no refusal of its offer; a cancel ends its window with a reason instead of
+    // leaving it waiting.
+    const TP2PFileDataDetailInfoSender peer = offer.GetSender();
+    TP2PFilePacketClass cancel(offer.WorkId, peer.uid, "message", "r2s", "0");
+    TP2PFileDataDetailInfoSender me = Me();
+    me.clienttype = "pc";
+    me.p2pmode = "p";
+    cancel.SetSender(me);
+    SendMessageP2PFile(cancel, peer.nick);
+}
+
 void TP2PFileClient::OpenReceiveWindow(const TP2PFilePacketClass& packet) {
     const int count = packet.GetFileCount();
     const QString refused =
@@ -232,6 +244,7 @@ void TP2PFileClient::OpenReceiveWindow(const TP2PFilePacketClass& packet) {
     // The sender keeps to these limits; an offer beyond them comes from no client of ours.
     if (MyInfo.GpsP2PFileUse != u"Y" || count <= 0 || count > MyInfo.P2PMaxFileCount) {
         Log(refused + QString::number(count));
+        RefuseOffer(packet);
         return;
     }
     const TP2PFileDataDetailInfoSender sender = packet.GetSender();

@@ -44,6 +44,7 @@ private:
     bool OnReceiverPacket(const TP2PFilePacketClass& packet);
     bool OnSenderPacket(const TP2PFilePacketClass& packet);
     void OpenReceiveWindow(const TP2PFilePacketClass& packet);
+    void RefuseOffer(const TP2PFilePacketClass& offer);
 
     std::unique_ptr<TP2PFileModule> FModule;
     std::vector<std::weak_ptr<TP2PFileExchange>> FExchanges;

@@ -161,7 +161,13 @@ void TFrmP2PFileForm::InitAutoClose() {
 }
 
 void TFrmP2PFileForm::Bind(std::shared_ptr<TP2PFileExchange> exchange) {
+    // A new job starts afresh: how an earlier job of this window ended no longer holds.
     FExchange = std::move(exchange);
+    FEnded = false;
+    FSuccess = false;
+    FTimerProgress.stop();
+    FBtnCancel->setText(P2PLang(3001, "취소"));
+    FLblRemain->setStyleSheet(QString());
 }
 
 TP2PFileWorkPtr TFrmP2PFileForm::Job() const {
@@ -295,7 +301,8 @@ void TFrmP2PFileForm::OnNotifyFileEvent(const TP2PFileEvent& event) {
         name = name.mid(name.lastIndexOf(u'\\') + 1);
         name = name.mid(name.lastIndexOf(u'/') + 1);
     }
-    page->runJavaScript(
+    RunInApplicationPage(
+        page,
         BuildPageCallback(QStringLiteral("onLargeFileTrasferEvent"),
                           {TJsArg(IsSending()), TJsArg(QString::fromStdString(job->PeerUid())),
                            TJsArg(QString::fromStdString(event.Phase)), TJsArg(name),

@@ -1,6 +1,8 @@
 #include "uP2PFileRecvFrm.h"
 
+#include "DownloadHost.h"
 #include "P2PFileLocalPath.h"
+#include "uChromiumInfo.h"
 #include "uCommon_folders.h"
 #include "uCommon_shell.h"
 #include "uCommon_window.h"
@@ -18,10 +20,20 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-QString& TFrmP2PFileRecv::LastSaveFolder() {
-    static QString folder;
-    return folder;
+namespace {
+
+// The client's last save folder, shared with the downloads and the save dialogs.
+QString LastSaveFolder() {
+    return ChromiumInfo ? ChromiumInfo->Downloads()->LastSaveFolder() : QString();
 }
+
+void SetLastSaveFolder(const QString& folder) {
+    if (ChromiumInfo) {
+        ChromiumInfo->Downloads()->SetLastSaveFolder(folder);
+    }
+}
+
+}  // namespace
 
 TFrmP2PFileRecv::TFrmP2PFileRecv(QWidget* owner)
     : TFrmP2PFileForm(QStringLiteral("app-p2pfilerecv"),
@@ -51,13 +63,14 @@ TFrmP2PFileRecv::TFrmP2PFileRecv(QWidget* owner)
 
 void TFrmP2PFileRecv::ChooseTargetFolder() {
     TCommonClass::ForceDirectoriesSafe(MyInfo.ReceivedFileFolder);
-    QString& last = LastSaveFolder();
     if (MyInfo.IsDirectFileDownload) {
         FTargetFolder = MyInfo.ReceivedFileFolder;
         return;
     }
-    if (last.isEmpty() || !QFileInfo(last).isDir()) {
+    QString last = LastSaveFolder();
+    if (!QFileInfo(last).isDir()) {
         last = MyInfo.ReceivedFileFolder;
+        SetLastSaveFolder(last);
     }
     FTargetFolder = last;
 }
@@ -137,7 +150,7 @@ void TFrmP2PFileRecv::BtnOKClick() {
     } else {
         job->ActionMessage(P2PActionMessageStatus, P2PFileStatusText::Connecting);
     }
-    LastSaveFolder() = FTargetFolder;
+    SetLastSaveFolder(FTargetFolder);
 }
 
 QString TFrmP2PFileRecv::CurrentFileText(std::int64_t index) const {

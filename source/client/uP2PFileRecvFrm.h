@@ -14,10 +14,6 @@ public:
     void BtnOKClick();
     void BtnSelectFolderClick();
 
-    // The folder the last receive or save of this run used (falls back to the received-files
-    // folder when it is gone).
-    static QString& LastSaveFolder();
-
 protected:
     QString CurrentFileText(std::int64_t index) const override;
     bool IsSending() const override { return false; }

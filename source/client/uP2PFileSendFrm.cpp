@@ -227,9 +227,9 @@ void TFrmP2PFileSend::BtnRecvUserAddClick() {
     if (!FBtnRecvAdd->isEnabled() || page == nullptr) {
         return;
     }
-    page->runJavaScript(
-        BuildPageCallback(QStringLiteral("requestSelectUserForm"),
-                          {TJsArg(qint64(winId())), TJsArg(FRecvUids.join(QStringLiteral(",")))}));
+    RunInApplicationPage(page, BuildPageCallback(QStringLiteral("requestSelectUserForm"),
+                                                 {TJsArg(qint64(winId())),
+                                                  TJsArg(FRecvUids.join(QStringLiteral(",")))}));
 }
 
 bool TFrmP2PFileSend::ResponseSelectUserFormFor(qint64 handle, bool selected, const QString& uids,

@@ -11,6 +11,8 @@
 #include <QDirIterator>
 #include <QThread>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <ostream>
 
@@ -154,6 +156,100 @@ TEST_F(P2PClients, NamesThatReadAsPathsLandInsideThePickedFolder) {
                 << path.toStdString();
         }
     }
+    a.terminate();
+    b.terminate();
+    EXPECT_TRUE(a.wait(60s));
+    EXPECT_TRUE(b.wait(60s));
+}
+
+// A send that failed because the receiver was not on line, sent again from the same window once
+// the receiver is, is a transfer of its own: closing the window cancels it at the receiver.
+TEST_F(P2PClients, ASecondSendAfterAFailedOfferIsCancelledWhenTheWindowCloses) {
+    const QString offer = a_.path("offer");
+    QDir().mkpath(offer);
+    WriteFile(offer + "/a.bin", 1000);
+    ClientProcess& a = LogOn(a_, "demo", demoservertest::demoPassword);
+    QThread::msleep(3000);
+    const QString mainA = MainWindow(a);
+    XDo({"windowmove", mainA, "0", "0"});
+    SendFromPage(mainA, {"Tab", "Tab", "Tab", "Tab"}, offer, 1);
+    const QString send = WaitForWindow(a, QString::fromUtf8("대용량 파일 보내기"));
+    ASSERT_FALSE(send.isEmpty()) << Logs();
+    TickAndSend(send);
+    ASSERT_TRUE(a_.waitForLog("TFrmP2PFileSend.OnNotifyActionEndEvent : False : 7009", 30s))
+        << Logs();
+
+    ClientProcess& b = LogOn(b_, "kim", "kim1234");
+    QThread::msleep(3000);
+    XDo({"windowmove", MainWindow(b), "640", "0"});
+    // The controls are back; the user clicks "보내기" again, left of the bottom right's "닫기".
+    ASSERT_TRUE(Activate(send));
+    SavePicture(QStringLiteral("client_p2pfile_again"), QStringLiteral("after-failure"));
+    std::string geometry;
+    ASSERT_TRUE(XDo({"getwindowgeometry", "--shell", send}, &geometry));
+    const QString shell = QString::fromStdString(geometry);
+    const auto value = [&](const char* key) {
+        return shell.section(QString::fromLatin1(key) + '=', 1).section('\n', 0, 0).toInt();
+    };
+    ASSERT_TRUE(XDo({"mousemove", "--window", send, QString::number(value("WIDTH") - 135),
+                     QString::number(value("HEIGHT") - 22), "click", "1"}));
+    const QString recv = WaitForWindow(b, QString::fromUtf8("대용량 파일 받기"));
+    ASSERT_FALSE(recv.isEmpty()) << Logs();
+    QThread::msleep(700);
+    SavePicture(QStringLiteral("client_p2pfile_again"), QStringLiteral("second-offer"));
+    ASSERT_TRUE(Activate(send));
+    ASSERT_TRUE(XDo({"key", "Escape"}));
+    EXPECT_TRUE(b_.waitForLog("TFrmP2PFileRecv.OnNotifyActionEndEvent : False : 5004", 30s))
+        << Logs();
+    a.terminate();
+    b.terminate();
+    EXPECT_TRUE(a.wait(60s));
+    EXPECT_TRUE(b.wait(60s));
+}
+
+// The demo server's data with kim's large-file permission taken away.
+std::filesystem::path DataWithoutKimsTransfers(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    fs::copy(demoservertest::DemoServerProcess::defaultDataFolder(), folder,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    std::ifstream in(folder / "users.json");
+    nlohmann::json users = nlohmann::json::parse(in);
+    for (auto& user : users["Users"]) {
+        if (user["UserID"] == "kim") {
+            user["PERMISSION"]["GPS_P2PFILE_USE"] = "N";
+        }
+    }
+    std::ofstream(folder / "users.json", std::ios::trunc) << users.dump(2);
+    return folder;
+}
+
+// A receiver who may not take large files refuses the offer: the sender's window ends with the
+// peer's cancel instead of waiting.
+TEST_F(P2PClients, AnOfferToAUserWithoutThePermissionEndsTheSendersWindow) {
+    const auto data = DataWithoutKimsTransfers(a_.path("server-data").toStdString());
+    const int port = server_->port();
+    server_->stop();
+    server_ = std::make_unique<demoservertest::DemoServerProcess>(
+        std::vector<std::string>{"--port", std::to_string(port), "--data", data.string()});
+    const QString offer = a_.path("offer");
+    QDir().mkpath(offer);
+    WriteFile(offer + "/a.bin", 1000);
+    ClientProcess& a = LogOn(a_, "demo", demoservertest::demoPassword);
+    ClientProcess& b = LogOn(b_, "kim", "kim1234");
+    QThread::msleep(3000);
+    const QString mainA = MainWindow(a);
+    XDo({"windowmove", mainA, "0", "0"});
+    XDo({"windowmove", MainWindow(b), "640", "0"});
+    SendFromPage(mainA, {"Tab", "Tab", "Tab", "Tab"}, offer, 1);
+    const QString send = WaitForWindow(a, QString::fromUtf8("대용량 파일 보내기"));
+    ASSERT_FALSE(send.isEmpty()) << Logs();
+    TickAndSend(send);
+    EXPECT_TRUE(b_.waitForLog("offer refused", 30s)) << Logs();
+    EXPECT_TRUE(a_.waitForLog("TFrmP2PFileSend.OnNotifyActionEndEvent : False : 5004", 30s))
+        << Logs();
+    QThread::msleep(700);
+    SavePicture(QStringLiteral("client_p2pfile_refused"), QStringLiteral("sender-end"));
+    EXPECT_TRUE(WaitForWindow(b, QString::fromUtf8("대용량 파일 받기"), 0s).isEmpty());
     a.terminate();
     b.terminate();
     EXPECT_TRUE(a.wait(60s));
