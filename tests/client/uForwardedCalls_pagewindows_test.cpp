@@ -6,10 +6,12 @@
 #include "RecordingDmMainHost.h"
 #include "uHandWritingToDataURLFrm.h"
 #include "uImageToDataURLFrm.h"
+#include "uLogThread.h"
 #include "uMainDM.h"
 #include "uPrintPreviewFrm.h"
 
 #include <QClipboard>
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,15 +27,22 @@ namespace {
 
 const QColor Known(30, 160, 60);
 
+// A screen colour within distance of expected in each part.
+bool Near(const QColor& c, const QColor& expected, int distance = 12) {
+    return qAbs(c.red() - expected.red()) < distance &&
+           qAbs(c.green() - expected.green()) < distance &&
+           qAbs(c.blue() - expected.blue()) < distance;
+}
+
 bool NearKnown(const QColor& c) {
-    return qAbs(c.red() - Known.red()) < 24 && qAbs(c.green() - Known.green()) < 24 &&
-           qAbs(c.blue() - Known.blue()) < 24;
+    return Near(c, Known, 24);
 }
 
 class PageWindows : public PageWindowTest {
 protected:
     void SetUp() override {
         PageWindowTest::SetUp();
+        LogThread->SetLogFolder(path("logs"));
         DmMain = new TDmMain(dmHost);
     }
     void TearDown() override {
@@ -68,6 +77,30 @@ protected:
     void DragWhenShown(QPoint from, QPoint to) {
         WhenShown<QWidget>([this, from, to](QWidget*) { windowtest::Drag(pointer, from, to); },
                            "FrmCaptureArea");
+    }
+
+    // The lines of the client's "EVENT" log that hold text, once one does.
+    QStringList LogLinesWith(const QString& text) {
+        QStringList lines;
+        (void)QTest::qWaitFor(
+            [&] {
+                lines.clear();
+                for (QDirIterator it(path("logs"), {QStringLiteral("EVENT*.log")}, QDir::Files,
+                                     QDirIterator::Subdirectories);
+                     it.hasNext();) {
+                    QFile file(it.next());
+                    if (file.open(QIODevice::ReadOnly)) {
+                        for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+                            if (line.contains(text)) {
+                                lines << line.trimmed();
+                            }
+                        }
+                    }
+                }
+                return !lines.isEmpty();
+            },
+            10000);
+        return lines;
     }
 
     RecordingDmMainHost dmHost;
@@ -261,6 +294,41 @@ TEST_F(PageWindows, APrintedTextLandsInThePdfWithItsLineBreaks) {
     ASSERT_TRUE(text) << error;
     const QString printed = QString::fromStdString(text->output);
     EXPECT_TRUE(printed.contains("first line\nsecond line same line")) << text->output;
+}
+
+TEST_F(PageWindows, ADocumentThatFailsToLoadShowsFailedWithTheErrorNumber) {
+    // The document loads, then sends its browser to a file that is not there.
+    WhenShown<QPrintPreviewDialog>([](QPrintPreviewDialog* preview) { preview->reject(); });
+    Call(
+        "pcFuncPrintHtml('app-main:0', '<meta http-equiv=\"refresh\" "
+        "content=\"0; url=file:///nonexistent-print-target.html\">first')");
+    QPointer<TFrmPrintPreview> box = WaitForWindow<TFrmPrintPreview>();
+    ASSERT_NE(box, nullptr);
+    const QString failed = QStringLiteral("실패 - ");
+    QString shown;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            shown = box ? box->LblInfo->text() : QString();
+            return shown.startsWith(failed);
+        },
+        30000))
+        << shown.toStdString();
+    if (box) {
+        box->grab().save(windowtest::ScreenshotPath("client/print-box-failed"));
+    }
+    const QString number = shown.mid(failed.size());
+    EXPECT_NE(number.toInt(), 0) << number.toStdString();
+
+    const QStringList errors = LogLinesWith(QStringLiteral("PrintPreview LoadError : "));
+    EXPECT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
+    const QString error = errors.value(0).section(QStringLiteral("PrintPreview LoadError : "), 1);
+    EXPECT_TRUE(error.startsWith(number + QStringLiteral(" : "))) << error.toStdString();
+    EXPECT_GT(error.size(), number.size() + 4) << "no error text: " << error.toStdString();
+    // The document itself loaded, with the status the browser gives a file.
+    const QStringList ends = LogLinesWith(QStringLiteral("PrintPreview LoadEnd : "));
+    EXPECT_TRUE(ends.size() == 1 && ends.first().endsWith(QStringLiteral("LoadEnd : 0 : 200")))
+        << ends.join(u'\n').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, 30000));
 }
 
 TEST_F(PageWindows, AnEmptyDocumentClosesThePrintBoxAtOnce) {
