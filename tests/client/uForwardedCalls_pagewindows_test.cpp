@@ -9,6 +9,7 @@
 #include "uLogThread.h"
 #include "uMainDM.h"
 #include "uPrintPreviewFrm.h"
+#include "uSkinScheme.h"
 
 #include <QClipboard>
 #include <QDirIterator>
@@ -213,6 +214,74 @@ TEST_F(PageWindows, TheClipboardsPictureArrivesShrunkToTheLimitAndTextGivesAnEmp
     EXPECT_TRUE(QTest::qWaitFor([&] { return empty.isNull(); }, 10000));
     QTest::qWait(300);
     EXPECT_EQ(Images().size(), 1);
+}
+
+// Whether a pixel of area in picture comes near colour: text, drawn smoothed into its ground.
+bool HasColour(const QImage& picture, const QRect& area, const QColor& colour) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (Near(picture.pixelColor(x, y), colour, 64)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(PageWindows, EnterUsesThePictureAndTheDrawingAndTheBarWearsTheUsersColours) {
+    ASSERT_TRUE(pointer.ok());
+    const QColor buttonBg(0x80, 0x20, 0x20), buttonText(0xff, 0xff, 0xff),
+        buttonOver(0xff, 0xff, 0x00), barBg(0x20, 0x40, 0x80), barLine(0xff, 0x80, 0x00),
+        captionLine(0x00, 0xc0, 0xc0);
+    MyInfo.AppColorScheme = QStringList(16, QString());
+    (*MyInfo.AppColorScheme)[ButtonBgColor] = buttonBg.name();
+    (*MyInfo.AppColorScheme)[ButtonTextColor] = buttonText.name();
+    (*MyInfo.AppColorScheme)[ButtonTextColorOver] = buttonOver.name();
+    (*MyInfo.AppColorScheme)[PanelBottomColor] = barBg.name();
+    (*MyInfo.AppColorScheme)[BorderOuterColor] = barLine.name();
+    (*MyInfo.AppColorScheme)[BorderInnerColor] = captionLine.name();
+    OpenChat();
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(Known);
+    QGuiApplication::clipboard()->setImage(picture);
+
+    Call("pcFuncPasteClipboardImage('chat:1', {})");
+    auto* window = WaitForWindow<TFrmImageToDataURL>();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(windowtest::WaitActive(*window));
+    QTest::qWait(300);
+    const auto* bar = window->findChild<QWidget*>(QStringLiteral("PnlBottom"));
+    ASSERT_NE(bar, nullptr);
+    const QRect use(window->LblOK->mapTo(window, QPoint(0, 0)), window->LblOK->size());
+    const QPoint barAt = bar->mapTo(window, QPoint(0, 0));
+    QImage shown = windowtest::Grab(*window);
+    shown.save(windowtest::ScreenshotPath("client/image-window-scheme"));
+    EXPECT_TRUE(
+        Near(shown.pixelColor(window->PanelBase()->mapTo(window, QPoint(4, 0))), captionLine));
+    EXPECT_TRUE(Near(shown.pixelColor(barAt + QPoint(4, 0)), barLine));
+    EXPECT_TRUE(Near(shown.pixelColor(barAt + QPoint(4, bar->height() / 2)), barBg));
+    EXPECT_TRUE(Near(shown.pixelColor(use.topLeft() + QPoint(2, 2)), buttonBg));
+    EXPECT_TRUE(HasColour(shown, use, buttonText));
+    EXPECT_FALSE(HasColour(shown, use, buttonOver));
+    // Under the mouse the use button's text takes the hover colour.
+    const QPoint start = window->mapToGlobal(QPoint(40, 40));
+    pointer.moveTo(start.x(), start.y());
+    windowtest::Glide(pointer, start, window->mapToGlobal(use.center()));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return HasColour(windowtest::Grab(*window), use, buttonOver); }, 5000));
+
+    ASSERT_TRUE(Xdotool({"key", "Return"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Images().size() == 1; }, 10000));
+    EXPECT_EQ(Images().at(0).toObject()["kind"].toString(), "clipboard");
+    EXPECT_EQ(Decoded(Images().at(0).toObject()).size(), picture.size());
+
+    Call("pcFuncShowHandWritingForm('chat:1')");
+    auto* pad = WaitForWindow<TFrmHandWritingToDataURL>();
+    ASSERT_NE(pad, nullptr);
+    ASSERT_TRUE(windowtest::WaitActive(*pad));
+    ASSERT_TRUE(Xdotool({"key", "KP_Enter"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Images().size() == 2; }, 10000));
+    EXPECT_EQ(Images().at(1).toObject()["kind"].toString(), "handwriting");
 }
 
 TEST_F(PageWindows, StrokesDrawnOnThePadReachThePageAndUndoRemovesTheLast) {
