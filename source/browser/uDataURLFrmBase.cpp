@@ -6,13 +6,13 @@
 #include "uImageRules.h"
 #include "uLogThread.h"
 #include "uPageCallbacks.h"
-
-#include <QWebEnginePage>
 #include "uPlugin_lang.h"
+#include "uSkinScheme.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -66,6 +66,7 @@ TFrmDataURLBase::TFrmDataURLBase(const WindowOptions& options, QWidget* owner, Q
     FBottomLayout->addWidget(LblSaveAs);
     FBottomLayout->addWidget(LblOK);
     FBottomLayout->addWidget(LblCancel);
+    ColourBottomBar();
     connect(LblOK, &QPushButton::clicked, this, &TFrmDataURLBase::UseImage);
     connect(LblCancel, &QPushButton::clicked, this, &QWidget::close);
     connect(LblSaveAs, &QPushButton::clicked, this, &TFrmDataURLBase::SaveImageAs);
@@ -79,6 +80,28 @@ TFrmDataURLBase::TFrmDataURLBase(const WindowOptions& options, QWidget* owner, Q
             window->setFlag(Qt::WindowStaysOnTopHint, false);
         }
     });
+}
+
+void TFrmDataURLBase::ColourBottomBar() {
+    // The bar with its top line, and the use button whose text takes the hover colour under the
+    // mouse, in the window's colour scheme.
+    FBottomBar->setAttribute(Qt::WA_StyledBackground);
+    FBottomBar->setStyleSheet(
+        QStringLiteral("#PnlBottom { background: %1; border-top: 1px solid %2; }"
+                       "#LblOK { background: %3; color: %4; border: none; padding: 5px 16px; }"
+                       "#LblOK:hover { color: %5; }")
+            .arg(SchemeColor(PanelBottomColor).name(), SchemeColor(BorderOuterColor).name(),
+                 SchemeColor(ButtonBgColor).name(), SchemeColor(ButtonTextColor).name(),
+                 SchemeColor(ButtonTextColorOver).name()));
+}
+
+void TFrmDataURLBase::keyPressEvent(QKeyEvent* event) {
+    // Enter uses the picture, as the window's default button does.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        UseImage();
+        return;
+    }
+    TFrmBase::keyPressEvent(event);
 }
 
 void TFrmDataURLBase::LogEvent(const QString& text) const {

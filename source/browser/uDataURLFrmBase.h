@@ -50,9 +50,11 @@ protected:
     void LogEvent(const QString& text) const;
 
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString NewTempPath() const;
+    void ColourBottomBar();
 
     QString FKind;
     QString FWindowName;

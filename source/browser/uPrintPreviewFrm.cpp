@@ -15,11 +15,21 @@
 #include <QScreen>
 #include <QTemporaryFile>
 #include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <exception>
+#include <memory>
+
+namespace {
+
+// The browser paints every page as a picture at the printer's resolution: enough for print,
+// and a sixteenth of the pixels of the printer's highest resolution.
+constexpr int PrintResolution = 300;
+
+}  // namespace
 
 QString PrintTextToHtml(const QString& text) {
     return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
@@ -77,7 +87,8 @@ TFrmPrintPreview::TFrmPrintPreview(QWidget* owner) : TFrmBase(PrintOptions(), ow
                                             false);
     FView->page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls,
                                             false);
-    connect(FView->page(), &QWebEnginePage::loadFinished, this, &TFrmPrintPreview::OnLoadFinished);
+    connect(FView->page(), &QWebEnginePage::loadingChanged, this,
+            &TFrmPrintPreview::OnLoadingChanged);
 
     for (QTimer* timer : {&FTimerPrint, &FTimerPrintHtml, &FTimerClose}) {
         timer->setSingleShot(true);
@@ -121,7 +132,6 @@ void TFrmPrintPreview::TimerPrintTimer() {
             throw std::runtime_error("cannot write the document: " +
                                      FDocument->errorString().toStdString());
         }
-        LogEvent(QStringLiteral("PrintPreview LoadStart : ") + QString::number(FLoadCount));
         FView->load(QUrl::fromLocalFile(FDocument->fileName()));
     } catch (const std::exception& error) {
         LogEvent(FormClassName() + QStringLiteral(".LoadString : Error > ") +
@@ -130,49 +140,111 @@ void TFrmPrintPreview::TimerPrintTimer() {
     }
 }
 
-void TFrmPrintPreview::OnLoadFinished(bool ok) {
-    if (!ok) {
-        LogEvent(QStringLiteral("PrintPreview LoadError : ") + FView->url().toString());
-        LblInfo->setText(GetPluginLangStr(QStringLiteral("4011"), QStringLiteral("실패")));
-        FTimerClose.setInterval(5000);
-        FTimerClose.start();
-        return;
+void TFrmPrintPreview::OnLoadingChanged(const QWebEngineLoadingInfo& info) {
+    switch (info.status()) {
+        case QWebEngineLoadingInfo::LoadStartedStatus:
+            LogEvent(QStringLiteral("PrintPreview LoadStart : ") + QString::number(FLoadCount));
+            return;
+        case QWebEngineLoadingInfo::LoadFailedStatus:
+            // A document that came with an HTTP error status has still loaded.
+            if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+                break;
+            }
+            [[fallthrough]];
+        case QWebEngineLoadingInfo::LoadStoppedStatus: {
+            const QString number = QString::number(info.errorCode());
+            LogEvent(QStringLiteral("PrintPreview LoadError : ") + number + QStringLiteral(" : ") +
+                     info.errorString());
+            LblInfo->setText(GetPluginLangStr(QStringLiteral("4011"), QStringLiteral("실패")) +
+                             QStringLiteral(" - ") + number);
+            // An open preview holds the window until it ends, and closes it after.
+            if (FPreview == nullptr) {
+                FTimerClose.setInterval(5000);
+                FTimerClose.start();
+            }
+            return;
+        }
+        case QWebEngineLoadingInfo::LoadSucceededStatus:
+            break;
     }
-    LogEvent(QStringLiteral("PrintPreview LoadEnd : ") + QString::number(FLoadCount));
+    LogEvent(QStringLiteral("PrintPreview LoadEnd : ") + QString::number(FLoadCount) +
+             QStringLiteral(" : ") + QString::number(info.errorCode()));
     if (++FLoadCount == 1) {
         FTimerPrintHtml.start();
     }
 }
 
 void TFrmPrintPreview::PaintPages(QPrinter* printer) {
-    // A PDF file is written by the browser itself, so that its text stays text; printers and
-    // the preview get the pages as pictures.
-    if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty() &&
-        printer->paintEngine() != nullptr && printer->paintEngine()->type() == QPaintEngine::Pdf) {
-        QEventLoop written;
-        connect(FView->page(), &QWebEnginePage::pdfPrintingFinished, &written,
-                [&written](const QString&, bool success) { written.exit(success ? 0 : 1); });
-        FView->page()->printToPdf(printer->outputFileName(), printer->pageLayout());
-        if (written.exec() != 0) {
-            LogEvent(FormClassName() + QStringLiteral(".Print : Error > cannot write ") +
-                     printer->outputFileName());
-        }
+    if (FPrinting) {
+        LogEvent(FormClassName() +
+                 QStringLiteral(".Print : Error > the last print has not ended yet"));
         return;
     }
-    QEventLoop done;
-    connect(FView, &QWebEngineView::printFinished, &done,
-            [&done](bool success) { done.exit(success ? 0 : 1); });
-    FView->print(printer);
-    if (done.exec() != 0) {
-        LogEvent(FormClassName() + QStringLiteral(".Print : Error > the document was not printed"));
+    // The preview takes no clicks meanwhile: a print or a page setup asked for now would start
+    // a second print.
+    if (FPreview != nullptr) {
+        FPreview->setEnabled(false);
+    }
+    if (!PrintThroughBrowser(printer) && FPrinting && FPreview != nullptr) {
+        // No answer: the preview cannot show or print the document; it closes once its own
+        // loop runs again.
+        QMetaObject::invokeMethod(FPreview, &QDialog::reject, Qt::QueuedConnection);
+    }
+    if (FPreview != nullptr) {
+        FPreview->setEnabled(true);
     }
 }
 
+bool TFrmPrintPreview::PrintThroughBrowser(QPrinter* printer) {
+    enum TAnswer { Printed, Failed, NoAnswer };
+    QEventLoop waiting;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &waiting, [&waiting] { waiting.exit(NoAnswer); });
+    FPrinting = true;
+    // A PDF file is written by the browser itself, so that its text stays text; printers and
+    // the preview get the pages as pictures.
+    const bool pdfFile =
+        printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty() &&
+        printer->paintEngine() != nullptr && printer->paintEngine()->type() == QPaintEngine::Pdf;
+    if (pdfFile) {
+        connect(FView->page(), &QWebEnginePage::pdfPrintingFinished, &waiting,
+                [&waiting](const QString&, bool ok) { waiting.exit(ok ? Printed : Failed); });
+        FView->page()->printToPdf(printer->outputFileName(), printer->pageLayout());
+    } else {
+        connect(FView, &QWebEngineView::printFinished, &waiting,
+                [&waiting](bool ok) { waiting.exit(ok ? Printed : Failed); });
+        FView->print(printer);
+    }
+    limit.start(PrintAnswerLimit);
+    const int answer = waiting.exec();
+    if (answer == NoAnswer && !pdfFile) {
+        // The browser may still paint into the printer from a thread of its own.
+        connect(
+            FView, &QWebEngineView::printFinished, this, [this](bool) { FPrinting = false; },
+            Qt::SingleShotConnection);
+    } else {
+        FPrinting = false;
+    }
+    if (answer == Printed) {
+        return true;
+    }
+    LogEvent(FormClassName() + QStringLiteral(".Print : Error > ") +
+             (answer == Failed ? QStringLiteral("the document was not printed to ")
+                               : QStringLiteral("no answer from the browser within %1 s for ")
+                                     .arg(PrintAnswerLimit.count())) +
+             (pdfFile ? printer->outputFileName() : QStringLiteral("the printer")));
+    return false;
+}
+
 void TFrmPrintPreview::TimerPrintHtmlTimer() {
+    // Closing the window under its own preview would free the preview twice.
+    FTimerClose.stop();
     FTimerClose.setInterval(5000);
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setResolution(PrintResolution);
     try {
-        QPrinter printer(QPrinter::HighResolution);
-        QPrintPreviewDialog preview(&printer, this);
+        QPrintPreviewDialog preview(printer.get(), this);
         preview.setObjectName(QStringLiteral("PrintPreviewDialog"));
         connect(&preview, &QPrintPreviewDialog::paintRequested, this,
                 &TFrmPrintPreview::PaintPages);
@@ -187,6 +259,12 @@ void TFrmPrintPreview::TimerPrintHtmlTimer() {
         FPreview = nullptr;
         LogEvent(FormClassName() + QStringLiteral(".Print : Error > ") +
                  QString::fromUtf8(error.what()));
+    }
+    if (FPrinting) {
+        // Still held by a print that did not answer: freed when it does, or never.
+        connect(
+            FView, &QWebEngineView::printFinished, FView,
+            [held = printer.release()](bool) { delete held; }, Qt::SingleShotConnection);
     }
     hide();
     FTimerClose.start();

@@ -7,10 +7,13 @@
 
 #include <QTimer>
 
+#include <chrono>
+
 class QLabel;
 class QPrinter;
 class QPrintPreviewDialog;
 class QTemporaryFile;
+class QWebEngineLoadingInfo;
 class QWebEngineView;
 
 // Plain text as the HTML that is printed: every CR LF becomes "<br>".
@@ -40,12 +43,21 @@ private:
     static WindowOptions PrintOptions();
     void TimerPrintTimer();
     void TimerPrintHtmlTimer();
-    void OnLoadFinished(bool ok);
+    void OnLoadingChanged(const QWebEngineLoadingInfo& info);
     void PaintPages(QPrinter* printer);
+    // Runs the browser's print into printer and waits for its answer, at most PrintAnswerLimit;
+    // true when it printed.
+    bool PrintThroughBrowser(QPrinter* printer);
     void LogEvent(const QString& text) const;
+
+    // How long the browser may take to print the document once.
+    static constexpr std::chrono::seconds PrintAnswerLimit{30};
 
     QString FHtml;
     int FLoadCount = 0;
+    // A print of the browser is under way: it takes one at a time and drops a second without a
+    // word, so none is started before the last one answered.
+    bool FPrinting = false;
     QWebEngineView* FView;
     QTemporaryFile* FDocument = nullptr;
     QPrintPreviewDialog* FPreview = nullptr;

@@ -20,8 +20,10 @@
 #include "uWebViewBrowser.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QPointer>
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <QWindow>
@@ -126,26 +128,64 @@ protected:
 
     // Runs act with the window once one of class T shows. The client's dialogs and overlays run
     // modally inside whatever wait is current, so this is checked by a timer of the event loop,
-    // never by a wait of its own that a modal loop would stop.
+    // never by a wait of its own that a modal loop would stop. A window that does not show
+    // within 30 s, or is still open 60 s after act, fails the test and is closed: the modal
+    // loops under the test's own waits then return, and those waits end.
     template <class T>
     static void WhenShown(std::function<void(T*)> act, const QString& objectName = {}) {
-        auto* timer = new QTimer;
-        auto* clock = new QElapsedTimer;
-        clock->start();
-        QObject::connect(timer, &QTimer::timeout, [=] {
-            T* window = ShownWindow<T>(objectName);
-            if (window == nullptr && clock->elapsed() < 30000) {
+        struct Watch : QObject {
+            QTimer timer;
+            QElapsedTimer clock;
+            bool acted = false;
+            QPointer<T> window;
+        };
+        auto* watch = new Watch;
+        const QString name = QString::fromLatin1(T::staticMetaObject.className()) +
+                             (objectName.isEmpty() ? QString() : u' ' + objectName);
+        QObject::connect(&watch->timer, &QTimer::timeout, watch, [=] {
+            if (watch->acted) {
+                if (watch->window.isNull() || !watch->window->isVisible()) {
+                    watch->deleteLater();
+                } else if (watch->clock.hasExpired(60000)) {
+                    ADD_FAILURE() << name.toStdString() << " still open 60 s after the test acted";
+                    CloseWindow(watch->window);
+                    watch->deleteLater();
+                }
                 return;
             }
-            timer->stop();
-            timer->deleteLater();
-            delete clock;
-            if (window != nullptr) {
-                QTest::qWait(300);
-                act(window);
+            T* window = ShownWindow<T>(objectName);
+            if (window == nullptr) {
+                if (watch->clock.hasExpired(30000)) {
+                    ADD_FAILURE() << name.toStdString() << " did not show within 30 s";
+                    CloseModals();
+                    watch->deleteLater();
+                }
+                return;
             }
+            watch->timer.stop();
+            QTest::qWait(300);
+            watch->acted = true;
+            watch->window = window;
+            act(window);
+            watch->clock.restart();
+            watch->timer.start();
         });
-        timer->start(100);
+        watch->clock.start();
+        watch->timer.start(100);
+    }
+
+    static void CloseWindow(QWidget* window) {
+        if (auto* dialog = qobject_cast<QDialog*>(window)) {
+            dialog->reject();
+        } else {
+            window->close();
+        }
+    }
+    // Every modal window, the innermost first.
+    static void CloseModals() {
+        for (int i = 0; i < 10 && QApplication::activeModalWidget() != nullptr; ++i) {
+            CloseWindow(QApplication::activeModalWidget());
+        }
     }
 
     // The display's keyboard, as a person types: xdotool on the test display.

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -42,14 +43,35 @@ struct CaptureTest : ::testing::Test {
         return QTest::qWaitFor([] { return Overlay() != nullptr; }, 30000) &&
                QTest::qWaitForWindowExposed(Overlay(), 30000);
     }
+    // The overlay waits for the user without a limit: when it is still up 30 s after the test's
+    // steps (or never showed), the test fails and the overlay is closed, which ends its wait and
+    // the test's. Checked by a timer: a wait here would hold the overlay's own loop.
+    static void CloseIfStillUp() {
+        auto* timer = new QTimer;
+        auto* clock = new QElapsedTimer;
+        clock->start();
+        QObject::connect(timer, &QTimer::timeout, [=] {
+            if (Overlay() != nullptr && !clock->hasExpired(30000)) {
+                return;
+            }
+            if (QWidget* overlay = Overlay()) {
+                ADD_FAILURE() << "the capture overlay is still up 30 s after the test's steps";
+                overlay->close();
+            }
+            timer->stop();
+            timer->deleteLater();
+            delete clock;
+        });
+        timer->start(100);
+    }
     // Once the overlay is up, the user drags from one point to another (screen coordinates).
     void DragWhenShown(QPoint from, QPoint to) {
         QTimer::singleShot(0, [this, from, to] {
-            if (!OverlayShown()) {
-                return;
+            if (OverlayShown()) {
+                QTest::qWait(300);
+                windowtest::Drag(pointer, from, to);
             }
-            QTest::qWait(300);
-            windowtest::Drag(pointer, from, to);
+            CloseIfStillUp();
         });
     }
     void PressWhenShown(Qt::Key key) {
@@ -58,6 +80,7 @@ struct CaptureTest : ::testing::Test {
                 QTest::qWait(200);
                 QTest::keyClick(Overlay(), key);
             }
+            CloseIfStillUp();
         });
     }
 

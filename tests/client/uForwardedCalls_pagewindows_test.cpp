@@ -6,10 +6,13 @@
 #include "RecordingDmMainHost.h"
 #include "uHandWritingToDataURLFrm.h"
 #include "uImageToDataURLFrm.h"
+#include "uLogThread.h"
 #include "uMainDM.h"
 #include "uPrintPreviewFrm.h"
+#include "uSkinScheme.h"
 
 #include <QClipboard>
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,15 +28,22 @@ namespace {
 
 const QColor Known(30, 160, 60);
 
+// A screen colour within distance of expected in each part.
+bool Near(const QColor& c, const QColor& expected, int distance = 12) {
+    return qAbs(c.red() - expected.red()) < distance &&
+           qAbs(c.green() - expected.green()) < distance &&
+           qAbs(c.blue() - expected.blue()) < distance;
+}
+
 bool NearKnown(const QColor& c) {
-    return qAbs(c.red() - Known.red()) < 24 && qAbs(c.green() - Known.green()) < 24 &&
-           qAbs(c.blue() - Known.blue()) < 24;
+    return Near(c, Known, 24);
 }
 
 class PageWindows : public PageWindowTest {
 protected:
     void SetUp() override {
         PageWindowTest::SetUp();
+        LogThread->SetLogFolder(path("logs"));
         DmMain = new TDmMain(dmHost);
     }
     void TearDown() override {
@@ -68,6 +78,30 @@ protected:
     void DragWhenShown(QPoint from, QPoint to) {
         WhenShown<QWidget>([this, from, to](QWidget*) { windowtest::Drag(pointer, from, to); },
                            "FrmCaptureArea");
+    }
+
+    // The lines of the client's "EVENT" log that hold text, once one does.
+    QStringList LogLinesWith(const QString& text) {
+        QStringList lines;
+        (void)QTest::qWaitFor(
+            [&] {
+                lines.clear();
+                for (QDirIterator it(path("logs"), {QStringLiteral("EVENT*.log")}, QDir::Files,
+                                     QDirIterator::Subdirectories);
+                     it.hasNext();) {
+                    QFile file(it.next());
+                    if (file.open(QIODevice::ReadOnly)) {
+                        for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+                            if (line.contains(text)) {
+                                lines << line.trimmed();
+                            }
+                        }
+                    }
+                }
+                return !lines.isEmpty();
+            },
+            10000);
+        return lines;
     }
 
     RecordingDmMainHost dmHost;
@@ -182,6 +216,74 @@ TEST_F(PageWindows, TheClipboardsPictureArrivesShrunkToTheLimitAndTextGivesAnEmp
     EXPECT_EQ(Images().size(), 1);
 }
 
+// Whether a pixel of area in picture comes near colour: text, drawn smoothed into its ground.
+bool HasColour(const QImage& picture, const QRect& area, const QColor& colour) {
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (Near(picture.pixelColor(x, y), colour, 64)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(PageWindows, EnterUsesThePictureAndTheDrawingAndTheBarWearsTheUsersColours) {
+    ASSERT_TRUE(pointer.ok());
+    const QColor buttonBg(0x80, 0x20, 0x20), buttonText(0xff, 0xff, 0xff),
+        buttonOver(0xff, 0xff, 0x00), barBg(0x20, 0x40, 0x80), barLine(0xff, 0x80, 0x00),
+        captionLine(0x00, 0xc0, 0xc0);
+    MyInfo.AppColorScheme = QStringList(16, QString());
+    (*MyInfo.AppColorScheme)[ButtonBgColor] = buttonBg.name();
+    (*MyInfo.AppColorScheme)[ButtonTextColor] = buttonText.name();
+    (*MyInfo.AppColorScheme)[ButtonTextColorOver] = buttonOver.name();
+    (*MyInfo.AppColorScheme)[PanelBottomColor] = barBg.name();
+    (*MyInfo.AppColorScheme)[BorderOuterColor] = barLine.name();
+    (*MyInfo.AppColorScheme)[BorderInnerColor] = captionLine.name();
+    OpenChat();
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(Known);
+    QGuiApplication::clipboard()->setImage(picture);
+
+    Call("pcFuncPasteClipboardImage('chat:1', {})");
+    auto* window = WaitForWindow<TFrmImageToDataURL>();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(windowtest::WaitActive(*window));
+    QTest::qWait(300);
+    const auto* bar = window->findChild<QWidget*>(QStringLiteral("PnlBottom"));
+    ASSERT_NE(bar, nullptr);
+    const QRect use(window->LblOK->mapTo(window, QPoint(0, 0)), window->LblOK->size());
+    const QPoint barAt = bar->mapTo(window, QPoint(0, 0));
+    QImage shown = windowtest::Grab(*window);
+    shown.save(windowtest::ScreenshotPath("client/image-window-scheme"));
+    EXPECT_TRUE(
+        Near(shown.pixelColor(window->PanelBase()->mapTo(window, QPoint(4, 0))), captionLine));
+    EXPECT_TRUE(Near(shown.pixelColor(barAt + QPoint(4, 0)), barLine));
+    EXPECT_TRUE(Near(shown.pixelColor(barAt + QPoint(4, bar->height() / 2)), barBg));
+    EXPECT_TRUE(Near(shown.pixelColor(use.topLeft() + QPoint(2, 2)), buttonBg));
+    EXPECT_TRUE(HasColour(shown, use, buttonText));
+    EXPECT_FALSE(HasColour(shown, use, buttonOver));
+    // Under the mouse the use button's text takes the hover colour.
+    const QPoint start = window->mapToGlobal(QPoint(40, 40));
+    pointer.moveTo(start.x(), start.y());
+    windowtest::Glide(pointer, start, window->mapToGlobal(use.center()));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return HasColour(windowtest::Grab(*window), use, buttonOver); }, 5000));
+
+    ASSERT_TRUE(Xdotool({"key", "Return"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Images().size() == 1; }, 10000));
+    EXPECT_EQ(Images().at(0).toObject()["kind"].toString(), "clipboard");
+    EXPECT_EQ(Decoded(Images().at(0).toObject()).size(), picture.size());
+
+    Call("pcFuncShowHandWritingForm('chat:1')");
+    auto* pad = WaitForWindow<TFrmHandWritingToDataURL>();
+    ASSERT_NE(pad, nullptr);
+    ASSERT_TRUE(windowtest::WaitActive(*pad));
+    ASSERT_TRUE(Xdotool({"key", "KP_Enter"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Images().size() == 2; }, 10000));
+    EXPECT_EQ(Images().at(1).toObject()["kind"].toString(), "handwriting");
+}
+
 TEST_F(PageWindows, StrokesDrawnOnThePadReachThePageAndUndoRemovesTheLast) {
     ASSERT_TRUE(pointer.ok());
     OpenChat();
@@ -261,6 +363,41 @@ TEST_F(PageWindows, APrintedTextLandsInThePdfWithItsLineBreaks) {
     ASSERT_TRUE(text) << error;
     const QString printed = QString::fromStdString(text->output);
     EXPECT_TRUE(printed.contains("first line\nsecond line same line")) << text->output;
+}
+
+TEST_F(PageWindows, ADocumentThatFailsToLoadShowsFailedWithTheErrorNumber) {
+    // The document loads, then sends its browser to a file that is not there.
+    WhenShown<QPrintPreviewDialog>([](QPrintPreviewDialog* preview) { preview->reject(); });
+    Call(
+        "pcFuncPrintHtml('app-main:0', '<meta http-equiv=\"refresh\" "
+        "content=\"0; url=file:///nonexistent-print-target.html\">first')");
+    QPointer<TFrmPrintPreview> box = WaitForWindow<TFrmPrintPreview>();
+    ASSERT_NE(box, nullptr);
+    const QString failed = QStringLiteral("실패 - ");
+    QString shown;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            shown = box ? box->LblInfo->text() : QString();
+            return shown.startsWith(failed);
+        },
+        30000))
+        << shown.toStdString();
+    if (box) {
+        box->grab().save(windowtest::ScreenshotPath("client/print-box-failed"));
+    }
+    const QString number = shown.mid(failed.size());
+    EXPECT_NE(number.toInt(), 0) << number.toStdString();
+
+    const QStringList errors = LogLinesWith(QStringLiteral("PrintPreview LoadError : "));
+    EXPECT_EQ(errors.size(), 1) << errors.join(u'\n').toStdString();
+    const QString error = errors.value(0).section(QStringLiteral("PrintPreview LoadError : "), 1);
+    EXPECT_TRUE(error.startsWith(number + QStringLiteral(" : "))) << error.toStdString();
+    EXPECT_GT(error.size(), number.size() + 4) << "no error text: " << error.toStdString();
+    // The document itself loaded, with the status the browser gives a file.
+    const QStringList ends = LogLinesWith(QStringLiteral("PrintPreview LoadEnd : "));
+    EXPECT_TRUE(ends.size() == 1 && ends.first().endsWith(QStringLiteral("LoadEnd : 0 : 200")))
+        << ends.join(u'\n').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, 30000));
 }
 
 TEST_F(PageWindows, AnEmptyDocumentClosesThePrintBoxAtOnce) {

@@ -51,17 +51,22 @@ inline bool WaitActive(const QWidget& window, int timeoutMs = 30000) {
     return QTest::qWaitFor([&] { return ActiveWindow() == window.winId(); }, timeoutMs);
 }
 
+// The pointer, at from, moved to to in steps, as a hand moves it.
+inline void Glide(testsupport::XTestPointer& pointer, QPoint from, QPoint to) {
+    for (int step = 1; step <= 10; ++step) {
+        const QPoint at = from + (to - from) * step / 10;
+        pointer.moveTo(at.x(), at.y());
+        QTest::qWait(20);
+    }
+}
+
 // A press at from, a drag in steps to to, and the release: what a user's hand does.
 inline void Drag(testsupport::XTestPointer& pointer, QPoint from, QPoint to) {
     pointer.moveTo(from.x(), from.y());
     QTest::qWait(50);
     pointer.press();
     QTest::qWait(100);
-    for (int step = 1; step <= 10; ++step) {
-        const QPoint at = from + (to - from) * step / 10;
-        pointer.moveTo(at.x(), at.y());
-        QTest::qWait(20);
-    }
+    Glide(pointer, from, to);
     QTest::qWait(100);
     pointer.release();
     QTest::qWait(200);
