@@ -6,6 +6,8 @@
 #include "LoginFormForTest.h"
 #include "P2PClients.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
