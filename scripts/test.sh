@@ -92,7 +92,7 @@ if [ "$sanitizers" = 1 ]; then
 fi
 
 # Each fuzz harness briefly, two at a time, all of them within NEMRIX_FUZZ_BUDGET seconds (90:
-# about 10 s each for 18 harnesses) plus the clang build. The run is repeatable (a fixed seed,
+# about 8 s each for the 21 harnesses) plus the clang build. The run is repeatable (a fixed seed,
 # from the seed corpus alone), so a submission cannot fail on a crash some other random walk
 # happened on; scripts/fuzz.sh without a seed searches at random for as long as asked.
 if [ "${NEMRIX_SKIP_FUZZ:-0}" != 1 ]; then
