@@ -1,16 +1,23 @@
-# nemrix_version_note(target): gives an executable its version as an ELF note in the section
-# ".note.nemrix.version" (name "nemrix", type 1, four 32-bit numbers: major, minor, release,
-# build), taken from PROJECT_VERSION; the platform layer's readFileVersion() reads it back.
+# nemrix_version_note(target [VERSION a.b.c.d]): gives an executable its version as an ELF note in
+# the section ".note.nemrix.version" (name "nemrix", type 1, four 32-bit numbers: major, minor,
+# release, build), taken from PROJECT_VERSION unless given; the platform layer's readFileVersion()
+# reads it back.
 function(nemrix_version_note target)
+    cmake_parse_arguments(ARG "" "VERSION" "" ${ARGN})
+    if(NOT ARG_VERSION)
+        set(ARG_VERSION "${PROJECT_VERSION}")
+    endif()
+    string(REPLACE "." ";" numbers "${ARG_VERSION}")
+    list(LENGTH numbers count)
     set(parts)
-    foreach(part MAJOR MINOR PATCH TWEAK)
-        set(number "${PROJECT_VERSION_${part}}")
-        if(number STREQUAL "")
-            set(number 0)
+    foreach(index RANGE 3)
+        set(number 0)
+        if(index LESS count)
+            list(GET numbers ${index} number)
         endif()
         if(number GREATER 65535)
             message(FATAL_ERROR "nemrix_version_note(${target}): version part ${number} of "
-                "${PROJECT_VERSION} does not fit 16 bits")
+                "${ARG_VERSION} does not fit 16 bits")
         endif()
         list(APPEND parts "${number}u")
     endforeach()

@@ -3,11 +3,13 @@
 # registers it and starts the client from it.
 # Unless NEMRIX_SERVER_HOST names another server, the client talks to the demo server on
 # 127.0.0.1:7880, started when nothing answers there and stopped when the last program of the
-# installation has ended (or on Ctrl-C).
+# installation has ended (or on Ctrl-C). NEMRIX_DEMO_UPDATE=1 has the demo server announce a
+# newer build, which the client then updates itself to.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${NEMRIX_BUILD_DIR:-$root/build}
-install_dir=${NEMRIX_INSTALL_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/nemrix/installation}
+data_home=${XDG_DATA_HOME:-$HOME/.local/share}
+install_dir=${NEMRIX_INSTALL_DIR:-$data_home/nemrix/installation}
 "$root/scripts/install-deps.sh"
 # Only what this command runs: the programs, the sound module, the demo server and its update
 # folder, and the hive tool. A build folder of another user (built for this machine by an
@@ -20,6 +22,19 @@ else
 fi
 "$root/scripts/install-client.sh" "$build_dir" "$install_dir"
 echo "Installed into $install_dir"
+# The demo update is signed with a key of the server's run, which the installation trusts only
+# from the machine hive. A user who may not write the machine's gives the installation a machine
+# hive of its own: it guards nothing the user could not change anyway, as the whole installation
+# is the user's.
+if [ "${NEMRIX_DEMO_UPDATE:-}" = 1 ] && [ "$(id -u)" -ne 0 ]; then
+    machine_hive=${NEMRIX_HKLM_PATH:-/var/lib/nemrix/registry/HKLM.db}
+    if [ ! -w "$machine_hive" ] || [ ! -w "$(dirname "$machine_hive")" ]; then
+        export NEMRIX_HKLM_PATH=$data_home/nemrix/registry/HKLM.db
+        mkdir -p -m 0700 "$(dirname "$NEMRIX_HKLM_PATH")"
+        echo "The machine hive is not writable here; this installation's machine values are kept in"
+        echo "$NEMRIX_HKLM_PATH."
+    fi
+fi
 "$root/scripts/register-install.sh" "$build_dir" "$install_dir"
 if [ "$(id -u)" -eq 0 ]; then
     echo "Running as root: the browser's sandbox cannot be used and is switched off for this run."

@@ -5,7 +5,8 @@
 # Usage: with-demo-server.sh <build folder> [--until-ended <folder>] <command> [arguments...]
 # With --until-ended, the server stays up after the command until no program from that folder
 # runs any more: a client that ends into its launcher's update comes back to its server.
-# NEMRIX_DEMO_SERVER_PORT moves the port (default 7880, the client's own).
+# NEMRIX_DEMO_SERVER_PORT moves the port (default 7880, the client's own); NEMRIX_DEMO_UPDATE=1
+# has the server announce a newer build (the build's update folder holds it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$(cd "$1" && pwd)
@@ -50,8 +51,10 @@ else
     agent_keys=()
     agent_conf=${PROGRAMDATA:-/var/lib}/nemrixServiceAgent/agent.conf
     [ -r "$agent_conf" ] && agent_keys=(--agent-keys "$agent_conf")
+    announce=()
+    [ "${NEMRIX_DEMO_UPDATE:-}" != 1 ] || announce=(--announce-update)
     (cd "$server_folder" && exec "$build_dir/tools/demo-server/nemrix-demo-server" \
-        --port "$port" --data "$root/tools/demo-server/data" "${agent_keys[@]}" \
+        --port "$port" --data "$root/tools/demo-server/data" "${agent_keys[@]}" "${announce[@]}" \
         --update-folder "$build_dir/tools/demo-server/update" \
         --update-key-folder "$server_folder/update-key" \
         >"$server_folder/stdout" 2>"$server_folder/stderr") &
@@ -67,6 +70,7 @@ else
         exit 1
     fi
     echo "Demo server: http://127.0.0.1:$port/ (stopped when the command ends)"
+    [ ${#announce[@]} -eq 0 ] || echo "It announces a newer build: the client updates itself first."
     # The launcher trusts only keys of the installation: this run's key is registered in the
     # machine hive for the run, never in place of a key someone else put there.
     if "$reg" query "$key_path" /v UpdatePublicKey >/dev/null 2>&1; then

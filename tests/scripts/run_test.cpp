@@ -1,8 +1,10 @@
 // The README's run command as a new user meets it: a fresh home, a private X display with a
 // window manager, `scripts/run.sh` and nothing a user would not set. The log-in window comes up,
-// the demo log-in typed into it reaches the main page, and the build tree gains nothing.
+// the demo log-in typed into it reaches the main page, and the build tree gains nothing. With the
+// demo server announcing a newer build, the client updates itself through the launcher first.
 
 #include "DisplayTools.h"
+#include "FileVersion.h"
 #include "LoopbackPort.h"
 #include "Process.h"
 #include "UserAccount.h"
@@ -126,9 +128,13 @@ protected:
         return homeFolder() / ".local/share/nemrix/installation" / program;
     }
 
-    // What a user's login session gives a program, and the port the run command is to use.
-    void StartRunCommand() {
+    // What a user's login session gives a program, the port the run command is to use, and what
+    // the user sets on the command line.
+    void StartRunCommand(const QStringList& userSets = {}) {
         QProcessEnvironment environment;
+        for (const QString& entry : userSets) {
+            environment.insert(entry.section('=', 0, 0), entry.section('=', 1));
+        }
         for (const char* name : {"PATH", "LANG", "TERM"}) {
             if (qEnvironmentVariableIsSet(name)) {
                 environment.insert(name, qEnvironmentVariable(name));
@@ -172,13 +178,16 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll().right(4000).toStdString() : "";
     }
 
-    std::optional<pid_t> client() const {
-        const auto clients = platform::process::findByExecutable(installed("nemrix"), uid_);
-        return clients.empty() ? std::nullopt : std::optional<pid_t>(clients.front());
+    std::optional<pid_t> running(const char* program) const {
+        const auto found = platform::process::findByExecutable(installed(program), uid_);
+        return found.empty() ? std::nullopt : std::optional<pid_t>(found.front());
     }
+    std::optional<pid_t> client() const { return running("nemrix"); }
 
-    QString eventLog() const {
-        QDirIterator it(home_.path(), {"EVENT*.log"}, QDir::Files, QDirIterator::Subdirectories);
+    // The event logs below folder of the home (all programs' by default).
+    QString eventLog(const QString& folder = {}) const {
+        QDirIterator it(home_.filePath(folder), {"EVENT*.log"}, QDir::Files,
+                        QDirIterator::Subdirectories);
         QString text;
         while (it.hasNext()) {
             QFile file(it.next());
@@ -187,6 +196,16 @@ protected:
             }
         }
         return text;
+    }
+    QString launcherLog() const { return eventLog("Documents/Zephlor/log/launcher"); }
+    // The client's log from the start of the given version on (the whole log without one).
+    QString clientLog(const QString& version = {}) const {
+        const QString log = eventLog("Documents/Zephlor/log/nemrix");
+        if (version.isEmpty()) {
+            return log;
+        }
+        const qsizetype start = log.indexOf(" v" + version + ") ==========");
+        return start < 0 ? QString() : log.mid(start);
     }
 
     // The whole first minute: the log-in window, the demo log-in, the main page, and the end.
@@ -198,20 +217,58 @@ protected:
                     client())
             << "the client never started\n"
             << runOutput();
-        const pid_t pid = *client();
+        LogInAndEnd(*client(), {}, built, screenshots);
+    }
+
+    // The update road: the client decides on the announced update, its launcher installs the
+    // newer client and starts it, and the newer client is used as the first one would be.
+    void UpdateThroughTheRunCommand(const QString& screenshots) {
+        const std::set<QString> built = BuildTreeFiles();
+        const auto newer = platform::readFileVersion(NEMRIX_NEWER_CLIENT);
+        const auto older = platform::readFileVersion(BuildFolder / "source/client/nemrix");
+        ASSERT_TRUE(newer && older && newer->text(false) != older->text(false));
+        const QString version = QString::fromStdString(newer->text(false));
+        StartRunCommand({"NEMRIX_DEMO_UPDATE=1"});
+        ASSERT_TRUE(
+            Eventually([&] { return running("launcher") || !runCommand_->running(); }, 240s) &&
+            running("launcher"))
+            << "no launcher started\n"
+            << runOutput() << eventLog().toStdString();
+        const pid_t launcher = *running("launcher");
+        if (Eventually(
+                [&] { return !e2e::VisibleWindowsOf(display_->display(), launcher).isEmpty(); },
+                10s)) {
+            QThread::msleep(500);
+            e2e::SaveDisplayPicture(display_->display(), "run_command", screenshots + "-launcher");
+        }
+        ASSERT_TRUE(Eventually([&] { return !clientLog(version).isEmpty() && client(); }, 180s))
+            << "the newer client never started\n"
+            << runOutput() << clientLog().toStdString() << launcherLog().toStdString();
+        const auto installedVersion = platform::readFileVersion(installed("nemrix"));
+        ASSERT_TRUE(installedVersion);
+        EXPECT_EQ(installedVersion->text(false), newer->text(false));
+        EXPECT_TRUE(launcherLog().contains("UpdateComplete : part")) << launcherLog().toStdString();
+        LogInAndEnd(*client(), version, built, screenshots);
+    }
+
+    // From the log-in window of client pid (the client of that version) to the run command's
+    // end: the demo log-in reaches the main page, the user ends the client, the run command ends
+    // and takes its server along, and the build tree gained nothing.
+    void LogInAndEnd(pid_t pid, const QString& version, const std::set<QString>& built,
+                     const QString& screenshots) {
         ASSERT_TRUE(Eventually(
             [&] { return !e2e::VisibleWindowsOf(display_->display(), pid).isEmpty(); }, 30s))
             << "no log-in window within 30 s\n"
             << runOutput() << eventLog().toStdString();
-        ASSERT_TRUE(
-            Eventually([&] { return eventLog().contains("LoadEnd MAIN lsLogin : 200"); }, 30s))
+        ASSERT_TRUE(Eventually(
+            [&] { return clientLog(version).contains("LoadEnd MAIN lsLogin : 200"); }, 30s))
             << eventLog().toStdString();
         ASSERT_TRUE(e2e::ActivateWindowOf(display_->display(), pid, 30s));
         QThread::msleep(1000);  // the page painted into the window
         e2e::SaveDisplayPicture(display_->display(), "run_command", screenshots + "-login");
         ASSERT_TRUE(e2e::TypeLogIn(display_->display(), "DEMO", "demo", "demo1234"));
-        ASSERT_TRUE(
-            Eventually([&] { return eventLog().contains("LoadEnd MAIN Waiting Main : 200"); }, 60s))
+        ASSERT_TRUE(Eventually(
+            [&] { return clientLog(version).contains("LoadEnd MAIN Waiting Main : 200"); }, 60s))
             << eventLog().toStdString();
         QThread::msleep(1500);  // the page's own start after the log-on
         e2e::SaveDisplayPicture(display_->display(), "run_command", screenshots + "-main");
@@ -249,6 +306,12 @@ TEST_F(RunCommand, AsAnUnprivilegedUser) {
     }
     RunAsUnprivileged();
     LogInThroughTheRunCommand("unprivileged");
+}
+
+// Updates are installed by a user, never by root.
+TEST_F(RunCommand, UpdatesToTheAnnouncedBuild) {
+    RunAsUnprivileged();
+    UpdateThroughTheRunCommand("update");
 }
 
 }  // namespace

@@ -48,6 +48,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments,
             options.maintenance = true;
             continue;
         }
+        if (name == "--announce-update") {
+            options.announceUpdate = true;
+            continue;
+        }
         if (i + 1 == arguments.size()) {
             return failure("unknown option or missing value: " + name);
         }
@@ -93,7 +97,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& arguments,
 
 std::string usageText() {
     return "usage: nemrix-demo-server [--port N] [--data FOLDER] [--maintenance]\n"
-           "                          [--maintenance-comment TEXT] [--agent-keys FILE]\n"
+           "                          [--maintenance-comment TEXT] [--announce-update]\n"
+           "                          [--agent-keys FILE]\n"
            "                          [--update-folder FOLDER] [--update-key-folder FOLDER]\n"
            "                          [--broken-archive NAME] [--version-delay MS]\n"
            "                          [--login-answer KIND]\n"
@@ -101,6 +106,9 @@ std::string usageText() {
            "  --data FOLDER     the server's data (users, pages, update files)\n"
            "  --maintenance     announce the service as closed for maintenance\n"
            "  --maintenance-comment TEXT  the maintenance message (implies --maintenance)\n"
+           "  --announce-update announce a newer build: the update counts one above the data\n"
+           "                    folder's, so an installation that recorded those updates\n"
+           "                    itself from the update folder\n"
            "  --agent-keys FILE the key texts shared with the service agent (KeyHead=, KeyTail=)\n"
            "  --update-folder FOLDER  the update folder (default: the data folder's \"update\")\n"
            "  --update-key-folder FOLDER  where this run's update signing key is made\n"

@@ -29,6 +29,7 @@ struct DemoOptions {
     std::filesystem::path dataFolder;
     bool maintenance = false;
     std::string maintenanceComment;
+    bool announceUpdate = false;          // announce a build newer than the data folder's
     std::filesystem::path agentKeysFile;  // KeyHead= / KeyTail= lines, as in the agent's agent.conf
     std::filesystem::path updateFolder;   // empty: the data folder's "update"
     std::filesystem::path updateKeyFolder;  // empty: a new temporary folder

@@ -205,7 +205,7 @@ void DemoServer::serveDataFile(const std::filesystem::path& folder, const std::s
 
 void DemoServer::serveServiceInformation(httplib::Response& response) const {
     nlohmann::ordered_json info = serviceInformation(config_.dataFolder, serverRoot(),
-                                                     config_.maintenance, update_.manifestJson());
+                                                     config_.announcement, update_.manifestJson());
     info["Plugin_P2PFileGW"] = {{"ServerIP", "127.0.0.1"}, {"ServerPort", relay_->port()}};
     sendJson(response, info);
 }

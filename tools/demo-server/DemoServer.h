@@ -31,7 +31,7 @@ namespace demoserver {
 
 struct DemoServerConfig {
     std::filesystem::path dataFolder;
-    Maintenance maintenance;
+    Announcement announcement;
     std::optional<AgentKeyTexts> agentKeys;
     std::filesystem::path updateFolder;     // empty: the data folder's "update"
     std::filesystem::path updateKeyFolder;  // where the update key of this run is made

@@ -1,5 +1,6 @@
 #include "ServiceInfo.h"
 
+#include <cstdint>
 #include <stdexcept>
 
 #include "DataFolder.h"
@@ -36,16 +37,30 @@ nlohmann::ordered_json readJsonObject(const std::filesystem::path& file) {
     return json;
 }
 
+void raiseCount(nlohmann::ordered_json& update, const char* name) {
+    const auto count = update.find(name);
+    if (count == update.end() || !count->is_number_integer()) {
+        throw std::runtime_error(std::string("the template's Update.") + name +
+                                 " is not a whole number");
+    }
+    *count = count->get<std::int64_t>() + 1;
+}
+
 }  // namespace
 
 nlohmann::ordered_json serviceInformation(
     const std::filesystem::path& dataFolder, const std::string& serverRoot,
-    const Maintenance& maintenance, const std::optional<nlohmann::ordered_json>& updateManifest) {
+    const Announcement& announcement, const std::optional<nlohmann::ordered_json>& updateManifest) {
     auto info = readJsonObject(dataFolder / "service.json");
     pointAt(info, serverRoot);
-    if (maintenance.closed) {
+    if (announcement.maintenance.closed) {
         info["Service"]["State"] = "N";
-        info["Service"]["Comments"] = maintenance.comment;
+        info["Service"]["Comments"] = announcement.maintenance.comment;
+    }
+    if (announcement.newerBuild) {
+        auto& update = info["Update"];
+        raiseCount(update, "CurrentCount");
+        raiseCount(update, "MustCount");
     }
     if (updateManifest) {
         info["UpdateFromMain"] = *updateManifest;

@@ -62,13 +62,14 @@ int main(int argc, char** argv) {
     }
     const KeyFolder keyFolder(options.updateKeyFolder);
     try {
-        demoserver::DemoServer server({options.dataFolder,
-                                       {options.maintenance, options.maintenanceComment},
-                                       agentKeys(options.agentKeysFile),
-                                       options.updateFolder,
-                                       keyFolder.path(),
-                                       options.brokenArchive,
-                                       options.trials});
+        demoserver::DemoServer server(
+            {options.dataFolder,
+             {{options.maintenance, options.maintenanceComment}, options.announceUpdate},
+             agentKeys(options.agentKeysFile),
+             options.updateFolder,
+             keyFolder.path(),
+             options.brokenArchive,
+             options.trials});
         const auto port = server.bind(options.port);
         if (!port) {
             std::cerr << "demo server: cannot listen on 127.0.0.1:" << options.port << std::endl;

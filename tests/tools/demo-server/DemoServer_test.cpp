@@ -108,6 +108,19 @@ TEST(DemoServerProgram, MaintenanceSwitchClosesTheService) {
     }
 }
 
+// A newer build is announced by counts above the template's, each of its own.
+TEST(DemoServerProgram, AnnouncedUpdateRaisesTheTemplatesCounts) {
+    DataCopy data;
+    std::ifstream stream(data.folder() / "service.json");
+    json info = json::parse(stream);
+    info["Update"] = {{"InstallVer", 2}, {"CurrentCount", 7}, {"MustCount", 3}};
+    data.write("service.json", info.dump());
+    DemoServerProcess server({"--data", data.folder().string(), "--announce-update"});
+    httplib::Client client("127.0.0.1", server.port());
+    const json served = jsonOf(client.Get("/nemrix/os/windows/nemrix.json"));
+    EXPECT_EQ(served["Update"], json({{"InstallVer", 2}, {"CurrentCount", 8}, {"MustCount", 4}}));
+}
+
 TEST(DemoServerProgram, VersionRequestIsAnEmptyFormPost) {
     DemoServerProcess server;
     httplib::Client client("127.0.0.1", server.port());
