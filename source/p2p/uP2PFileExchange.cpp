@@ -75,6 +75,16 @@ int TP2PFileExchange::SendMessagePacket(const std::string& status) {
     return Send("message", status);
 }
 
+void TP2PFileExchange::OnJobEnded() {
+    if (!FJob->IsRefusedHere() || FRefusalSent) {
+        return;
+    }
+    FRefusalSent = true;
+    const TP2PFilePacketClass::TRefusal refusal{FJob->ErrorTextId(), FJob->ErrorLimit()};
+    Send("message", "0",
+         [&refusal](TP2PFilePacketClass& packet) { packet.SetWorkRefusal(refusal); });
+}
+
 void TP2PFileExchange::OpenListenerAndTell() {
     TP2PFileDataDetailInfoIP ip = FHost.LocalAddresses();
     ip.Port = FHost.OpenListener(FJob);
@@ -154,7 +164,14 @@ void TP2PFileExchange::OnPacket(const TP2PFilePacketClass& packet) {
         FJob->SetPeerAddresses(packet.GetIP());
     }
     if (packet.Kind == "message") {
-        if (packet.Status == "0") {
+        if (packet.Status != "0") {
+            return;
+        }
+        // A reason this side does not know leaves the plain cancel.
+        const auto refusal = packet.GetWorkRefusal();
+        if (refusal && P2PFileText::IsRefusal(refusal->TextId)) {
+            FJob->EndWithPeerRefusal(refusal->TextId, refusal->Limit);
+        } else {
             FJob->DoWorkFailed(P2PFileText::PeerCancelled, false);
         }
         return;

@@ -56,6 +56,10 @@ public:
     int Accept(const std::filesystem::path& folder, bool resume);
     bool IsAccepted() const { return FAccepted; }
 
+    // This side's job has ended. When it refused what the peer sent, the peer is told why: its
+    // cancel carries the reason (a peer that knows none ends on the plain cancel).
+    void OnJobEnded();
+
     // A packet of this transfer from the peer (direction r2s for a sending job, s2r for a
     // receiving one).
     void OnPacket(const TP2PFilePacketClass& packet);
@@ -81,6 +85,7 @@ private:
     bool FRelayPending = false;
     bool FRelayConnected = false;
     bool FRelayThreeArrived = false;
+    bool FRefusalSent = false;
 };
 
 // The entries of an offer: each path (a full local path) with its folder text, in order; a folder

@@ -3,6 +3,7 @@
 #include "Base64.h"
 #include "CodePage.h"
 
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -143,6 +144,30 @@ std::string TP2PFilePacketClass::GetWorkKey() const {
 
 void TP2PFilePacketClass::SetWorkKey(const std::string& key) {
     FBody["work"]["key"] = key;
+}
+
+std::optional<TP2PFilePacketClass::TRefusal> TP2PFilePacketClass::GetWorkRefusal() const {
+    const auto work = FBody.find("work");
+    if (work == FBody.end() || !work->is_object()) {
+        return std::nullopt;
+    }
+    const auto reason = work->find("reason");
+    const auto limit = work->find("limit");
+    if (reason == work->end() || !reason->is_number_integer() ||
+        (limit != work->end() && !limit->is_number_integer())) {
+        return std::nullopt;
+    }
+    const auto textId = reason->get<std::int64_t>();
+    if (textId < 0 || textId > std::numeric_limits<int>::max()) {
+        return std::nullopt;
+    }
+    return TRefusal{static_cast<int>(textId),
+                    limit == work->end() ? 0 : limit->get<std::int64_t>()};
+}
+
+void TP2PFilePacketClass::SetWorkRefusal(const TRefusal& refusal) {
+    FBody["work"]["reason"] = refusal.TextId;
+    FBody["work"]["limit"] = refusal.Limit;
 }
 
 void TP2PFilePacketClass::SetFiles(const TP2PFileDataDetailInfoFile& entry) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct TP2PFileDataDetailInfoSender {
@@ -42,6 +43,14 @@ public:
     // nor read it): empty when there is none.
     std::string GetWorkKey() const;
     void SetWorkKey(const std::string& key);
+    // Why a side refused the transfer, in "work" of its cancel (clients of this project only;
+    // another peer reads the plain cancel): a text id and the limit it names, in bytes.
+    struct TRefusal {
+        int TextId = 0;
+        std::int64_t Limit = 0;
+    };
+    std::optional<TRefusal> GetWorkRefusal() const;
+    void SetWorkRefusal(const TRefusal& refusal);
     // Appends one entry; its "name" is the file-name part of entry.Name.
     void SetFiles(const TP2PFileDataDetailInfoFile& entry);
     int GetFileCount() const;

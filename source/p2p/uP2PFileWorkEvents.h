@@ -26,7 +26,8 @@ inline constexpr int P2PActionMessageStatus = 0;
 inline constexpr int P2PActionMessageRelayNext = -1;
 
 // The seven hooks of a job. They run on the window's thread (see TP2PFilePoster), in the order
-// the job raised them; nothing follows OnActionEnd but progress already under way.
+// the job raised them; nothing follows OnActionEnd but progress already under way, and a failed
+// end reported once more when the peer's reason for it arrives.
 class IP2PFileWorkEvents {
 public:
     virtual ~IP2PFileWorkEvents() = default;

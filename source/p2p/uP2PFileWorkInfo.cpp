@@ -225,6 +225,24 @@ bool TP2PFileWorkInfo::DoWorkFailed(int textId, bool relayPermitted) {
     return true;
 }
 
+void TP2PFileWorkInfo::EndWithPeerRefusal(int textId, std::int64_t limit) {
+    P2PLog(LogPrefix() + "EndWithPeerRefusal : " + BoolText(FIsSendRole) + " : " +
+           std::to_string(textId) + " : " + BoolText(FIsEnded));
+    if (FIsSuccess || FIsDestroyed) {
+        return;
+    }
+    FErrorLimit = limit;
+    if (!FIsEnded) {
+        DoWorkFailed(textId, false);
+        return;
+    }
+    // The peer closed the connection as it refused; its reason came after the loss was reported.
+    FErrorTextId = textId;
+    Notify([textId](IP2PFileWorkEvents& events, const TP2PFileWorkPtr& job) {
+        events.OnActionEnd(job, false, textId);
+    });
+}
+
 bool TP2PFileWorkInfo::GetDetailInfoFileInfo(int& count, std::int64_t& total) const {
     count = static_cast<int>(FDetailInfoFileArr.size());
     total = 0;
@@ -240,7 +258,8 @@ void TP2PFileWorkInfo::ConnectionEnded(bool fromListener) {
     if (FIsDestroyed) {
         return;
     }
-    if (fromListener) {
+    // A refusal of this side's own closed the connection: its reason stands.
+    if (fromListener && !FIsRefusedHere) {
         FErrorTextId = P2PFileText::ConnectionLost;
     }
     ActionEnd();

@@ -88,6 +88,9 @@ public:
     // job has a connection or ends.
     void WaitForListenerConnection(std::shared_ptr<void> lease);
     bool DoWorkFailed(int textId, bool relayPermitted);
+    // The peer refused the transfer and said why: the job ends with that reason. When its lost
+    // connection ended it first, the end is reported again with the reason.
+    void EndWithPeerRefusal(int textId, std::int64_t limit);
     // Releases the job: marks it destroyed, reports the end, leaves the job list and closes its
     // connections. Later calls do nothing.
     void Destroy();
@@ -106,6 +109,10 @@ public:
     bool IsRelay() const { return FIsRelay; }
     bool IsConnected() const { return FIsConnected; }
     int ErrorTextId() const { return FErrorTextId; }
+    // The limit a size refusal names, in bytes.
+    std::int64_t ErrorLimit() const { return FErrorLimit; }
+    // This side refused what the peer sent (the error text says why); the peer is to be told.
+    bool IsRefusedHere() const { return FIsRefusedHere; }
     std::int64_t WorkIndex() const { return FWorkIndex; }
     const TP2PFileSettings& Settings() const { return FSettings; }
     const TP2PFileDataDetailInfoFileArr& Files() const { return FDetailInfoFileArr; }
@@ -155,6 +162,8 @@ private:
     static void WriteHeaderTo(IP2PByteStream& connection, const TP2PFileHeader& header);
     void WriteFileData(IP2PByteStream& connection, const TP2PFileHeader& send);
     void ReceiveEntry(IP2PByteStream& connection, const TP2PFileHeader& send);
+    // Records why this side refuses an entry and throws, which ends the step.
+    [[noreturn]] void Refuse(int textId, std::int64_t limit, const std::string& detail);
     void ReceiveFile(IP2PByteStream& connection, const TP2PFileHeader& send,
                      const std::filesystem::path& path);
     bool IsEndOverFile(std::int64_t index) const;
@@ -185,6 +194,8 @@ private:
     std::atomic<bool> FIsRelay{false};
     std::atomic<bool> FIsResume;
     std::atomic<int> FErrorTextId;
+    std::atomic<std::int64_t> FErrorLimit{0};
+    std::atomic<bool> FIsRefusedHere{false};
     std::atomic<int> FClientIndex{-1};
     std::atomic<std::int64_t> FWorkIndex{0};
 

@@ -4,6 +4,7 @@
 #include "P2PLog.h"
 #include "P2PPause.h"
 #include "uCommon_files.h"
+#include "uP2PFileTexts.h"
 #include "uP2PFileWorkInfo.h"
 
 #include <cerrno>
@@ -364,21 +365,28 @@ void TP2PFileWorkInfo::ReceiveEntry(IP2PByteStream& connection, const TP2PFileHe
     }
     // The sender's file may have changed since the offer (it then sends from 0 with its new
     // size); what it may send is bound by the service's limit and the room on the disk.
+    const std::string sent = "SEND of entry " + std::to_string(send.FileIndex);
     if (FSettings.MaxFileSize > 0 && send.FileSize > FSettings.MaxFileSize) {
-        throw std::runtime_error("SEND of entry " + std::to_string(send.FileIndex) + " announces " +
-                                 std::to_string(send.FileSize) + " bytes, the limit is " +
-                                 std::to_string(FSettings.MaxFileSize));
+        Refuse(P2PFileText::SizeOverLimit, FSettings.MaxFileSize,
+               sent + " announces " + std::to_string(send.FileSize) + " bytes, the limit is " +
+                   std::to_string(FSettings.MaxFileSize));
     }
     std::error_code spaceError;
     const auto space = fs::space(local->Folder, spaceError);
     if (!spaceError &&
         static_cast<std::uintmax_t>(send.FileSize - send.Position) > space.available) {
-        throw std::runtime_error("SEND of entry " + std::to_string(send.FileIndex) + " announces " +
-                                 std::to_string(send.FileSize - send.Position) + " bytes, " +
-                                 local->Folder.string() + " has room for " +
-                                 std::to_string(space.available));
+        Refuse(P2PFileText::NoDiskSpace, 0,
+               sent + " brings " + std::to_string(send.FileSize - send.Position) + " bytes, " +
+                   local->Folder.string() + " has room for " + std::to_string(space.available));
     }
     ReceiveFile(connection, send, local->File);
+}
+
+void TP2PFileWorkInfo::Refuse(int textId, std::int64_t limit, const std::string& detail) {
+    FErrorTextId = textId;
+    FErrorLimit = limit;
+    FIsRefusedHere = true;
+    throw std::runtime_error("refused: " + detail);
 }
 
 void TP2PFileWorkInfo::ReceiveFile(IP2PByteStream& connection, const TP2PFileHeader& send,

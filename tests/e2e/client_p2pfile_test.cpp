@@ -13,6 +13,8 @@
 #include <QDirIterator>
 #include <QThread>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -209,8 +211,9 @@ TEST_F(P2PClients, ASecondSendAfterAFailedOfferIsCancelledWhenTheWindowCloses) {
     EXPECT_TRUE(b.wait(60s));
 }
 
-// The demo server's data with kim's large-file permission taken away.
-std::filesystem::path DataWithoutKimsTransfers(const std::filesystem::path& folder) {
+// The demo server's data with one of kim's permissions changed.
+std::filesystem::path DataWithKimsPermission(const std::filesystem::path& folder,
+                                             const char* permission, const char* value) {
     namespace fs = std::filesystem;
     fs::copy(demoservertest::DemoServerProcess::defaultDataFolder(), folder,
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -218,7 +221,7 @@ std::filesystem::path DataWithoutKimsTransfers(const std::filesystem::path& fold
     nlohmann::json users = nlohmann::json::parse(in);
     for (auto& user : users["Users"]) {
         if (user["UserID"] == "kim") {
-            user["PERMISSION"]["GPS_P2PFILE_USE"] = "N";
+            user["PERMISSION"][permission] = value;
         }
     }
     std::ofstream(folder / "users.json", std::ios::trunc) << users.dump(2);
@@ -228,7 +231,8 @@ std::filesystem::path DataWithoutKimsTransfers(const std::filesystem::path& fold
 // A receiver who may not take large files refuses the offer: the sender's window ends with the
 // peer's cancel instead of waiting.
 TEST_F(P2PClients, AnOfferToAUserWithoutThePermissionEndsTheSendersWindow) {
-    const auto data = DataWithoutKimsTransfers(a_.path("server-data").toStdString());
+    const auto data =
+        DataWithKimsPermission(a_.path("server-data").toStdString(), "GPS_P2PFILE_USE", "N");
     const int port = server_->port();
     server_->stop();
     server_ = std::make_unique<demoservertest::DemoServerProcess>(
@@ -252,6 +256,48 @@ TEST_F(P2PClients, AnOfferToAUserWithoutThePermissionEndsTheSendersWindow) {
     QThread::msleep(700);
     SavePicture(QStringLiteral("client_p2pfile_refused"), QStringLiteral("sender-end"));
     EXPECT_TRUE(WaitForWindow(b, QString::fromUtf8("대용량 파일 받기"), 0s).isEmpty());
+    a.terminate();
+    b.terminate();
+    EXPECT_TRUE(a.wait(60s));
+    EXPECT_TRUE(b.wait(60s));
+}
+
+// A receiver whose service limit is below what the sender may send accepts, then refuses the
+// file as it comes: its window and the sender's both end with the limit as the reason.
+TEST_F(P2PClients, ARefusalForTheSizeLimitShowsItsReasonOnBothSides) {
+    const auto data =
+        DataWithKimsPermission(a_.path("server-data").toStdString(), "GPS_P2PFILE_SIZE", "1");
+    const int port = server_->port();
+    server_->stop();
+    server_ = std::make_unique<demoservertest::DemoServerProcess>(
+        std::vector<std::string>{"--port", std::to_string(port), "--data", data.string()});
+    const QString offer = a_.path("offer");
+    QDir().mkpath(offer);
+    WriteFile(offer + "/two-megabytes.bin", 2 << 20);
+    ClientProcess& a = LogOn(a_, "demo", demoservertest::demoPassword);
+    ClientProcess& b = LogOn(b_, "kim", "kim1234");
+    QThread::msleep(3000);
+    const QString mainA = MainWindow(a);
+    XDo({"windowmove", mainA, "0", "0"});
+    XDo({"windowmove", MainWindow(b), "640", "0"});
+    SendFromPage(mainA, {"Tab", "Tab", "Tab", "Tab"}, offer, 1);
+    const QString send = WaitForWindow(a, QString::fromUtf8("대용량 파일 보내기"));
+    ASSERT_FALSE(send.isEmpty()) << Logs();
+    TickAndSend(send);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString recv = WaitForWindow(b, QString::fromUtf8("대용량 파일 받기"));
+    ASSERT_FALSE(recv.isEmpty()) << Logs();
+    ASSERT_TRUE(Activate(recv));
+    ASSERT_TRUE(XDo({"key", "space"}));
+
+    EXPECT_TRUE(b_.waitForLog("TFrmP2PFileRecv.OnNotifyActionEndEvent : False : 7008", 60s))
+        << Logs();
+    EXPECT_TRUE(a_.waitForLog("TFrmP2PFileSend.OnNotifyActionEndEvent : False : 7008", 60s))
+        << Logs();
+    XDo({"windowmove", send, "0", "420"});
+    XDo({"windowmove", recv, "640", "420"});
+    QThread::msleep(700);
+    SavePicture(QStringLiteral("client_p2pfile_size_refused"), QStringLiteral("both-windows"));
     a.terminate();
     b.terminate();
     EXPECT_TRUE(a.wait(60s));

@@ -6,12 +6,15 @@
 #include "P2PTestRelay.h"
 #include "P2PTestSupport.h"
 #include "uP2PFileExchange.h"
+#include "uP2PFileTexts.h"
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <optional>
 
 namespace {
 
@@ -260,6 +263,132 @@ TEST(P2PFileExchangeCancel, TheReceiversCancelEndsTheSender) {
     EXPECT_EQ(sender.Events->End()->TextId, 5004);
     for (TSide* side : {&sender, &receiver}) {
         side->Module.reset();
+    }
+}
+
+// Two sides whose packets go through the page's form; the receiver accepts into target.
+struct TPair {
+    TSide Sender, Receiver;
+    TP2PFileWorkPtr SenderJob() const { return Sender.Exchange->Job(); }
+
+    TPair(const std::vector<fs::path>& offer, const fs::path& target,
+          std::int64_t receiverLimit = 0) {
+        EnsureApplication();
+        Sender.Uid = "uid-s";
+        Receiver.Uid = "uid-r";
+        for (TSide* side : {&Sender, &Receiver}) {
+            side->Advertise = {"127.0.0.1"};
+            side->Settings = TestSettings(side->Uid);
+            side->Settings.Pacing = TP2PFilePacing::Off();
+            side->Module =
+                std::make_unique<TP2PFileModule>(P2PQueuedPoster(QCoreApplication::instance()));
+        }
+        Receiver.Settings.MaxFileSize = receiverLimit;
+        Sender.Peer = &Receiver;
+        Receiver.Peer = &Sender;
+        Receiver.Target = target;
+        TP2PFileWorkParams sending;
+        sending.IsSendRole = true;
+        sending.PeerUid = Receiver.Uid;
+        sending.Files = OfferOf(offer);
+        Sender.Exchange = std::make_shared<TP2PFileExchange>(
+            Sender.Page,
+            TP2PFileWorkInfo::Create(*Sender.Module, sending, Sender.Settings, Sender.Events),
+            Me(Sender.Uid, "s", "s"));
+    }
+    ~TPair() {
+        for (TSide* side : {&Sender, &Receiver}) {
+            if (side->Exchange) {
+                side->Exchange->Job()->Destroy();
+            }
+            side->Module.reset();
+        }
+        QCoreApplication::processEvents();
+    }
+    // Runs the event loop until done; a side's failed end goes to its exchange, as its window
+    // passes it on.
+    bool RunUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            for (TSide* side : {&Sender, &Receiver}) {
+                if (side->Exchange && side->Events->End() && !side->Events->End()->Success) {
+                    side->Exchange->OnJobEnded();
+                }
+            }
+        }
+        return done();
+    }
+    TP2PFilePacketClass FromReceiver(const std::string& status) const {
+        TP2PFilePacketClass packet(SenderJob()->WorkId(), Sender.Uid, "message", "r2s", status);
+        packet.SetSender({Receiver.Uid, "r", "r", "pc", "p"});
+        return packet;
+    }
+};
+
+// A receiver that refuses a file over its size limit ends with that reason, and so does the
+// sender: the receiver's cancel carries it.
+TEST(P2PFileExchangeRefusal, BothSidesEndWithTheReceiversReason) {
+    TTempFolder source, target;
+    WriteFile(source.Path() / "big.bin", PatternBytes(300000, 5));
+    TPair pair({source.Path() / "big.bin"}, target.Path(), 100000);
+    ASSERT_EQ(pair.Sender.Exchange->SendProposeS2RPacket("1"), 1);
+    ASSERT_TRUE(pair.RunUntil([&] {
+        return pair.Sender.Events->End() && pair.Sender.Events->End()->TextId != 5008 &&
+               pair.Receiver.Events->End();
+    })) << (pair.Sender.Events->End() ? pair.Sender.Events->End()->TextId : 0);
+    EXPECT_EQ(pair.Receiver.Events->End()->TextId, P2PFileText::SizeOverLimit);
+    EXPECT_EQ(pair.Receiver.Exchange->Job()->ErrorLimit(), 100000);
+    EXPECT_EQ(pair.Sender.Events->End()->TextId, P2PFileText::SizeOverLimit);
+    EXPECT_EQ(pair.SenderJob()->ErrorLimit(), 100000);
+    EXPECT_EQ(std::count(pair.Receiver.Sent.begin(), pair.Receiver.Sent.end(), "message r2s 0"), 1);
+    EXPECT_FALSE(fs::exists(target.Path() / "big.bin"));
+}
+
+// What the sender makes of the receiver's cancel, whether it comes before or after the lost
+// connection: a reason it knows replaces the lost connection, anything else is a plain cancel.
+TEST(P2PFileExchangeRefusal, TheSenderMapsTheCancelsReason) {
+    using TRefusal = TP2PFilePacketClass::TRefusal;
+    const struct {
+        const char* Name;
+        std::optional<TRefusal> Reason;
+        bool LostFirst;
+        int Text;
+        std::int64_t Limit;
+        int Ends;
+    } cases[] = {
+        {"size limit", TRefusal{7008, 1048576}, false, 7008, 1048576, 1},
+        {"disk space", TRefusal{7013, 0}, false, 7013, 0, 1},
+        {"size limit after the loss", TRefusal{7008, 5}, true, 7008, 5, 2},
+        {"unknown reason", TRefusal{4049, 0}, false, 5004, 0, 1},
+        {"no reason", std::nullopt, false, 5004, 0, 1},
+        {"no reason after the loss", std::nullopt, true, 5008, 0, 1},
+        {"unknown reason after the loss", TRefusal{1, 0}, true, 5008, 0, 1},
+    };
+    TTempFolder source;
+    WriteFile(source.Path() / "x.txt", "x");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPair pair({source.Path() / "x.txt"}, source.Path());
+        if (c.LostFirst) {
+            pair.SenderJob()->ConnectionEnded(false);
+            ASSERT_TRUE(pair.RunUntil([&] { return pair.Sender.Events->End().has_value(); }));
+        }
+        TP2PFilePacketClass cancel = pair.FromReceiver("0");
+        if (c.Reason) {
+            cancel.SetWorkRefusal(*c.Reason);
+        }
+        pair.Sender.Exchange->OnPacket(
+            TP2PFilePacketClass::FromPage(cancel.WorkId, cancel.TargetUid, cancel.Kind,
+                                          cancel.Direction, cancel.Status, cancel.EncodedBody()));
+        ASSERT_TRUE(pair.RunUntil([&] { return pair.Sender.Events->EndCount() >= c.Ends; }));
+        for (int turn = 0; turn < 5; ++turn) {
+            QCoreApplication::processEvents();  // whatever else was queued, reported
+        }
+        EXPECT_EQ(pair.Sender.Events->EndCount(), c.Ends);
+        EXPECT_FALSE(pair.Sender.Events->End()->Success);
+        EXPECT_EQ(pair.Sender.Events->End()->TextId, c.Text);
+        EXPECT_EQ(pair.SenderJob()->ErrorLimit(), c.Limit);
     }
 }
 

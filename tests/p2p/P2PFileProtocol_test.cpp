@@ -148,16 +148,21 @@ TEST(P2PFileProtocol, CutInMidSegmentThenResumeGivesIdenticalBytes) {
     EXPECT_EQ(files.front().Position, 100000);  // only the rest was sent
 }
 
+// What the receiver refuses for its size limit or its free space ends with that reason, which
+// its peer is to learn; a broken stream is a lost connection.
 TEST(P2PFileProtocol, ASenderCannotWriteMoreThanItOffered) {
     struct Case {
         const char* Name;
         std::int64_t AnnouncedSize;
         std::int32_t SegmentLength;
+        std::int64_t Limit;
+        int Text;
     };
     const Case cases[] = {
-        {"size beyond the service's limit", 2000, 2000},
-        {"segment beyond the announced size", 1000, 2000},
-        {"negative segment", 1000, -5},
+        {"size beyond the service's limit", 2000, 2000, 1500, P2PFileText::SizeOverLimit},
+        {"size beyond the free space", std::int64_t(1) << 60, 2000, 0, P2PFileText::NoDiskSpace},
+        {"segment beyond the announced size", 1000, 2000, 1500, P2PFileText::ConnectionLost},
+        {"negative segment", 1000, -5, 1500, P2PFileText::ConnectionLost},
     };
     for (const Case& c : cases) {
         TTempFolder temp;
@@ -165,7 +170,7 @@ TEST(P2PFileProtocol, ASenderCannotWriteMoreThanItOffered) {
         const auto offer = OfferOf({temp.Path() / "source" / "f.bin"});
         const fs::path target = temp.Path() / "target";
         fs::create_directories(target);
-        TListeningReceiver receiver(offer, target, false, 1500);
+        TListeningReceiver receiver(offer, target, false, c.Limit);
         TRawPeer sender(receiver.Port, receiver.Job->WorkId());
         sender.Write("READY", 0, -1, -1, "", "");
         sender.Read();
@@ -174,6 +179,10 @@ TEST(P2PFileProtocol, ASenderCannotWriteMoreThanItOffered) {
         const auto end = receiver.Events->WaitEnd(30s);
         ASSERT_TRUE(end) << c.Name;
         EXPECT_FALSE(end->Success) << c.Name;
+        EXPECT_EQ(end->TextId, c.Text) << c.Name;
+        EXPECT_EQ(receiver.Job->IsRefusedHere(), P2PFileText::IsRefusal(c.Text)) << c.Name;
+        EXPECT_EQ(receiver.Job->ErrorLimit(), c.Text == P2PFileText::SizeOverLimit ? c.Limit : 0)
+            << c.Name;
         const fs::path written = target / "f.bin";
         EXPECT_EQ(fs::exists(written) ? fs::file_size(written) : 0u, 0u) << c.Name;
     }

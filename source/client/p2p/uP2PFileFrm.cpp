@@ -4,6 +4,7 @@
 #include "uCommon_text.h"
 #include "uGlobal.h"
 #include "uMain.h"
+#include "uP2PFileTexts.h"
 #include "uPageCallbacks.h"
 #include "uPlugin_lang.h"
 
@@ -41,9 +42,9 @@ public:
         if (FForm)
             FForm->OnNotifyWorkEndEvent();
     }
-    void OnActionEnd(const TP2PFileWorkPtr&, bool success, int textId) override {
+    void OnActionEnd(const TP2PFileWorkPtr& job, bool success, int textId) override {
         if (FForm)
-            FForm->OnNotifyActionEndEvent(success, textId);
+            FForm->OnNotifyActionEndEvent(success, textId, job->ErrorLimit());
     }
     void OnActionMessage(const TP2PFileWorkPtr&, int kind, int textId) override {
         if (FForm)
@@ -57,6 +58,15 @@ public:
 private:
     QPointer<TFrmP2PFileForm> FForm;
 };
+
+// A reason by its id; the size limit's text names the limit.
+QString ReasonText(int textId, std::int64_t limit) {
+    QString text = GetPluginLangStr(textId);
+    if (textId == P2PFileText::SizeOverLimit) {
+        text.replace(QStringLiteral("%s"), TCommonClass::GetFileSizeText(limit));
+    }
+    return text;
+}
 
 QString WaitingLine(int id, const char* text) {
     return P2PLang(id, text) + QStringLiteral(" : ") + P2PLang(4002, "대기");
@@ -260,8 +270,8 @@ void TFrmP2PFileForm::OnNotifyActionMessageEvent(int kind, int textId) {
     }
 }
 
-void TFrmP2PFileForm::OnNotifyActionEndEvent(bool success, int errorTextId) {
-    if (FEnded) {
+void TFrmP2PFileForm::OnNotifyActionEndEvent(bool success, int errorTextId, std::int64_t limit) {
+    if (FEnded && (FSuccess || success)) {
         return;
     }
     FEnded = true;
@@ -285,9 +295,12 @@ void TFrmP2PFileForm::OnNotifyActionEndEvent(bool success, int errorTextId) {
         return;
     }
     ShowStatusLine(P2PLang(FTexts.Failed, FTexts.FailedText) + QStringLiteral(" : ") +
-                       GetPluginLangStr(errorTextId),
+                       ReasonText(errorTextId, limit),
                    QColor(Qt::red));
     FlashAction(true);
+    if (FExchange) {
+        FExchange->OnJobEnded();
+    }
 }
 
 void TFrmP2PFileForm::OnNotifyFileEvent(const TP2PFileEvent& event) {

@@ -31,7 +31,8 @@ public:
     void OnNotifyWorkEvent(std::int64_t bytesSoFar, std::int64_t speed);
     void OnNotifyWorkBeginEvent(std::int64_t segmentLength, std::int64_t index);
     void OnNotifyWorkEndEvent();
-    void OnNotifyActionEndEvent(bool success, int errorTextId);
+    // limit: the bytes a size refusal names. A failure may be reported again with a better reason.
+    void OnNotifyActionEndEvent(bool success, int errorTextId, std::int64_t limit = 0);
     void OnNotifyActionMessageEvent(int kind, int textId);
     void OnNotifyFileEvent(const TP2PFileEvent& event);
 

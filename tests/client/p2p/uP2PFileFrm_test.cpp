@@ -148,6 +148,31 @@ TEST_F(P2PFileWindows, EveryReportedStatusAndReasonReadsInFull) {
     }
 }
 
+// A refusal reads with its reason, the size limit with the limit; a refusal's reason that comes
+// after the lost connection replaces it, and nothing turns a success into a failure.
+TEST_F(P2PFileWindows, ARefusalReadsWithItsReasonEvenAfterTheLostConnection) {
+    const QString sizeText =
+        QStringLiteral("한 번에 전송할 수 있는 총 크기는 1.00 MB로 제한됩니다.");
+    TFrmP2PFileSend* sender = OpenSend();
+    sender->OnNotifyActionEndEvent(false, 5008);
+    sender->OnNotifyActionEndEvent(false, 7008, 1048576);
+    // Whatever language file an earlier case loaded: the prefixes are its, the reasons defaults.
+    EXPECT_EQ(StatusLine(sender)->text(), P2PLang(4036, "전송 실패") + " : " + sizeText);
+    TFrmP2PFileRecv* receiver = OpenRecv();
+    receiver->OnNotifyActionEndEvent(false, 7013);
+    EXPECT_EQ(StatusLine(receiver)->text(),
+              P2PLang(4038, "수신 실패") + " : " +
+                  QStringLiteral("받을 폴더의 디스크 공간이 부족합니다."));
+    const QImage picture = windowtest::Grab(*sender);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_TRUE(picture.save(windowtest::ScreenshotPath("client/p2p-send-refused-size-limit")));
+
+    TFrmP2PFileRecv* done = OpenRecv();
+    done->OnNotifyActionEndEvent(true, 5008);
+    done->OnNotifyActionEndEvent(false, 7008, 1048576);
+    EXPECT_EQ(StatusLine(done)->text(), QStringLiteral("파일 수신이 완료되었습니다."));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
