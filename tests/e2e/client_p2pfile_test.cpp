@@ -184,7 +184,6 @@ TEST_F(P2PClients, ASecondSendAfterAFailedOfferIsCancelledWhenTheWindowCloses) {
         << Logs();
 
     ClientProcess& b = LogOn(b_, "kim", "kim1234");
-    QThread::msleep(3000);
     XDo({"windowmove", MainWindow(b), "640", "0"});
     // The controls are back; the user clicks "보내기" again, left of the bottom right's "닫기".
     ASSERT_TRUE(Activate(send));
@@ -195,9 +194,22 @@ TEST_F(P2PClients, ASecondSendAfterAFailedOfferIsCancelledWhenTheWindowCloses) {
     const auto value = [&](const char* key) {
         return shell.section(QString::fromLatin1(key) + '=', 1).section('\n', 0, 0).toInt();
     };
-    ASSERT_TRUE(XDo({"mousemove", "--window", send, QString::number(value("WIDTH") - 135),
-                     QString::number(value("HEIGHT") - 22), "click", "1"}));
-    const QString recv = WaitForWindow(b, QString::fromUtf8("대용량 파일 받기"));
+    // Until the sender's page has heard that kim came online, a send fails again as the first
+    // did; the user then clicks once more.
+    const QString failed = QStringLiteral("TFrmP2PFileSend.OnNotifyActionEndEvent : False : 7009");
+    QString recv;
+    for (int click = 0; click < 6 && recv.isEmpty(); ++click) {
+        const qsizetype failures = a_.eventLog().filter(failed).size();
+        ASSERT_TRUE(XDo({"mousemove", "--window", send, QString::number(value("WIDTH") - 135),
+                         QString::number(value("HEIGHT") - 22), "click", "1"}));
+        for (int wait = 0; wait < 100 && recv.isEmpty(); ++wait) {
+            recv = WaitForWindow(b, QString::fromUtf8("대용량 파일 받기"), 0s);
+            if (a_.eventLog().filter(failed).size() > failures) {
+                break;
+            }
+            QThread::msleep(200);
+        }
+    }
     ASSERT_FALSE(recv.isEmpty()) << Logs();
     QThread::msleep(700);
     SavePicture(QStringLiteral("client_p2pfile_again"), QStringLiteral("second-offer"));
