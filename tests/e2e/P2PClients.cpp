@@ -365,6 +365,16 @@ void P2PClients::SendFromPage(const QString& mainWindow, const QStringList& keys
     ASSERT_TRUE(XDo({"key", "space"}));
 }
 
+QString P2PClients::OfferFromPage(const ClientProcess& a, const ClientProcess& b,
+                                  const QString& offer) {
+    QThread::msleep(3000);  // both pages' own start after the log-on
+    const QString mainA = MainWindow(a);
+    XDo({"windowmove", mainA, "0", "0"});
+    XDo({"windowmove", MainWindow(b), "640", "0"});
+    SendFromPage(mainA, {"Tab", "Tab", "Tab", "Tab"}, offer, 1);
+    return WaitForWindow(a, QString::fromUtf8("대용량 파일 보내기"));
+}
+
 void P2PClients::TickAndSend(const QString& sendWindow) {
     ASSERT_TRUE(Activate(sendWindow));
     ASSERT_TRUE(XDo({"key", "--delay", "100", "space", "Tab", "space"}));

@@ -126,6 +126,9 @@ protected:
     // key moves tabsToSendAction times on to a "send files to" button, which is pressed.
     void SendFromPage(const QString& mainWindow, const QStringList& keysToPathBox,
                       const QString& path, int tabsToSendAction);
+    // Both users' main windows side by side (a's on the left); a's page offers the offer folder to
+    // the first user of its list; the send window that opens, empty when none did.
+    QString OfferFromPage(const ClientProcess& a, const ClientProcess& b, const QString& offer);
     // In a send window the page opened, brought up by the user: the keyboard starts on its file
     // list, whose first row the space bar ticks; the next key stop is the send button.
     void TickAndSend(const QString& sendWindow);

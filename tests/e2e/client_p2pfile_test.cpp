@@ -135,12 +135,7 @@ TEST_F(P2PClients, NamesThatReadAsPathsLandInsideThePickedFolder) {
 
     ClientProcess& a = LogOn(a_, "demo", demoservertest::demoPassword);
     ClientProcess& b = LogOn(b_, "kim", "kim1234");
-    QThread::msleep(3000);
-    const QString mainA = MainWindow(a);
-    XDo({"windowmove", mainA, "0", "0"});
-    XDo({"windowmove", MainWindow(b), "640", "0"});
-    SendFromPage(mainA, {"Tab", "Tab", "Tab", "Tab"}, offer, 1);
-    const QString send = WaitForWindow(a, QString::fromUtf8("대용량 파일 보내기"));
+    const QString send = OfferFromPage(a, b, offer);
     ASSERT_FALSE(send.isEmpty()) << Logs();
     TickAndSend(send);
     ASSERT_FALSE(HasFatalFailure());
@@ -254,12 +249,7 @@ TEST_F(P2PClients, AnOfferToAUserWithoutThePermissionEndsTheSendersWindow) {
     WriteFile(offer + "/a.bin", 1000);
     ClientProcess& a = LogOn(a_, "demo", demoservertest::demoPassword);
     ClientProcess& b = LogOn(b_, "kim", "kim1234");
-    QThread::msleep(3000);
-    const QString mainA = MainWindow(a);
-    XDo({"windowmove", mainA, "0", "0"});
-    XDo({"windowmove", MainWindow(b), "640", "0"});
-    SendFromPage(mainA, {"Tab", "Tab", "Tab", "Tab"}, offer, 1);
-    const QString send = WaitForWindow(a, QString::fromUtf8("대용량 파일 보내기"));
+    const QString send = OfferFromPage(a, b, offer);
     ASSERT_FALSE(send.isEmpty()) << Logs();
     TickAndSend(send);
     EXPECT_TRUE(b_.waitForLog("offer refused", 30s)) << Logs();
@@ -288,12 +278,7 @@ TEST_F(P2PClients, ARefusalForTheSizeLimitShowsItsReasonOnBothSides) {
     WriteFile(offer + "/two-megabytes.bin", 2 << 20);
     ClientProcess& a = LogOn(a_, "demo", demoservertest::demoPassword);
     ClientProcess& b = LogOn(b_, "kim", "kim1234");
-    QThread::msleep(3000);
-    const QString mainA = MainWindow(a);
-    XDo({"windowmove", mainA, "0", "0"});
-    XDo({"windowmove", MainWindow(b), "640", "0"});
-    SendFromPage(mainA, {"Tab", "Tab", "Tab", "Tab"}, offer, 1);
-    const QString send = WaitForWindow(a, QString::fromUtf8("대용량 파일 보내기"));
+    const QString send = OfferFromPage(a, b, offer);
     ASSERT_FALSE(send.isEmpty()) << Logs();
     TickAndSend(send);
     ASSERT_FALSE(HasFatalFailure());

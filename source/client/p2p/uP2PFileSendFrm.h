@@ -52,6 +52,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    static QString LimitText(int id, const char* text, const QString& value);
     explicit TFrmP2PFileSend(QWidget* owner);
     void ApplySendRequest(const TOpenP2PFileSendFormEventData& request, bool picked);
     QStringList RowPaths(bool tickedOnly) const;
