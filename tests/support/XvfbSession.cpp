@@ -314,6 +314,41 @@ bool IsMaximized(const std::string& display, unsigned long window) {
     return has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ");
 }
 
+bool CloseWindow(const std::string& display, unsigned long window) {
+    const XDisplayPtr d = OpenDisplay(display);
+    if (!d) {
+        return false;
+    }
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d.get(), "_NET_CLOSE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2;  // from a pager, as the user's own request
+    XSendEvent(d.get(), DefaultRootWindow(d.get()), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(d.get(), False);
+    return true;
+}
+
+WindowShowing ReadWindowShowing(const std::string& display, unsigned long window) {
+    const XDisplayPtr d = OpenDisplay(display);
+    if (!d) {
+        return WindowShowing::Hidden;
+    }
+    // The window manager's WM_STATE: 1 normal, 3 iconic; withdrawn windows have none (or 0).
+    const std::vector<unsigned long> state = PropertyList(d.get(), window, "WM_STATE");
+    if (!state.empty() && state.front() == IconicState) {
+        return WindowShowing::Minimised;
+    }
+    XWindowAttributes attributes{};
+    const bool viewable = XGetWindowAttributes(d.get(), window, &attributes) != 0 &&
+                          attributes.map_state == IsViewable;
+    return !state.empty() && state.front() == NormalState && viewable ? WindowShowing::Shown
+                                                                      : WindowShowing::Hidden;
+}
+
 XTestPointer::XTestPointer(const std::string& display) : FDisplay(XOpenDisplay(display.c_str())) {}
 
 XTestPointer::~XTestPointer() {
