@@ -232,6 +232,35 @@ QStringList VisibleMenuLabels(const QString& service, const QString& menuPath) {
     return labels;
 }
 
+// A desktop whose panel starts after the client, as at a session's log-in. First in this file:
+// the toolkit settles at its first question about the tray which kind it uses for the whole run.
+TEST(TrayComingLater, TheItemIsRegisteredOnceTheWatcherComesAndTheCloseButtonThenHides) {
+    MyInfo = TMyInfo{};
+    TMainFormHost formHost;
+    Main = new TMain();
+    FrmNemrix = new TFrmNemrix();
+    FrmNemrix->SetController(&formHost);
+    FrmNemrix->show();
+    ASSERT_TRUE(WaitFor([&] { return FrmNemrix->isVisible(); }));
+    FrmNemrix->close();
+    EXPECT_TRUE(WaitFor([&] { return FrmNemrix->isMinimized(); }));
+    EXPECT_TRUE(FrmNemrix->isVisible()) << "without a tray the window stays on the task bar";
+
+    FakeDesktop desktop;
+    ASSERT_TRUE(desktop.Start());
+    EXPECT_TRUE(WaitFor([&] { return !desktop.FWatcher->Items().isEmpty(); }))
+        << "the client registered no item";
+    FrmNemrix->showNormal();
+    ASSERT_TRUE(WaitFor([&] { return FrmNemrix->isVisible() && !FrmNemrix->isMinimized(); }));
+    FrmNemrix->close();
+    EXPECT_TRUE(WaitFor([&] { return !FrmNemrix->isVisible(); })) << "not hidden to the tray";
+
+    delete FrmNemrix;
+    FrmNemrix = nullptr;
+    delete Main;
+    Main = nullptr;
+}
+
 class TrayOnTheBus : public ::testing::Test {
 protected:
     void SetUp() override {
