@@ -78,6 +78,9 @@ private:
         if (!selection_) {
             return;
         }
+        // What arrived while the watch set itself up is read now: the descriptor no longer shows
+        // it.
+        selection_->update();
         hosts_.XEmbed = selection_->present();
         auto* readable = new QSocketNotifier(selection_->fd(), QSocketNotifier::Read, this);
         connect(readable, &QSocketNotifier::activated, this, [this] {
