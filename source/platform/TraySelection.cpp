@@ -1,19 +1,13 @@
 #include "TraySelection.h"
 
+#include "XcbReply.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 
 namespace platform::tray {
 namespace {
-
-template <typename T>
-using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
-
-template <typename T>
-XcbReply<T> Own(T* reply) {
-    return XcbReply<T>(reply, &std::free);
-}
 
 xcb_atom_t InternAtom(xcb_connection_t* connection, const std::string& name) {
     const auto reply = Own(xcb_intern_atom_reply(

@@ -10,7 +10,7 @@ enum class TTrayHostKind { None, StatusNotifier, XEmbed };
 enum class TTrayDockStep {
     None,
     Add,       // make the icon and show it
-    AddAgain,  // its area came back: remove the icon and add it again
+    AddAgain,  // its area came back: the icon is added again
 };
 
 class TTrayDocking {

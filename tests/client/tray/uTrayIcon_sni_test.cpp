@@ -246,14 +246,21 @@ TEST(TrayComingLater, TheItemIsRegisteredOnceTheWatcherComesAndTheCloseButtonThe
     EXPECT_TRUE(WaitFor([&] { return FrmNemrix->isMinimized(); }));
     EXPECT_TRUE(FrmNemrix->isVisible()) << "without a tray the window stays on the task bar";
 
-    FakeDesktop desktop;
-    ASSERT_TRUE(desktop.Start());
-    EXPECT_TRUE(WaitFor([&] { return !desktop.FWatcher->Items().isEmpty(); }))
+    auto desktop = std::make_unique<FakeDesktop>();
+    ASSERT_TRUE(desktop->Start());
+    EXPECT_TRUE(WaitFor([&] { return !desktop->FWatcher->Items().isEmpty(); }))
         << "the client registered no item";
     FrmNemrix->showNormal();
     ASSERT_TRUE(WaitFor([&] { return FrmNemrix->isVisible() && !FrmNemrix->isMinimized(); }));
     FrmNemrix->close();
     EXPECT_TRUE(WaitFor([&] { return !FrmNemrix->isVisible(); })) << "not hidden to the tray";
+
+    // The desktop's panel restarts: the item is registered at the new watcher.
+    desktop.reset();
+    desktop = std::make_unique<FakeDesktop>();
+    ASSERT_TRUE(desktop->Start());
+    EXPECT_TRUE(WaitFor([&] { return !desktop->FWatcher->Items().isEmpty(); }))
+        << "the item was not registered again";
 
     delete FrmNemrix;
     FrmNemrix = nullptr;
