@@ -58,8 +58,8 @@ void TTrayIcon::Take(TTrayDockStep step) {
                     : QStringLiteral("TrayIcon: the icon is added to the X11 notification area"));
             break;
         case TTrayDockStep::AddAgain:
-            FIcon->hide();
-            FIcon->show();
+            // The toolkit's icon adds itself again: it docks into a new X11 tray and registers
+            // again at a new watcher. Removing and adding it here too would dock it twice.
             Log(QStringLiteral(
                 "TrayIcon: the notification area came back; the icon is added again"));
             break;
