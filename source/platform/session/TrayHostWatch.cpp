@@ -40,11 +40,12 @@ public:
                 [this](const QString&, const QString&, const QString& owner) {
                     owner.isEmpty() ? SetStatusNotifier(false) : AskWatcher();
                 });
-        // Hosts register at a running watcher; either signal means asking again.
+        // Hosts register at a running watcher; either signal means asking again. From any
+        // sender: naming the watcher would make the bus client look its owner up, waiting.
         for (const char* signal :
              {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"}) {
-            bus.connect(WatcherService, WatcherPath, WatcherService, QString::fromLatin1(signal),
-                        this, SLOT(AskWatcher()));
+            bus.connect(QString(), WatcherPath, WatcherService, QString::fromLatin1(signal), this,
+                        SLOT(AskWatcher()));
         }
         AskWatcher();
     }
