@@ -1,4 +1,4 @@
-// A desktop's notification area in its simplest form, for the whole-program tests: takes the X11
+// A desktop's notification area in its simplest form, for the tests: takes the X11
 // tray selection of the display's default screen, announces itself as trays do, and docks the
 // icons that ask: each is embedded into its own strip at the top right of the screen and one
 // line "dock <window> <pid of its program>" is written to the standard output. Runs until it is
