@@ -96,4 +96,20 @@ bool isTrustedExecutable(const std::filesystem::path& path, std::string* why) {
     return true;
 }
 
+bool isTrustedFolder(const std::filesystem::path& path, std::string* why) {
+    // A closing slash would make lstat follow a link.
+    const std::filesystem::path named = path.has_filename() ? path : path.parent_path();
+    struct stat folder {};
+    if (::lstat(named.c_str(), &folder) != 0) {
+        return Fail(why, path, std::strerror(errno));
+    }
+    if (!S_ISDIR(folder.st_mode)) {
+        return Fail(why, path, "not a folder");
+    }
+    if (!ownerOnlyWritable(folder)) {
+        return Fail(why, path, "writable by others or owned by another user");
+    }
+    return true;
+}
+
 }  // namespace platform::files
