@@ -292,6 +292,9 @@ protected:
         ASSERT_TRUE(Eventually([&] { return clientLog(version).contains("Logon : Success"); }, 30s))
             << eventLog().toStdString();
         if (refusesUpdate_) {
+            // Refused at the opening and again at the log-in.
+            EXPECT_EQ(clientLog(version).count("StartUpdate: Skipped : running as root"), 2)
+                << clientLog(version).toStdString();
             EXPECT_FALSE(clientLog(version).contains("StartUpdate: Ready Terminate"));
             EXPECT_FALSE(running("launcher"));
         }
