@@ -209,9 +209,16 @@ TEST_F(ClientLogin, AClientStartedHiddenBeforeTheTrayGetsItsIconWhenTheTrayComes
     EXPECT_FALSE(WaitForVisibleWindow(client, 3s)) << "the window showed although kept hidden";
 
     // Starting the program again, as from its menu entry, hands over to the running client.
+    const qsizetype opened = LogMark();
     EXPECT_EQ(sandbox_.run({}, 30s), 0) << sandbox_.clientErrors();
     ASSERT_TRUE(WaitForVisibleWindow(client, 30s)) << sandbox_.clientErrors();
     SavePicture("hidden-start-opened");
+    // Kept hidden at the log-in page, the window counts as the one the application shows.
+    const QStringList opens = sandbox_.eventLog().mid(opened).filter("OnFormOpen : ");
+    ASSERT_EQ(opens.size(), 1) << sandbox_.clientErrors();
+    EXPECT_TRUE(opens.first().endsWith("OnFormOpen : True, False, False, False, True"))
+        << opens.first().toStdString();
+
     const unsigned long window = VisibleWindowsOf(client).constFirst().toULong();
     const auto showing = [&](testsupport::WindowShowing expected, int limitMs = 10000) {
         for (int i = 0; i < limitMs / 50; ++i) {
@@ -227,8 +234,8 @@ TEST_F(ClientLogin, AClientStartedHiddenBeforeTheTrayGetsItsIconWhenTheTrayComes
 
     TrayHost tray(display_->display(), sandbox_.path("tray-host.txt"));
     EXPECT_NE(tray.WaitForIconOf(client.pid()), 0u) << sandbox_.clientErrors();
-    const auto opened = [&] { return showing(testsupport::WindowShowing::Shown, 2000); };
-    EXPECT_TRUE(TrayHost::ClickIconUntil(display_->display(), opened))
+    const auto openedByIcon = [&] { return showing(testsupport::WindowShowing::Shown, 2000); };
+    EXPECT_TRUE(TrayHost::ClickIconUntil(display_->display(), openedByIcon))
         << "the icon's click opens the window\n"
         << tray.Written();
     SavePicture("tray-came-later");
@@ -238,7 +245,7 @@ TEST_F(ClientLogin, AClientStartedHiddenBeforeTheTrayGetsItsIconWhenTheTrayComes
     tray.End();
     TrayHost back(display_->display(), sandbox_.path("tray-host-back.txt"));
     EXPECT_NE(back.WaitForIconOf(client.pid()), 0u) << sandbox_.clientErrors();
-    EXPECT_TRUE(TrayHost::ClickIconUntil(display_->display(), opened))
+    EXPECT_TRUE(TrayHost::ClickIconUntil(display_->display(), openedByIcon))
         << "the icon's click opens the window\n"
         << back.Written();
     EXPECT_TRUE(sandbox_.stop(client));
