@@ -1,5 +1,7 @@
 #include "DesktopWindows.h"
 
+#include "XcbReply.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -10,14 +12,6 @@
 namespace platform::display {
 
 namespace {
-
-template <typename T>
-using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
-
-template <typename T>
-XcbReply<T> Own(T* reply) {
-    return XcbReply<T>(reply, &std::free);
-}
 
 class X11DesktopWindows : public DesktopWindows {
 public:

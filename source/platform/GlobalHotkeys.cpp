@@ -1,5 +1,7 @@
 #include "GlobalHotkeys.h"
 
+#include "XcbReply.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -10,14 +12,6 @@ namespace {
 
 constexpr std::uint32_t NumLockKeysym = 0xff7f;
 constexpr std::uint8_t BadAccess = 10;
-
-template <typename T>
-using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
-
-template <typename T>
-XcbReply<T> Own(T* reply) {
-    return XcbReply<T>(reply, &std::free);
-}
 
 std::uint16_t ModifierMask(unsigned modifiers) {
     std::uint16_t mask = 0;

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <optional>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -125,9 +127,81 @@ TEST_F(ClientLogin, CancelAgainstASlowServerPostsNothingMore) {
     EXPECT_TRUE(sandbox_.stop(client));
 }
 
-TEST_F(ClientLogin, AWindowKeptHiddenAtStartStaysHiddenUntilASecondStartOpensIt) {
+// The desktop's notification area as a program of its own on the test's display, which docks
+// the icons that ask and writes one line for each.
+class TrayHost {
+public:
+    TrayHost(const std::string& display, const QString& output)
+        : output_(output), process_(platform::process::startChild(Options(display, output))) {}
+    ~TrayHost() { End(); }
+    void End() {
+        if (process_) {
+            process_->terminate();
+            process_->wait(5s);
+        }
+    }
+    // Waits for the docking of an icon of the program pid; the icon's window (0 when none).
+    unsigned long WaitForIconOf(pid_t pid, std::chrono::seconds limit = 30s) const {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        do {
+            for (const QString& line : Lines()) {
+                const QStringList words = line.split(' ');
+                if (words.size() == 3 && words[0] == "dock" && words[2].toInt() == pid) {
+                    return words[1].toULong();
+                }
+            }
+            QThread::msleep(100);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return 0;
+    }
+    // What the host wrote, for failure messages.
+    std::string Written() const { return Lines().join('\n').toStdString(); }
+    // Clicks the strip where the icon sits (the top right corner of the screen) until opened()
+    // holds, as a user clicks again when the icon was still settling in; false when it never does.
+    template <typename Opened>
+    static bool ClickIconUntil(const std::string& display, Opened opened) {
+        testsupport::XTestPointer pointer(display);
+        for (int click = 0; click < 5; ++click) {
+            pointer.moveTo(1280 - 16, 16);
+            pointer.press();
+            pointer.release();
+            if (opened()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QStringList Lines() const {
+        QFile file(output_);
+        return file.open(QIODevice::ReadOnly)
+                   ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
+                   : QStringList();
+    }
+
+    static platform::process::StartOptions Options(const std::string& display,
+                                                   const QString& output) {
+        platform::process::StartOptions options =
+            e2e::OnDisplay(display, QStringLiteral(NEMRIX_TRAY_HOST), {});
+        options.stdoutFile = output.toStdString();
+        return options;
+    }
+
+    QString output_;
+    std::optional<platform::process::Child> process_;
+};
+
+// As the client's autostart entry starts it at a session's log-in: hidden, before the desktop's
+// panel. A second start opens the window, whose close button only minimises it while there is no
+// tray; the tray that comes later gets the icon, a click on it opens the window, and the close
+// button then hides the window to the tray; a tray that goes and comes back gets the icon again.
+TEST_F(ClientLogin, AClientStartedHiddenBeforeTheTrayGetsItsIconWhenTheTrayComes) {
     ASSERT_TRUE(sandbox_.reg({"add", "HKCU\\Software\\Zephlor\\User", "/v", "HideForm", "/t",
                               "REG_DWORD", "/d", "1", "/f"}));
+    // No status-notifier host either: the X11 tray of the display is the only one.
+    sandbox_.environment().insert("DBUS_SESSION_BUS_ADDRESS",
+                                  "unix:path=" + sandbox_.path("no-session-bus"));
     StartServer();
     const qsizetype mark = LogMark();
     ClientProcess& client = sandbox_.start();
@@ -137,13 +211,43 @@ TEST_F(ClientLogin, AWindowKeptHiddenAtStartStaysHiddenUntilASecondStartOpensIt)
     // Starting the program again, as from its menu entry, hands over to the running client.
     const qsizetype opened = LogMark();
     EXPECT_EQ(sandbox_.run({}, 30s), 0) << sandbox_.clientErrors();
-    EXPECT_TRUE(WaitForVisibleWindow(client, 30s)) << sandbox_.clientErrors();
+    ASSERT_TRUE(WaitForVisibleWindow(client, 30s)) << sandbox_.clientErrors();
     SavePicture("hidden-start-opened");
     // Kept hidden at the log-in page, the window counts as the one the application shows.
     const QStringList opens = sandbox_.eventLog().mid(opened).filter("OnFormOpen : ");
     ASSERT_EQ(opens.size(), 1) << sandbox_.clientErrors();
     EXPECT_TRUE(opens.first().endsWith("OnFormOpen : True, False, False, False, True"))
         << opens.first().toStdString();
+
+    const unsigned long window = VisibleWindowsOf(client).constFirst().toULong();
+    const auto showing = [&](testsupport::WindowShowing expected, int limitMs = 10000) {
+        for (int i = 0; i < limitMs / 50; ++i) {
+            if (testsupport::ReadWindowShowing(display_->display(), window) == expected) {
+                return true;
+            }
+            QThread::msleep(50);
+        }
+        return false;
+    };
+    ASSERT_TRUE(testsupport::CloseWindow(display_->display(), window));
+    EXPECT_TRUE(showing(testsupport::WindowShowing::Minimised)) << "no tray: minimised";
+
+    TrayHost tray(display_->display(), sandbox_.path("tray-host.txt"));
+    EXPECT_NE(tray.WaitForIconOf(client.pid()), 0u) << sandbox_.clientErrors();
+    const auto openedByIcon = [&] { return showing(testsupport::WindowShowing::Shown, 2000); };
+    EXPECT_TRUE(TrayHost::ClickIconUntil(display_->display(), openedByIcon))
+        << "the icon's click opens the window\n"
+        << tray.Written();
+    SavePicture("tray-came-later");
+    ASSERT_TRUE(testsupport::CloseWindow(display_->display(), window));
+    EXPECT_TRUE(showing(testsupport::WindowShowing::Hidden)) << "not hidden to the tray";
+
+    tray.End();
+    TrayHost back(display_->display(), sandbox_.path("tray-host-back.txt"));
+    EXPECT_NE(back.WaitForIconOf(client.pid()), 0u) << sandbox_.clientErrors();
+    EXPECT_TRUE(TrayHost::ClickIconUntil(display_->display(), openedByIcon))
+        << "the icon's click opens the window\n"
+        << back.Written();
     EXPECT_TRUE(sandbox_.stop(client));
 }
 

@@ -281,7 +281,13 @@ bool ReserveTopStrut(const std::string& display, int height) {
     }
 }
 
-bool MaximizeWindow(const std::string& display, unsigned long window) {
+namespace {
+
+// A request about window to the window manager (a client message to the root window); fill
+// writes the message's values.
+template <typename Fill>
+bool AskWindowManager(const std::string& display, unsigned long window, const char* request,
+                      Fill fill) {
     const XDisplayPtr d = OpenDisplay(display);
     if (!d) {
         return false;
@@ -289,16 +295,24 @@ bool MaximizeWindow(const std::string& display, unsigned long window) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(d.get(), "_NET_WM_STATE", False);
+    event.xclient.message_type = XInternAtom(d.get(), request, False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = 1;  // add
-    event.xclient.data.l[1] = long(XInternAtom(d.get(), "_NET_WM_STATE_MAXIMIZED_VERT", False));
-    event.xclient.data.l[2] = long(XInternAtom(d.get(), "_NET_WM_STATE_MAXIMIZED_HORZ", False));
-    event.xclient.data.l[3] = 2;  // from a pager, as the user's own request
+    fill(d.get(), event.xclient.data.l);
     XSendEvent(d.get(), DefaultRootWindow(d.get()), False,
                SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XSync(d.get(), False);
     return true;
+}
+
+}  // namespace
+
+bool MaximizeWindow(const std::string& display, unsigned long window) {
+    return AskWindowManager(display, window, "_NET_WM_STATE", [](Display* d, long* data) {
+        data[0] = 1;  // add
+        data[1] = long(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+        data[2] = long(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+        data[3] = 2;  // from a pager, as the user's own request
+    });
 }
 
 bool IsMaximized(const std::string& display, unsigned long window) {
@@ -312,6 +326,30 @@ bool IsMaximized(const std::string& display, unsigned long window) {
                state.end();
     };
     return has("_NET_WM_STATE_MAXIMIZED_VERT") && has("_NET_WM_STATE_MAXIMIZED_HORZ");
+}
+
+bool CloseWindow(const std::string& display, unsigned long window) {
+    return AskWindowManager(display, window, "_NET_CLOSE_WINDOW", [](Display*, long* data) {
+        data[0] = CurrentTime;
+        data[1] = 2;  // from a pager, as the user's own request
+    });
+}
+
+WindowShowing ReadWindowShowing(const std::string& display, unsigned long window) {
+    const XDisplayPtr d = OpenDisplay(display);
+    if (!d) {
+        return WindowShowing::Hidden;
+    }
+    // The window manager's WM_STATE: 1 normal, 3 iconic; withdrawn windows have none (or 0).
+    const std::vector<unsigned long> state = PropertyList(d.get(), window, "WM_STATE");
+    if (!state.empty() && state.front() == IconicState) {
+        return WindowShowing::Minimised;
+    }
+    XWindowAttributes attributes{};
+    const bool viewable = XGetWindowAttributes(d.get(), window, &attributes) != 0 &&
+                          attributes.map_state == IsViewable;
+    return !state.empty() && state.front() == NormalState && viewable ? WindowShowing::Shown
+                                                                      : WindowShowing::Hidden;
 }
 
 XTestPointer::XTestPointer(const std::string& display) : FDisplay(XOpenDisplay(display.c_str())) {}

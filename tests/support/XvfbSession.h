@@ -68,6 +68,13 @@ bool MaximizeWindow(const std::string& display, unsigned long window);
 // Whether the window manager keeps the window maximised both ways.
 bool IsMaximized(const std::string& display, unsigned long window);
 
+// Asks the window manager to close the window, as a task bar's close does for the user; false
+// when the display cannot be opened.
+bool CloseWindow(const std::string& display, unsigned long window);
+// How a top-level window shows on the desktop, as the window manager keeps it.
+enum class WindowShowing { Shown, Minimised, Hidden };
+WindowShowing ReadWindowShowing(const std::string& display, unsigned long window);
+
 // The real pointer of the display, driven through the XTEST extension: the window manager sees
 // these as a user's moves and clicks.
 class XTestPointer {

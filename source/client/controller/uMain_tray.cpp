@@ -37,7 +37,7 @@ void TMain::CreateTrayIcon() {
 }
 
 bool TMain::CanHideToTray() const {
-    return !FTrayIcon || FTrayIcon->IsAvailable();
+    return !FTrayIcon || FTrayIcon->IsDocked();
 }
 
 void TMain::ShowNewNotice(bool on) {

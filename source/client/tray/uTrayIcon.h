@@ -1,18 +1,28 @@
 #pragma once
 // The tray icon on the desktop's notification area: our status pictures, the tip, balloons and
-// the tray menu. Where the desktop has no notification area the balloons go to the desktop's
+// the tray menu. The notification area may come after the client (a client started with the
+// session, before the desktop's panel), go away and come back: the icon is added when one is
+// there and added again when it comes back. While there is none the balloons go to the desktop's
 // notification service when there is one, the main window stays the way to reach the client,
-// and the log says once which of the two it is.
+// and the log says which of the two it is.
 
+#include "uTrayDocking.h"
 #include "uTrayPresence.h"
 
 #include <QIcon>
 #include <QObject>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class QMenu;
 class QSystemTrayIcon;
+
+namespace platform::session {
+class TrayHostWatch;
+struct TrayHosts;
+}  // namespace platform::session
 
 class TTrayIcon : public QObject, public ITrayView {
     Q_OBJECT
@@ -21,7 +31,9 @@ public:
     TTrayIcon(QMenu* menu, std::function<void(const QString&)> log, QObject* parent = nullptr);
     ~TTrayIcon() override;
 
-    bool IsAvailable() const { return FAvailable; }
+    // Whether the icon is on a notification area now: the close button hides the main window to
+    // it then, and minimises the window otherwise.
+    bool IsDocked() const { return FDocking.Docked(); }
     void ShowIcon(int index, const QString& tip) override;
     void ShowBalloon(const TTrayBalloon& balloon) override;
 
@@ -33,7 +45,19 @@ signals:
     void OpenRequested();
 
 private:
-    bool FAvailable = false;
-    bool FDesktopNotifications = false;  // balloons as the desktop's notifications
+    void OnHostsChanged(const platform::session::TrayHosts& hosts);
+    void Take(TTrayDockStep step);
+    void MakeIcon();
+    void LogAbsence();
+    void Log(const QString& line) const;
+
+    QMenu* FMenu;
+    std::function<void(const QString&)> FLog;
+    TTrayDocking FDocking;
+    std::unique_ptr<platform::session::TrayHostWatch> FHostWatch;
     QSystemTrayIcon* FIcon = nullptr;
+    int FIndex = 0;
+    QString FTip;
+    bool FHostsKnown = false;
+    std::optional<bool> FDesktopNotifications;  // balloons as the desktop's notifications
 };

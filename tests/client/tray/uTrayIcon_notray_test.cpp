@@ -87,10 +87,11 @@ TEST_F(NoTrayArea, TheLogSaysOnceThatBalloonsBecomeDesktopNotifications) {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
     QStringList lines;
     TTrayIcon icon(nullptr, [&](const QString& line) { lines << line; });
-    EXPECT_FALSE(icon.IsAvailable());
     icon.ShowBalloon({QStringLiteral("t"), QStringLiteral("one"), 2, 3000});
     icon.ShowBalloon({QStringLiteral("t"), QStringLiteral("two"), 0, 3000});
     ASSERT_TRUE(WaitFor([&] { return desktop.FService->Received().size() == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return !lines.isEmpty(); }));
+    EXPECT_FALSE(icon.IsDocked());
     ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
     EXPECT_TRUE(
         lines.first().contains(QStringLiteral("balloons go to the desktop's notifications")))

@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -50,7 +51,11 @@ class FakeWatcher : public QObject {
     Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ Items)
 
 public:
-    bool IsStatusNotifierHostRegistered() const { return true; }
+    // Asked by whoever wants to know whether a host shows the items.
+    bool IsStatusNotifierHostRegistered() const {
+        ++FHostQuestions;
+        return FHost;
+    }
     int ProtocolVersion() const { return 0; }
     QStringList Items() const {
         const QMutexLocker lock(&FMutex);
@@ -65,11 +70,19 @@ public slots:
         }
         emit StatusNotifierItemRegistered(service);
     }
-    void RegisterStatusNotifierHost(const QString&) { emit StatusNotifierHostRegistered(); }
+    void RegisterStatusNotifierHost(const QString&) {
+        FHost = true;
+        emit StatusNotifierHostRegistered();
+    }
 
 signals:
     void StatusNotifierItemRegistered(const QString& service);
     void StatusNotifierHostRegistered();
+
+public:
+    // A watcher that runs before the desktop's panel has no host yet.
+    std::atomic<bool> FHost = true;
+    mutable std::atomic<int> FHostQuestions = 0;
 
 private:
     mutable QMutex FMutex;
@@ -230,6 +243,50 @@ QStringList VisibleMenuLabels(const QString& service, const QString& menuPath) {
         CollectVisibleLabels(layout.arguments().at(1).value<QDBusArgument>(), labels);
     }
     return labels;
+}
+
+// A desktop whose panel starts after the client, as at a session's log-in. First in this file:
+// the toolkit settles at its first question about the tray which kind it uses for the whole run.
+TEST(TrayComingLater, TheItemIsRegisteredOnceTheWatcherComesAndTheCloseButtonThenHides) {
+    MyInfo = TMyInfo{};
+    TMainFormHost formHost;
+    Main = new TMain();
+    FrmNemrix = new TFrmNemrix();
+    FrmNemrix->SetController(&formHost);
+    FrmNemrix->show();
+    ASSERT_TRUE(WaitFor([&] { return FrmNemrix->isVisible(); }));
+    FrmNemrix->close();
+    EXPECT_TRUE(WaitFor([&] { return FrmNemrix->isMinimized(); }));
+    EXPECT_TRUE(FrmNemrix->isVisible()) << "without a tray the window stays on the task bar";
+
+    // The watcher comes first; the panel's host registers at it once the client has asked.
+    auto desktop = std::make_unique<FakeDesktop>();
+    desktop->FWatcher->FHost = false;
+    ASSERT_TRUE(desktop->Start());
+    ASSERT_TRUE(WaitFor([&] { return desktop->FWatcher->FHostQuestions > 0; }));
+    EXPECT_TRUE(desktop->FWatcher->Items().isEmpty()) << "an item with no host to show it";
+    Call(QDBusMessage::createMethodCall(
+             QString::fromLatin1(WatcherService), QStringLiteral("/StatusNotifierWatcher"),
+             QString::fromLatin1(WatcherService), QStringLiteral("RegisterStatusNotifierHost"))
+         << QStringLiteral("org.kde.StatusNotifierHost-1"));
+    EXPECT_TRUE(WaitFor([&] { return !desktop->FWatcher->Items().isEmpty(); }))
+        << "the client registered no item";
+    FrmNemrix->showNormal();
+    ASSERT_TRUE(WaitFor([&] { return FrmNemrix->isVisible() && !FrmNemrix->isMinimized(); }));
+    FrmNemrix->close();
+    EXPECT_TRUE(WaitFor([&] { return !FrmNemrix->isVisible(); })) << "not hidden to the tray";
+
+    // The desktop's panel restarts: the item is registered at the new watcher.
+    desktop.reset();
+    desktop = std::make_unique<FakeDesktop>();
+    ASSERT_TRUE(desktop->Start());
+    EXPECT_TRUE(WaitFor([&] { return !desktop->FWatcher->Items().isEmpty(); }))
+        << "the item was not registered again";
+
+    delete FrmNemrix;
+    FrmNemrix = nullptr;
+    delete Main;
+    Main = nullptr;
 }
 
 class TrayOnTheBus : public ::testing::Test {

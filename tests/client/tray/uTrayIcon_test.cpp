@@ -1,8 +1,7 @@
 #include "uTrayIcon.h"
 
+#include "EventLoopWait.h"
 #include "uTrayStatus.h"
-
-#include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
 
@@ -26,11 +25,12 @@ TEST(TrayIcon, EveryStatusHasItsOwnPicture) {
 TEST(TrayIcon, WithoutANotificationAreaItSaysSoOnceAndShowsNothing) {
     QStringList lines;
     TTrayIcon tray(nullptr, [&](const QString& line) { lines << line; });
-    EXPECT_EQ(tray.IsAvailable(), QSystemTrayIcon::isSystemTrayAvailable());
-    if (tray.IsAvailable()) {
+    tray.ShowIcon(tiOnline, "tip");
+    // What the desktop has is known once its session bus has answered.
+    ASSERT_TRUE(WaitFor([&] { return !lines.isEmpty(); }, 10000));
+    if (tray.IsDocked()) {
         GTEST_SKIP() << "this desktop has a notification area";
     }
-    tray.ShowIcon(tiOnline, "tip");
     tray.ShowBalloon({"title", "text", 1, 1000});
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].contains("no notification area"));
