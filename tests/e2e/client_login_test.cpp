@@ -4,6 +4,7 @@
 #include "ClientLoginFixture.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 namespace {
 
@@ -125,10 +126,21 @@ TEST_F(ClientLogin, CancelAgainstASlowServerPostsNothingMore) {
     EXPECT_TRUE(sandbox_.stop(client));
 }
 
-TEST_F(ClientLogin, AWindowKeptHiddenAtStartStaysHiddenUntilASecondStartOpensIt) {
-    ASSERT_TRUE(sandbox_.reg({"add", "HKCU\\Software\\Zephlor\\User", "/v", "HideForm", "/t",
-                              "REG_DWORD", "/d", "1", "/f"}));
+// A certificate user's client kept hidden at start: a second start opens it, at the certificate
+// log-in view, whose id and log-in button start the certificate request to the portal.
+TEST_F(ClientLogin, AHiddenStartOpensOnASecondStartAtTheCertificateViewThatLogsInByCertificate) {
+    // What a certificate customer's machine has: the certificate library in the program folder
+    // and the portal's host, here the demo server, which has no portal page.
+    sandbox_.useInstalledCopy();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(EPKI_STAND_IN), sandbox_.path("install/libepkiapi.so")));
+    for (const char* value : {"HideForm", "LoginType"}) {
+        ASSERT_TRUE(sandbox_.reg({"add", "HKCU\\Software\\Zephlor\\User", "/v", value, "/t",
+                                  "REG_DWORD", "/d", "1", "/f"}));
+    }
     StartServer();
+    ASSERT_TRUE(
+        sandbox_.reg({"add", "HKLM\\Software\\Zephlor", "/v", "EpkiPortalHost", "/t", "REG_SZ",
+                      "/d", QStringLiteral("127.0.0.1:%1").arg(server_->port()), "/f"}));
     const qsizetype mark = LogMark();
     ClientProcess& client = sandbox_.start();
     ASSERT_TRUE(sandbox_.waitForLog("DoInitLogin", 60s, mark)) << sandbox_.clientErrors();
@@ -137,7 +149,23 @@ TEST_F(ClientLogin, AWindowKeptHiddenAtStartStaysHiddenUntilASecondStartOpensIt)
     // Starting the program again, as from its menu entry, hands over to the running client.
     EXPECT_EQ(sandbox_.run({}, 30s), 0) << sandbox_.clientErrors();
     EXPECT_TRUE(WaitForVisibleWindow(client, 30s)) << sandbox_.clientErrors();
-    SavePicture("hidden-start-opened");
+    ASSERT_TRUE(Activate(client));
+    SavePicture("certificate-login-view");
+
+    // The id edit of the certificate view has the keyboard; Enter logs in as its button does.
+    const qsizetype login = LogMark();
+    ASSERT_TRUE(XDo({"type", "--delay", "30", demoservertest::demoUserId}));
+    ASSERT_TRUE(XDo({"key", "Return"}));
+    ASSERT_TRUE(sandbox_.waitForLog("DoLoginEPKI : -1", 30s, login)) << sandbox_.clientErrors();
+    // The typed id went to the library (the record logs its plain fields only).
+    EXPECT_TRUE(sandbox_.waitForLog(" - demo - ", 0s, login));
+    EXPECT_TRUE(WaitForServerLine("GET /cz/ci/urm/NotiQuickMenuLogin.do 404"))
+        << server_->errorOutput();
+    // No portal answer: its box, and back at the certificate view; no form was posted.
+    EXPECT_TRUE(WaitForBox("업무관리 인증서 호출이 정상적으로 처리되지 않았습니다."))
+        << Boxes().toStdString() << sandbox_.clientErrors();
+    EXPECT_TRUE(sandbox_.waitForLog("TMain StopLoginAction: False, False, False", 30s, login));
+    EXPECT_EQ(server_->loginPosts(), 0);
     EXPECT_TRUE(sandbox_.stop(client));
 }
 
