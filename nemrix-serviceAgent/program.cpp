@@ -22,6 +22,11 @@ void program::serviceLog(const std::string& line) const {
     std::cerr << line << std::endl;
 }
 
+void program::serviceLogError(const std::string& line) const {
+    // The journal takes a leading "<3>" as the error priority.
+    std::cerr << (interactive_ ? "" : "<3>") << line << std::endl;
+}
+
 int program::runUntilStopped() {
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -89,13 +94,17 @@ void program::run() {
             return;  // stopped on request
         }
     }
-    CommonLogPrintln({"[ERROR] run : " + error.value_or("the server ended")});
-    stopOnServerEnd(true);
+    const std::string failure = "[ERROR] run : " + error.value_or("the server ended");
+    CommonLogPrintln({failure});
+    serviceLogError(failure);
+    stopOnServerEnd();
 }
 
-void program::stopOnServerEnd(bool failed) {
+void program::stopOnServerEnd() {
     std::lock_guard lock(mutex_);
-    serverFailed_ = failed;
+    // In a terminal the exit code tells of the failure. Under the service manager the service
+    // stops as on a stop request: a failure exit would have the manager start it again.
+    serverFailed_ = interactive_;
     stopAsked_ = true;
     changed_.notify_all();
 }

@@ -23,7 +23,8 @@ class program {
 public:
     program(Config config, AgentSettings settings, bool interactive);
 
-    // Start, wait, Stop. The exit code: 0 after a stop request, 1 when the server failed.
+    // Start, wait, Stop. The exit code: 0 after a stop request, 1 when the server failed in a
+    // terminal; under the service manager a failed server stops the service (code 0).
     int runUntilStopped();
 
 private:
@@ -31,8 +32,9 @@ private:
     void Stop();
     void check();
     void run();
-    void stopOnServerEnd(bool failed);
+    void stopOnServerEnd();
     void serviceLog(const std::string& line) const;
+    void serviceLogError(const std::string& line) const;
 
     Config config_;
     bool interactive_;

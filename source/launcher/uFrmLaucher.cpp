@@ -7,7 +7,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "uGlobal.h"
 #include "uLauncherTexts.h"
 
 namespace {
@@ -84,10 +83,6 @@ TFrmLaucher::TFrmLaucher()
     layout->addWidget(FPages);
     SetSkin(true, Options().FormKeyName, Options().DirectName);
     SetTexts();
-}
-
-TFrmLaucher::~TFrmLaucher() {
-    LogThread->Log(QStringLiteral("EVENT"), QStringLiteral("===== End ====="));
 }
 
 void TFrmLaucher::DoSkinResize() {

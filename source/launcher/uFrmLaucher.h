@@ -13,7 +13,6 @@ class TFrmLaucher : public TFrmSkin, public TUpdateView {
     Q_OBJECT
 public:
     TFrmLaucher();
-    ~TFrmLaucher() override;
 
     // The title from the language table.
     void SetTexts();

@@ -132,6 +132,55 @@ public:
     }
 };
 
+// An update run or the invalid-parameter box, in the launcher's window; the exit code.
+int RunWindow(const TLauncherCommand& command, const QStringList& allArguments,
+              const QString& installFolder) {
+    TFrmLaucher window;
+    std::unique_ptr<TUpdateChain> chain;
+    // The installation's language first: the invalid-parameter box speaks it too.
+    GetRegCommonInfo();
+    window.SetTexts();
+    if (command.Call == TLauncherCall::Invalid) {
+        LogEvent(InvalidParamInfo(allArguments));
+        ShowStopBoxAndQuit(LauncherText(1000), LauncherText(1236) + "\r\n" + LauncherText(1237) +
+                                                   "\r\n\r\n" + LauncherText(1238));
+    } else {
+        const TUpdateArgs& args = command.Update;
+        QString workFolderError;
+        const QString workFolder = MakeUpdateWorkFolder(args.Mode, workFolderError);
+        window.ShowWaitPage();
+        LogEvent(QStringLiteral("Start Run"));
+        LogEvent(QStringLiteral("Opt : %1 : %2 : %3 : %4 : %5 : %6")
+                     .arg(args.Mode, args.InstallVer, args.NewInstallVer, args.CurrentCount,
+                          args.MustCount, installFolder));
+        LogEvent("Update : " + args.UpdateUrl);
+        if (const auto failure = DeleteOldLogFiles(AppInfo.DocumentsPath + AppInfo.LogSubFolder,
+                                                   QDate::currentDate())) {
+            LogEvent("DeleteUserLog Error : " + *failure);
+        }
+        if (workFolder.isEmpty()) {
+            // Nothing is stopped yet: the run ends before it begins; the log says why.
+            LogThread->Log(QStringLiteral("ERROR"), "WorkFolder Error : " + workFolderError);
+            ShowStopBoxAndQuit(LauncherText(1000),
+                               LauncherText(1237) + "\r\n\r\n" + LauncherText(1238));
+        } else {
+            chain =
+                std::make_unique<TUpdateChain>(args, installFolder, workFolder, window,
+                                               ShowStopBoxAndQuit, [] { QApplication::quit(); });
+            chain->Start();
+        }
+    }
+    // Closing the window (the cancel label) ends the run without restarting the client.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, [&window](QSessionManager&) {
+        LogEvent(QStringLiteral("WMQueryEndSession"));
+        window.close();
+    });
+    QObject::connect(&window, &TFrmLaucher::Closed, qApp, &QApplication::quit);
+    const int exitCode = QApplication::exec();
+    chain.reset();
+    return exitCode;
+}
+
 }  // namespace
 
 int LauncherMain(int argc, char** argv) {
@@ -155,71 +204,22 @@ int LauncherMain(int argc, char** argv) {
         LogEvent("Ignored : " + QString::fromStdString(word));
     }
     for (const QString& folder :
-         {AppInfo.LocalAppDataPath, AppInfo.LocalAppDataPath + "tmp", AppInfo.CommonAppDataPath,
-          AppInfo.CommonAppDataPath + "update"}) {
+         {AppInfo.LocalAppDataPath, AppInfo.LocalAppDataPath + "tmp", AppInfo.CommonAppDataPath}) {
         TCommonClass::ForceDirectoriesSafe(folder);
     }
+    MakeUpdateFolder(AppInfo.CommonAppDataPath);
     const QString installFolder = AppInfo.ExePath;
     const TLauncherCommand command = ClassifyLauncherCommand(arguments);
-    if (command.Call == TLauncherCall::IgnoredSingle) {
-        Pause(500);
-        FinalizeGlobal();
-        return 0;
-    }
-    if (command.Call != TLauncherCall::UpdateRun && command.Call != TLauncherCall::Invalid) {
-        RunSwitch(command.Call, installFolder);
-        FinalizeGlobal();
-        return 0;
-    }
-
     int exitCode = 0;
-    {
-        TFrmLaucher window;
-        std::unique_ptr<TUpdateChain> chain;
-        // The installation's language first: the invalid-parameter box speaks it too.
-        GetRegCommonInfo();
-        window.SetTexts();
-        if (command.Call == TLauncherCall::Invalid) {
-            LogEvent(InvalidParamInfo(allArguments));
-            ShowStopBoxAndQuit(
-                LauncherText(1000),
-                LauncherText(1236) + "\r\n" + LauncherText(1237) + "\r\n\r\n" + LauncherText(1238));
-        } else {
-            const TUpdateArgs& args = command.Update;
-            QString workFolderError;
-            const QString workFolder = MakeUpdateWorkFolder(args.Mode, workFolderError);
-            window.ShowWaitPage();
-            LogEvent(QStringLiteral("Start Run"));
-            LogEvent(QStringLiteral("Opt : %1 : %2 : %3 : %4 : %5 : %6")
-                         .arg(args.Mode, args.InstallVer, args.NewInstallVer, args.CurrentCount,
-                              args.MustCount, installFolder));
-            LogEvent("Update : " + args.UpdateUrl);
-            if (const auto failure = DeleteOldLogFiles(AppInfo.DocumentsPath + AppInfo.LogSubFolder,
-                                                       QDate::currentDate())) {
-                LogEvent("DeleteUserLog Error : " + *failure);
-            }
-            if (workFolder.isEmpty()) {
-                // Nothing is stopped yet: the run ends before it begins, and says why.
-                LogThread->Log(QStringLiteral("ERROR"), "WorkFolder Error : " + workFolderError);
-                ShowStopBoxAndQuit(LauncherText(1000), workFolderError + "\r\n" +
-                                                           LauncherText(1237) + "\r\n\r\n" +
-                                                           LauncherText(1238));
-            } else {
-                chain = std::make_unique<TUpdateChain>(args, installFolder, workFolder, window,
-                                                       ShowStopBoxAndQuit,
-                                                       [] { QApplication::quit(); });
-                chain->Start();
-            }
-        }
-        // Closing the window (the cancel label) ends the run without restarting the client.
-        QObject::connect(qApp, &QGuiApplication::commitDataRequest, [&window](QSessionManager&) {
-            LogEvent(QStringLiteral("WMQueryEndSession"));
-            window.close();
-        });
-        QObject::connect(&window, &TFrmLaucher::Closed, qApp, &QApplication::quit);
-        exitCode = QApplication::exec();
-        chain.reset();
+    if (command.Call == TLauncherCall::UpdateRun || command.Call == TLauncherCall::Invalid) {
+        exitCode = RunWindow(command, allArguments, installFolder);
+    } else if (command.Call == TLauncherCall::IgnoredSingle) {
+        Pause(500);
+    } else {
+        RunSwitch(command.Call, installFolder);
     }
+    // The last line of every start, with a window or without.
+    LogEvent(QStringLiteral("===== End ====="));
     FinalizeGlobal();
     return exitCode;
 }

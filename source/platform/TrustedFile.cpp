@@ -28,6 +28,23 @@ bool Fail(std::string* why, const std::filesystem::path& path, const char* what)
     return false;
 }
 
+// path itself (a link is not followed) is of type (S_IFREG, S_IFDIR), owned by root or this
+// user and writable by no one else; otherwise false with why set (notType when of another type).
+bool isOwnEntry(const std::filesystem::path& path, mode_t type, const char* notType,
+                std::string* why) {
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) != 0) {
+        return Fail(why, path, std::strerror(errno));
+    }
+    if ((entry.st_mode & S_IFMT) != type) {
+        return Fail(why, path, notType);
+    }
+    if (!ownerOnlyWritable(entry)) {
+        return Fail(why, path, "writable by others or owned by another user");
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::string> readRootOwnedFile(const std::filesystem::path& path,
@@ -75,15 +92,8 @@ std::optional<std::string> readRootOwnedFile(const std::filesystem::path& path,
 }
 
 bool isTrustedExecutable(const std::filesystem::path& path, std::string* why) {
-    struct stat file {};
-    if (::lstat(path.c_str(), &file) != 0) {
-        return Fail(why, path, std::strerror(errno));
-    }
-    if (!S_ISREG(file.st_mode)) {
-        return Fail(why, path, "not a regular file");
-    }
-    if (!ownerOnlyWritable(file)) {
-        return Fail(why, path, "writable by others or owned by another user");
+    if (!isOwnEntry(path, S_IFREG, "not a regular file", why)) {
+        return false;
     }
     const std::filesystem::path folder = path.parent_path();
     struct stat parent {};
@@ -94,6 +104,12 @@ bool isTrustedExecutable(const std::filesystem::path& path, std::string* why) {
         return Fail(why, folder, "writable by others or owned by another user");
     }
     return true;
+}
+
+bool isTrustedFolder(const std::filesystem::path& path, std::string* why) {
+    // A closing slash would make lstat follow a link.
+    return isOwnEntry(path.has_filename() ? path : path.parent_path(), S_IFDIR, "not a folder",
+                      why);
 }
 
 }  // namespace platform::files

@@ -1,7 +1,7 @@
 #pragma once
 // Files another user cannot have written: for trust anchors installed with the programs (update
-// keys, owned by root) and for programs and libraries the client runs or loads (owned by root
-// or the user).
+// keys, owned by root), for programs and libraries the client runs or loads (owned by root or
+// the user), and for the folders an update works in.
 
 #include <cstddef>
 #include <filesystem>
@@ -20,5 +20,9 @@ std::optional<std::string> readRootOwnedFile(const std::filesystem::path& path,
 // nor its folder writable by anyone but its owner, who is root or this user; otherwise false
 // with why set (what is wrong, on which path).
 bool isTrustedExecutable(const std::filesystem::path& path, std::string* why);
+
+// True when path is a folder (not a link) owned by root or this user and writable by no one
+// else; otherwise false with why set.
+bool isTrustedFolder(const std::filesystem::path& path, std::string* why);
 
 }  // namespace platform::files

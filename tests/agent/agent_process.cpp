@@ -70,9 +70,11 @@ void writeFile(const std::filesystem::path& file, const std::string& text) {
 AgentProcess::AgentProcess(const std::filesystem::path& programData,
                            const std::filesystem::path& hklm,
                            const std::vector<std::string>& arguments,
-                           const std::filesystem::path& program)
+                           const std::filesystem::path& program,
+                           const std::vector<std::string>& moreEnvironment)
     : programData_(programData), stderrFile_(programData / "agent-stderr.txt") {
-    // Never under a service manager's marker, never through a proxy: the tests talk to loopback.
+    // Never under a service manager's marker unless asked, never through a proxy: the tests talk
+    // to loopback.
     const std::vector<std::string> replaced = {
         "PROGRAMDATA=", "NEMRIX_HKLM_PATH=", "INVOCATION_ID=", "NO_PROXY=", "no_proxy="};
     std::vector<std::string> environment;
@@ -87,6 +89,7 @@ AgentProcess::AgentProcess(const std::filesystem::path& programData,
     environment.push_back("NEMRIX_HKLM_PATH=" + hklm.string());
     environment.push_back("NO_PROXY=*");
     environment.push_back("no_proxy=*");
+    environment.insert(environment.end(), moreEnvironment.begin(), moreEnvironment.end());
     platform::process::StartOptions options{program, arguments};
     options.environment = std::move(environment);
     options.stderrFile = stderrFile_;

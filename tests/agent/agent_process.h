@@ -32,12 +32,14 @@ void writeFile(const std::filesystem::path& file, const std::string& text);
 
 class AgentProcess {
 public:
-    // Environment: the test's own plus PROGRAMDATA and NEMRIX_HKLM_PATH. program: a copy of the
-    // agent, where a test needs a program file of its own. Throws std::runtime_error when it
+    // Environment: the test's own plus PROGRAMDATA and NEMRIX_HKLM_PATH, without INVOCATION_ID
+    // (the service manager's marker), then moreEnvironment ("NAME=value"). program: a copy of
+    // the agent, where a test needs a program file of its own. Throws std::runtime_error when it
     // cannot be started.
     AgentProcess(const std::filesystem::path& programData, const std::filesystem::path& hklm,
                  const std::vector<std::string>& arguments,
-                 const std::filesystem::path& program = NEMRIX_AGENT_EXE);
+                 const std::filesystem::path& program = NEMRIX_AGENT_EXE,
+                 const std::vector<std::string>& moreEnvironment = {});
     ~AgentProcess();
     AgentProcess(const AgentProcess&) = delete;
     AgentProcess& operator=(const AgentProcess&) = delete;

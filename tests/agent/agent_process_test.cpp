@@ -126,7 +126,10 @@ TEST(AgentProgram, AStopRightAfterStartEndsTheRun) {
     }
 }
 
-TEST(AgentProgram, APortInUseIsLoggedAndEndsWithAFailureCode) {
+// The listen error goes to the log and to the service logger (stderr: the console, or the
+// journal under systemd, where "<3>" marks an error). Under the service manager the service
+// stops as if asked to: no failure code that would have the manager start it again.
+TEST(AgentProgram, APortInUseIsLoggedAndStopsTheAgent) {
     const int blocker = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -135,15 +138,32 @@ TEST(AgentProgram, APortInUseIsLoggedAndEndsWithAFailureCode) {
     ASSERT_EQ(::listen(blocker, 1), 0);
     socklen_t length = sizeof address;
     ::getsockname(blocker, reinterpret_cast<sockaddr*>(&address), &length);
-    const int port = ntohs(address.sin_port);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    const std::string failure = "[ERROR] run : listen tcp 127.0.0.1:" + port;
 
-    TempDir folder;
-    std::string log;
-    EXPECT_EQ(runToEnd(folder, {"-port", std::to_string(port)}, &log), 1);
-    EXPECT_NE(log.find("[ERROR] run : listen tcp 127.0.0.1:" + std::to_string(port)),
-              std::string::npos)
-        << log;
-    EXPECT_NE(log.find("[INFO] Stopping\n"), std::string::npos);
+    struct Case {
+        std::vector<std::string> environment;  // systemd sets INVOCATION_ID for its services
+        int exitCode;
+        const char* starting;
+        const char* errorPrefix;
+    };
+    for (const Case& c : {Case{{}, 1, "[INFO] Starting in terminal\n", ""},
+                          Case{{"INVOCATION_ID=0123456789abcdef"},
+                               0,
+                               "[INFO] Starting under service manager\n",
+                               "<3>"}}) {
+        SCOPED_TRACE(c.starting);
+        TempDir folder;
+        AgentProcess agent(folder.path(), folder.path() / "HKLM.db", {"-port", port},
+                           NEMRIX_AGENT_EXE, c.environment);
+        EXPECT_EQ(agent.waitForExit(), c.exitCode);
+        const std::string log = readFile(agent.logFile());
+        EXPECT_NE(log.find(c.starting), std::string::npos) << log;
+        EXPECT_NE(log.find(failure), std::string::npos) << log;
+        EXPECT_NE(log.find("[INFO] Stopping\n"), std::string::npos) << log;
+        EXPECT_NE(agent.stderrText().find(c.errorPrefix + failure), std::string::npos)
+            << agent.stderrText();
+    }
     ::close(blocker);
 }
 

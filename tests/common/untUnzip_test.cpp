@@ -20,16 +20,21 @@ protected:
 };
 
 TEST_F(UnzipTest, ExtractsFilesInOrderAndMakesTheirFolders) {
-    WriteZip(ArchivePath(), {{"sub/", ""},
-                             {"sub/first.txt", "one"},
-                             {"second.bin", std::string("\0\1\2", 3)},
-                             {"sub/deeper/run.sh", "#!/bin/sh\n", 0100755}});
+    WriteZip(ArchivePath(),
+             {{"sub/", ""},
+              {"sub/first.txt", "one"},
+              {"second.bin", std::string("\0\1\2", 3)},
+              {"sub/deeper/run.sh", "#!/bin/sh\n", 0100755},
+              // a name as archivers on Windows write it: listed as the file was written
+              {"sub\\windows\\made.txt", "four"}});
 
     const TZipExtractResult result = ExtractZipFile(ArchivePath(), Target());
 
     EXPECT_TRUE(result.IsComplete()) << result.Error.toStdString();
-    EXPECT_EQ(result.Count, 3);
-    EXPECT_EQ(result.Names, QStringList({"sub/first.txt", "second.bin", "sub/deeper/run.sh"}));
+    EXPECT_EQ(result.Count, 4);
+    EXPECT_EQ(result.Names, QStringList({"sub/first.txt", "second.bin", "sub/deeper/run.sh",
+                                         "sub/windows/made.txt"}));
+    EXPECT_EQ(ReadAll(Target() + "/sub/windows/made.txt"), "four");
     EXPECT_EQ(ReadAll(Target() + "/sub/first.txt"), "one");
     EXPECT_EQ(ReadAll(Target() + "/second.bin"), QByteArray("\0\1\2", 3));
     EXPECT_TRUE(QFileInfo(Target() + "/sub/deeper/run.sh").isExecutable());

@@ -106,6 +106,7 @@ LauncherWorld::LauncherWorld() : ownKey_(std::make_unique<OwnKey>()) {
     SetWorldVariable("NEMRIX_HKCU_PATH", root("hives/HKCU.db"));
     SetWorldVariable("NEMRIX_HKLM_PATH", root("hives/HKLM.db"));
     SetWorldVariable("NEMRIX_COMMON_APPDATA", root("common"));
+    SetWorldVariable("PROGRAMDATA", root("common"));  // a service agent's log
     SetWorldVariable("NEMRIX_MESSAGE_BOX_LOG", root("boxes.txt"));
     SetWorldVariable("LAUNCHER_TEST_RUNS", root("runs.txt"));
     ::setenv("SUDO_UID", std::to_string(LauncherWorldUser).c_str(), 1);

@@ -147,8 +147,14 @@ TEST_F(ClientLogin, AHiddenStartOpensOnASecondStartAtTheCertificateViewThatLogsI
     EXPECT_FALSE(WaitForVisibleWindow(client, 3s)) << "the window showed although kept hidden";
 
     // Starting the program again, as from its menu entry, hands over to the running client.
+    const qsizetype opened = LogMark();
     EXPECT_EQ(sandbox_.run({}, 30s), 0) << sandbox_.clientErrors();
     EXPECT_TRUE(WaitForVisibleWindow(client, 30s)) << sandbox_.clientErrors();
+    // Kept hidden at the log-in page, the window counts as the one the application shows.
+    const QStringList opens = sandbox_.eventLog().mid(opened).filter("OnFormOpen : ");
+    ASSERT_EQ(opens.size(), 1) << sandbox_.clientErrors();
+    EXPECT_TRUE(opens.first().endsWith("OnFormOpen : True, False, False, False, True"))
+        << opens.first().toStdString();
     ASSERT_TRUE(Activate(client));
     SavePicture("certificate-login-view");
 

@@ -5,6 +5,7 @@
 
 #include "ClientSandbox.h"
 #include "DemoServerProcess.h"
+#include "DisplayTools.h"
 #include "Process.h"
 #include "UserAccount.h"
 #include "XvfbSession.h"
@@ -262,6 +263,9 @@ protected:
     bool AsTheTestsUser() const override { return true; }
 };
 
+// Run as root the update is refused, at the opening and at each log-in, and the log-in goes on:
+// the one-time log-in of the command line is posted (the server knows nothing of its texts), and
+// then the user's own log-in reaches the main page.
 TEST_F(ClientUpdateAsRoot, AnAnnouncedUpdateIsNotInstalledAndTheLogInGoesOn) {
     if (platform::user::effectiveUid() != 0) {
         GTEST_SKIP() << "the client runs as root only when the test does";
@@ -271,10 +275,25 @@ TEST_F(ClientUpdateAsRoot, AnAnnouncedUpdateIsNotInstalledAndTheLogInGoesOn) {
     StartServer();
     TrustServerKey();
     const QByteArray installed = ReadFile(sandbox_.path("install/launcher"));
-    ClientProcess& client = sandbox_.start();
+    ClientProcess& client =
+        sandbox_.start({"/nemrix_login", "DEMO.demo", "/auth_nonce", "not-granted", "x"});
     ASSERT_TRUE(sandbox_.waitForLog("StartUpdate: Skipped : running as root", 90s)) << Context();
-    ASSERT_TRUE(sandbox_.waitForLog("LoadEnd MAIN lsLogin : 200", 60s)) << Context();
-    EXPECT_TRUE(Boxes().contains("관리자(root) 권한으로 실행 중에는 업데이트를 설치하지 않습니다."))
+    ASSERT_TRUE(sandbox_.waitForLog("DoRealLogin: demo, True, False", 60s)) << Context();
+    ASSERT_TRUE(sandbox_.waitForLog("DoRealLogin Request", 60s)) << Context();
+    EXPECT_TRUE(Eventually([&] {
+        return Boxes().contains("로그인 세션이 만료되었습니다. 다시 로그인하세요.");
+    })) << Context();
+    EXPECT_EQ(server_->loginPosts(), 1) << server_->errorOutput();
+
+    const qsizetype mark = sandbox_.eventLog().size();
+    ASSERT_TRUE(e2e::ActivateWindowOf(display_->display(), client.pid(), 30s)) << Context();
+    ASSERT_TRUE(e2e::TypeLogIn(display_->display(), "DEMO", "demo", demoservertest::demoPassword));
+    ASSERT_TRUE(sandbox_.waitForLog("Logon : Success", 60s, mark)) << Context();
+
+    // Refused at the opening and at both log-ins; the user is told once.
+    EXPECT_EQ(sandbox_.eventLog().filter("StartUpdate: Skipped : running as root").size(), 3)
+        << Context();
+    EXPECT_EQ(Boxes().count("관리자(root) 권한으로 실행 중에는 업데이트를 설치하지 않습니다."), 1)
         << Context();
     EXPECT_TRUE(sandbox_.eventLog().filter("StartUpdate: Ready Terminate").isEmpty()) << Context();
     EXPECT_EQ(ReadFile(sandbox_.path("install/launcher")), installed);

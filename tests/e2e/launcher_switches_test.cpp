@@ -40,6 +40,7 @@ TEST(LauncherSwitches, RestartAndKillActOnTheRunningClient) {
     ASSERT_EQ(world.runLauncher({"/kill"}), 0);
     EXPECT_FALSE(world.launcherLog().filter("Check Main : /kill : -1 : 0 : 1").isEmpty());
     EXPECT_EQ(world.boxes(), "");
+    EXPECT_EQ(world.launcherLog().filter("===== End =====").size(), 3) << "one for each run";
 }
 
 // Every uid of the process: real, effective, saved and file system.
@@ -111,6 +112,8 @@ TEST(LauncherSwitches, SetupStartsTheClientAndOtherCallsAreRefusedOrIgnored) {
               "\r\n\r\n상황이 지속될 경우 프로그램을 다시 설치해주세요.\n\n");
     EXPECT_FALSE(world.launcherLog().filter("Invalid Param Info : ").isEmpty());
     EXPECT_EQ(world.clientRuns().size(), 1);
+    const QStringList log = world.launcherLog();
+    EXPECT_EQ(log.filter("===== End =====").size(), 3) << log.join('\n').toStdString();
 }
 
 // Whoever starts the launcher cannot hand Qt a platform plug-in: Qt's switches are dropped and

@@ -4,10 +4,12 @@
 #include <httplib.h>
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <functional>
 #include <optional>
@@ -81,6 +83,8 @@ std::string Context(const LauncherWorld& world) {
 TEST(LauncherUpdate, APartUpdatePutsTheNewFilesInPlaceAndRestartsTheClient) {
     LauncherWorld world;
     PrepareUpdate(world);
+    // Archivers on Windows separate folders with "\".
+    world.writeArchive({"lang.zip", {{"lang\\lang_1042.dat", "new language"}}});
     world.startServer();
     world.trustServerKey();
     world.startClient();
@@ -100,6 +104,16 @@ TEST(LauncherUpdate, APartUpdatePutsTheNewFilesInPlaceAndRestartsTheClient) {
     EXPECT_EQ(world.clientRuns().last(), world.install("nemrix") + " /nemrix_update");
     EXPECT_TRUE(world.launcherLog().filter("Check Main : Update Check : ").first().endsWith(" : 1"))
         << "the running client was asked to end";
+    // Every folder of the update work is private, the first one made at start included.
+    const QString update = world.root("common/Zephlor/update/");
+    const QStringList runs = QDir(update + "part").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(runs.size(), 1);
+    for (const QString& folder : {update, update + "part", update + "part/" + runs.first()}) {
+        EXPECT_EQ(QFileInfo(folder).permissions() &
+                      ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
+            << folder.toStdString();
+    }
 }
 
 // A root launcher with no user to act for still updates the root-owned installation, but
@@ -338,6 +352,34 @@ TEST(LauncherUpdate, AnUpdateTheInstallationCannotTrustIsRefusedBeforeAnyDownloa
     }
 }
 
+// Folders of the update work that another user made or may change are not worked in; with no
+// place left the run ends before it stops the client.
+TEST(LauncherUpdate, AWorkFolderAnotherUserCouldChangeIsNeverUsed) {
+    LauncherWorld world;
+    const QString machine = world.root("common/Zephlor/update");
+    QDir().mkpath(machine);
+    ASSERT_EQ(::chown(QFile::encodeName(machine).constData(), LauncherWorldUser, LauncherWorldUser),
+              0);
+    QDir().mkpath(world.root("elsewhere"));
+    QDir().mkpath(world.root("home/.local/share/Zephlor"));
+    ASSERT_TRUE(
+        QFile::link(world.root("elsewhere"), world.root("home/.local/share/Zephlor/update")));
+    world.startClient();
+    ASSERT_TRUE(world.waitForClientRuns(1));
+
+    // No server: nothing is asked of one.
+    ASSERT_EQ(world.runLauncher(UpdateArguments("part", "http://127.0.0.1:1/")), 0);
+    EXPECT_EQ(world.boxes(),
+              "제플로 메신저\n업데이트가 중지되었습니다.\r\n\r\n"
+              "상황이 지속될 경우 프로그램을 다시 설치해주세요.\n\n")
+        << Context(world);
+    EXPECT_FALSE(world.launcherLog().filter("WorkFolder Error : ").isEmpty()) << Context(world);
+    EXPECT_TRUE(QDir(machine).isEmpty());
+    EXPECT_TRUE(QDir(world.root("elsewhere")).isEmpty());
+    ExpectOldInstallation(world);
+    EXPECT_EQ(world.runningClients().size(), 1u) << "the client was left running";
+}
+
 TEST(LauncherUpdate, AServerWithoutTheManifestIsAskedSixTimes) {
     LauncherWorld world;
     world.startServer();
@@ -390,20 +432,24 @@ TEST(LauncherUpdate, KilledAtAnyStepTheInstallationStaysRunnable) {
     }
 }
 
-// The agent's archive installs and starts its service (the machine hive's record backend); a
-// later manifest without the agent removes it.
-TEST(LauncherUpdate, TheServiceAgentIsInstalledStartedAndLaterRemoved) {
+// The agent's archive of the next release replaces the installed agent (the build's own) and
+// starts its service (the machine hive's record backend); a later manifest without the agent
+// removes it.
+TEST(LauncherUpdate, TheServiceAgentIsUpdatedStartedAndLaterRemoved) {
     LauncherWorld world;
+    const QString agent = world.install("service/nemrixServiceAgent/nemrix-serviceAgent");
+    QDir().mkpath(QFileInfo(agent).path());
+    ASSERT_TRUE(QFile::copy(NEMRIX_AGENT_EXE, agent));
     world.writeArchive({"agent.zip", {{"nemrix-serviceAgent", ClientBytes}}});
     world.writeManifest(Manifest({Entry("nemrixServiceAgent", "agent.zip", "nemrix-serviceAgent",
-                                        "service/nemrixServiceAgent", "1.0.0")}));
+                                        "service/nemrixServiceAgent", NEMRIX_NEXT_RELEASE)}));
     world.startServer();
     world.trustServerKey();
-    const QString agent = world.install("service/nemrixServiceAgent/nemrix-serviceAgent");
     const std::string record = "System\\CurrentControlSet\\Services\\nemrixServiceAgent";
 
     ASSERT_EQ(world.runLauncher(UpdateArguments("part", world.updateUrl())), 0);
     EXPECT_EQ(world.boxes(), "") << Context(world);
+    EXPECT_EQ(ReadAll(agent).toStdString(), ClientBytes) << Context(world);
     const auto key = reg::Key::open(reg::Root::LocalMachine, record, false);
     ASSERT_TRUE(key) << Context(world);
     EXPECT_EQ(key->readString("ImagePath"), "\"" + agent.toStdString() + "\" -port 57880");

@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const QString& name : result.Names) {
         std::error_code error;
-        if (!fs::is_regular_file(target / QStringToPath(QString(name).replace(u'\\', u'/')),
-                                 error)) {
+        // Listed as written: "/" between folders.
+        if (name.contains(u'\\') || !fs::is_regular_file(target / QStringToPath(name), error)) {
             __builtin_trap();
         }
     }

@@ -1,7 +1,8 @@
 // The README's run command as a new user meets it: a fresh home, a private X display with a
 // window manager, `scripts/run.sh` and nothing a user would not set. The log-in window comes up,
 // the demo log-in typed into it reaches the main page, and the build tree gains nothing. With the
-// demo server announcing a newer build, the client updates itself through the launcher first.
+// demo server announcing a newer build, the client updates itself through the launcher first; run
+// as root it says once that it installs no update, and logs in as usual.
 
 #include "DisplayTools.h"
 #include "FileVersion.h"
@@ -27,6 +28,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -78,6 +80,18 @@ void HandTo(const fs::path& folder, const platform::process::RunAsUser& user) {
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         give(entry.path());
     }
+}
+
+// The client's message box: the one of its windows the window manager is told is a dialog.
+std::optional<QString> DialogOf(const std::string& display, pid_t pid) {
+    for (const QString& window : e2e::VisibleWindowsOf(display, pid)) {
+        const auto type = platform::process::run(
+            e2e::OnDisplay(display, "xprop", {"-id", window, "_NET_WM_WINDOW_TYPE"}), 10s);
+        if (type && type->output.find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos) {
+            return window;
+        }
+    }
+    return std::nullopt;
 }
 
 bool Answers(int port) {
@@ -209,9 +223,11 @@ protected:
     }
 
     // The whole first minute: the log-in window, the demo log-in, the main page, and the end.
+    // Root is given an update to refuse on the way.
     void LogInThroughTheRunCommand(const QString& screenshots) {
         const std::set<QString> built = BuildTreeFiles();
-        StartRunCommand();
+        refusesUpdate_ = uid_ == 0;
+        StartRunCommand(refusesUpdate_ ? QStringList{"NEMRIX_DEMO_UPDATE=1"} : QStringList{});
         // The build is done already; the command only checks it before the installation starts.
         ASSERT_TRUE(Eventually([&] { return client() || !runCommand_->running(); }, 240s) &&
                     client())
@@ -263,6 +279,9 @@ protected:
         ASSERT_TRUE(Eventually(
             [&] { return clientLog(version).contains("LoadEnd MAIN lsLogin : 200"); }, 30s))
             << eventLog().toStdString();
+        if (refusesUpdate_) {
+            CloseRefusedUpdateBox(pid, screenshots);
+        }
         ASSERT_TRUE(e2e::ActivateWindowOf(display_->display(), pid, 30s));
         QThread::msleep(1000);  // the page painted into the window
         e2e::SaveDisplayPicture(display_->display(), "run_command", screenshots + "-login");
@@ -270,6 +289,15 @@ protected:
         ASSERT_TRUE(Eventually(
             [&] { return clientLog(version).contains("LoadEnd MAIN Waiting Main : 200"); }, 60s))
             << eventLog().toStdString();
+        ASSERT_TRUE(Eventually([&] { return clientLog(version).contains("Logon : Success"); }, 30s))
+            << eventLog().toStdString();
+        if (refusesUpdate_) {
+            // Refused at the opening and again at the log-in.
+            EXPECT_EQ(clientLog(version).count("StartUpdate: Skipped : running as root"), 2)
+                << clientLog(version).toStdString();
+            EXPECT_FALSE(clientLog(version).contains("StartUpdate: Ready Terminate"));
+            EXPECT_FALSE(running("launcher"));
+        }
         QThread::msleep(1500);  // the page's own start after the log-on
         e2e::SaveDisplayPicture(display_->display(), "run_command", screenshots + "-main");
 
@@ -288,7 +316,36 @@ protected:
                                    << added.size() - 1 << " more) into the build tree";
     }
 
+    // The box that says no update is installed as root: it comes up once, at the opening, over
+    // the log-in window, and its OK closes it.
+    void CloseRefusedUpdateBox(pid_t pid, const QString& screenshots) {
+        ASSERT_TRUE(Eventually(
+            [&] { return clientLog().contains("StartUpdate: Skipped : running as root"); }, 30s))
+            << eventLog().toStdString();
+        std::optional<QString> box;
+        ASSERT_TRUE(
+            Eventually([&] { return (box = DialogOf(display_->display(), pid)).has_value(); }, 30s))
+            << "no box about the refused update\n"
+            << eventLog().toStdString();
+        QThread::msleep(500);
+        e2e::SaveDisplayPicture(display_->display(), "run_command", screenshots + "-no-update");
+        ASSERT_TRUE(Eventually(
+            [&] {
+                box = DialogOf(display_->display(), pid);
+                if (box) {
+                    e2e::XDo(display_->display(), {"windowactivate", "--sync", *box});
+                    e2e::XDo(display_->display(), {"windowfocus", "--sync", *box});
+                    e2e::XDo(display_->display(), {"key", "Return"});
+                    QThread::msleep(500);
+                }
+                return !box;
+            },
+            30s))
+            << "the box did not close";
+    }
+
     std::unique_ptr<testsupport::XvfbSession> display_;
+    bool refusesUpdate_ = false;
     QTemporaryDir home_, runtime_;
     std::optional<platform::process::RunAsUser> runAs_;
     uid_t uid_ = platform::user::effectiveUid();

@@ -7,6 +7,7 @@
 #include "uWindowCommandFilter.h"
 
 #include "Process.h"
+#include "SystemInfo.h"
 #include "UserAccount.h"
 #include "WebPage.h"
 #include "uChromiumInfo.h"
@@ -151,6 +152,8 @@ QString TMain::GetSystemInfoToString() {
     QStringList lines;
     try {
         const TMemoryStatus memory = TCommonClass::GetMemoryStatus();
+        const platform::system::ProcessorDescription processor =
+            platform::system::describeProcessor();
         QStringList addresses;
         TCommonClass::GetLocalIPList(addresses);
         lines << QStringLiteral("ComputerName: ") + TCommonClass::GetLocalComputerName()
@@ -160,9 +163,12 @@ QString TMain::GetSystemInfoToString() {
                      BoolText(QSysInfo::currentCpuArchitecture().contains(QLatin1String("64"))) +
                      QStringLiteral(" | ") + BoolText(TCommonClass::IsNetworkPresent())
               << QStringLiteral("CurrentLocale: ") + TCommonClass::GetSystemLanguageName()
+              << QStringLiteral("SystemDefaultLangID: ") +
+                     QString::number(TCommonClass::GetSystemDefaultLangID())
               << QStringLiteral("SystemDefaultLang: ") + TCommonClass::GetSystemLanguageAbbr()
               << QStringLiteral("OS: ") + OneLineOSInfo()
               << QStringLiteral("IP: ") + addresses.join(QLatin1Char(' '))
+              << QStringLiteral("IEVersion: ") + TCommonClass::GetIEVersion()
               << QStringLiteral("Memory: %1 | %2 | %3 | %4 | %5 | %6")
                      .arg(memory.TotalPhys)
                      .arg(memory.AvailPhys)
@@ -170,9 +176,9 @@ QString TMain::GetSystemInfoToString() {
                      .arg(memory.AvailPageFile)
                      .arg(memory.TotalVirtual)
                      .arg(memory.AvailVirtual)
-              << QStringLiteral("CPU: %1 | %2")
-                     .arg(QThread::idealThreadCount())
-                     .arg(QSysInfo::currentCpuArchitecture())
+              << QStringLiteral("CPU: %1 | ").arg(QThread::idealThreadCount()) +
+                     QString::fromStdString(processor.name) + QStringLiteral(" | ") +
+                     QString::fromStdString(processor.identifier)
               << QStringLiteral("MAC: ") + TCommonClass::GetMACAddress();
     } catch (const std::exception& error) {
         LogEvent(QStringLiteral("GetSystemInfoToString Error: ") +

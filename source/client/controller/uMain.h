@@ -230,6 +230,9 @@ private:
     bool FIsInstall = false, FIsUninstall = false, FIsStopApp = false, FIsUpdate = false;
     bool FHasLocalStorage = false;
     bool FFormDestroyed = false;
+    // The main window was opened once, or kept hidden at the log-in page: from then on the
+    // application counts as showing it.
+    bool FShowsMainForm = false;
     QString FSystemInfo;
     std::future<void> FUserLogCleanup;
     QPointer<TFrmNemrix> FForm;

@@ -269,23 +269,20 @@ bool TMainLoginPorts::DebuggerAttached() const {
     return platform::process::isDebuggerAttached();
 }
 
-void TMainLoginPorts::StartUpdate(TLoginUpdate kind) {
+bool TMainLoginPorts::StartUpdate(TLoginUpdate kind) {
     if (!FMain.Update())
-        return;
+        return false;
     switch (kind) {
         case TLoginUpdate::Full:
-            FMain.Update()->StartUpdate(TStartUpdateRequest::FullUpdate());
-            return;
+            return FMain.Update()->StartUpdate(TStartUpdateRequest::FullUpdate());
         case TLoginUpdate::WebChanged:
-            FMain.Update()->StartUpdate(TStartUpdateRequest::WebUpdate());
-            return;
+            return FMain.Update()->StartUpdate(TStartUpdateRequest::WebUpdate());
         case TLoginUpdate::Part:
-            FMain.Update()->StartUpdate(TStartUpdateRequest::PartUpdate());
-            return;
+            return FMain.Update()->StartUpdate(TStartUpdateRequest::PartUpdate());
         case TLoginUpdate::DropResources:
-            FMain.Update()->StartUpdate(TStartUpdateRequest::DropResourcesUpdate());
-            return;
+            return FMain.Update()->StartUpdate(TStartUpdateRequest::DropResourcesUpdate());
     }
+    return false;
 }
 
 void TMainLoginPorts::AbortServerRequests() {

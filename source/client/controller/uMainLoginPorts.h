@@ -43,7 +43,7 @@ public:
     QString StoredWebVersion(const QString& serverVersion) override;
     bool ResourcesMissing() const override;
     bool DebuggerAttached() const override;
-    void StartUpdate(TLoginUpdate kind) override;
+    bool StartUpdate(TLoginUpdate kind) override;
     void AbortServerRequests() override;
     bool IsInternetConnected() const override;
 

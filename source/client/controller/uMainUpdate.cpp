@@ -168,16 +168,15 @@ bool TMainUpdate::RefusedAsRoot(const QString& step) {
     return true;
 }
 
-void TMainUpdate::StartUpdate(const TStartUpdateRequest& request) {
+bool TMainUpdate::StartUpdate(const TStartUpdateRequest& request) {
     Log(QStringLiteral("StartUpdate: ") + BoolText(request.Full) + QStringLiteral(" : ") +
         BoolText(request.WebChanged) + QStringLiteral(" : ") + BoolText(request.DropResources) +
         QStringLiteral(" : ") + BoolText(request.RefreshLauncher));
     if (FStarting) {
-        return;
+        return true;
     }
     if (RefusedAsRoot(QStringLiteral("StartUpdate"))) {
-        NoUpdate();
-        return;
+        return false;
     }
     FStarting = true;
     try {
@@ -189,10 +188,11 @@ void TMainUpdate::StartUpdate(const TStartUpdateRequest& request) {
     }
     if (!request.RefreshLauncher) {
         StartLauncherForUpdate(request);
-        return;
+        return true;
     }
     RefreshLauncher(QStringLiteral("StartUpdate"),
                     [this, request](bool) { StartLauncherForUpdate(request); });
+    return true;
 }
 
 void TMainUpdate::StartLauncherForUpdate(const TStartUpdateRequest& request) {

@@ -21,7 +21,8 @@ public:
 
     // The opening read the service information: decide.
     void DoUpdate(TServiceJsonInfo& info);
-    void StartUpdate(const TStartUpdateRequest& request);
+    // False when refused (run as root): nothing starts and the caller goes on without it.
+    bool StartUpdate(const TStartUpdateRequest& request) override;
     // Every 20 hours while logged on.
     void CheckUpdateInLogon();
     void ShowNewUpdate(bool on, bool webChanged);

@@ -69,6 +69,7 @@ void TMain::DoInitLogin() {
         return;
     }
     if (MyInfo.HideForm) {
+        FShowsMainForm = true;
         FForm->hide();
     } else {
         OnFormOpen(true, false);

@@ -44,10 +44,11 @@ QString ErrorText(const std::exception& error) {
 void TMain::OnFormOpen(bool activate, bool bringAll) {
     LogEvent(QStringLiteral("OnFormOpen : ") + BoolText(activate) + ", " + BoolText(bringAll) +
              ", " + BoolText(MyInfo.IsAppLocked) + ", " + BoolText(FCheckUpdateForm != nullptr) +
-             ", " + BoolText(FForm && FForm->Shown()));
+             ", " + BoolText(FShowsMainForm));
     if (!FForm) {
         return;
     }
+    FShowsMainForm = true;
     if (!FForm->isMaximized()) {
         FForm->showNormal();
     }

@@ -196,7 +196,7 @@ void TLoginFlow::DoRealLogin(const QString& realId, bool credentialMode, bool re
             return;
         FPorts.Log(QStringLiteral("DoRealLogin : CheckUpdate : %1").arg(n));
         if (n == 3) {
-            FPorts.StartUpdate(TLoginUpdate::Full);
+            UpdateOrPost(login, TLoginUpdate::Full);
             return;
         }
         login.UpdateKind = n;
@@ -222,15 +222,15 @@ void TLoginFlow::AskServerVersion(const TRealLogin& login, int tries) {
         const QString stored = FPorts.StoredWebVersion(version);
         FPorts.Log(QStringLiteral("DoRealLogin : GetServerVersion : ") + version + " : " + stored);
         if (!stored.isEmpty() && stored != version) {
-            FPorts.StartUpdate(TLoginUpdate::WebChanged);
+            UpdateOrPost(login, TLoginUpdate::WebChanged);
             return;
         }
         if (login.UpdateKind == 1 || login.UpdateKind == 2) {
-            FPorts.StartUpdate(TLoginUpdate::Part);
+            UpdateOrPost(login, TLoginUpdate::Part);
             return;
         }
         if (!FPorts.DebuggerAttached() && FPorts.ResourcesMissing()) {
-            FPorts.StartUpdate(TLoginUpdate::DropResources);
+            UpdateOrPost(login, TLoginUpdate::DropResources);
             return;
         }
         PostLogin(login);
@@ -268,6 +268,11 @@ void TLoginFlow::PostLogin(const TRealLogin& login) {
     fields.Info = login.Info;
     FPorts.PostForm(RootUrl() + QStringLiteral("loginProcess"), BuildLoginFormBody(fields));
     FPorts.Log(QStringLiteral("DoRealLogin Request"));
+}
+
+void TLoginFlow::UpdateOrPost(const TRealLogin& login, TLoginUpdate kind) {
+    if (!FPorts.StartUpdate(kind))
+        PostLogin(login);
 }
 
 void TLoginFlow::StopLoginAction(bool keepCredentials, bool shuttingDown) {

@@ -70,7 +70,8 @@ public:
     virtual bool ResourcesMissing() const = 0;
     // Under a debugger missing resources start no update.
     virtual bool DebuggerAttached() const = 0;
-    virtual void StartUpdate(TLoginUpdate kind) = 0;
+    // False when the update was refused and nothing started: the log-in goes on.
+    virtual bool StartUpdate(TLoginUpdate kind) = 0;
     virtual void AbortServerRequests() = 0;
     virtual bool IsInternetConnected() const = 0;
 
@@ -140,6 +141,7 @@ private:
     };
     void AskServerVersion(const TRealLogin& login, int tries);
     void PostLogin(const TRealLogin& login);
+    void UpdateOrPost(const TRealLogin& login, TLoginUpdate kind);
     bool Current(unsigned attempt) const { return attempt == FAttempt; }
 
     TLoginPorts& FPorts;

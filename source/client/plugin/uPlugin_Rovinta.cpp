@@ -7,6 +7,7 @@
 #include "SharedLibrary.h"
 #include "TrustedFile.h"
 #include "WindowCommands.h"
+#include "uCommon_folders.h"
 #include "uCommon_process.h"
 #include "uGlobal.h"
 #include "uMain.h"
@@ -269,7 +270,8 @@ bool RovintaStopServer(const QString& caller, const QString& serverFolder, bool 
     if (!forced) {
         return false;
     }
-    bool result = true;
+    // A stop was carried out when a part had been started or its program still ran.
+    bool result = wasRunning;
     try {
         const QString program = ProgramPath(serverFolder, ServerProgram);
         std::string why;
@@ -286,6 +288,7 @@ bool RovintaStopServer(const QString& caller, const QString& serverFolder, bool 
                                           &why)) {
                 throw std::runtime_error(why);
             }
+            result = true;
         }
     } catch (const std::exception& error) {
         Log(QStringLiteral("RovintaStopServer Error : ") + QString::fromUtf8(error.what()));
@@ -395,7 +398,8 @@ bool RovintaCheckServiceInfo(const QString& serverFolder) {
 }
 
 void RovintaDeleteAppData() {
-    const QDir folder(AppInfo.CommonAppDataPath + QStringLiteral("RovintaPlugin"));
+    // The plug-in keeps its settings in a folder of its own, beside the product's.
+    const QDir folder(TCommonClass::GetCommonAppDataFolder() + QStringLiteral("/RovintaPlugin"));
     for (const char* name : {"conf.bin", "vconf.bin"}) {
         const QString file = folder.filePath(QLatin1String(name));
         if (QFileInfo::exists(file) && !QFile::remove(file)) {

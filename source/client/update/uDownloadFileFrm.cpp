@@ -212,6 +212,7 @@ void TFrmFileDownload::TimerStartTimer() {
 void TFrmFileDownload::OnMetaData() {
     LblCaption->setText(Text(9100, "다운로드") +
                         QStringLiteral(" (%1/%2)").arg(FCurrentIndex + 1).arg(FUrls.size()));
+    FClientTag = 1;
     FReceived = 0;
     FContentLength = 0;
     const QByteArray length = FReply->rawHeader("Content-Length").trimmed();
@@ -250,10 +251,6 @@ void TFrmFileDownload::OnRequestDone() {
     QNetworkReply* reply = FReply;
     FReply = nullptr;
     reply->deleteLater();
-    if (FClosing) {
-        FTarget.reset();
-        return;
-    }
     if (reply->bytesAvailable() > 0) {
         FReply = reply;
         OnData();
@@ -262,16 +259,22 @@ void TFrmFileDownload::OnRequestDone() {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     const QNetworkReply::NetworkError error = reply->error();
-    const bool overflow = FContentLength > 0 && FReceived > FContentLength;
     const QString target = FTargets.at(FCurrentIndex);
     const QString address = FUrls.at(FCurrentIndex);
-    Log(QStringLiteral("HttpCliDownloadFilesRequestDone : %1 : %2 : %3 : %4 : %5 : %6 : %7")
+    // The addresses: the one asked for and the one the redirects ended at.
+    Log(QStringLiteral("HttpCliDownloadFilesRequestDone : %1 : GET : %2 : %3 : %4 : ")
+            .arg(FClientTag)
             .arg(int(error))
-            .arg(status)
-            .arg(reason, address, target)
-            .arg(FReceived)
-            .arg(FContentLength));
+            .arg(FClosing ? QStringLiteral("Aborting") : QStringLiteral("Ready"))
+            .arg(status) +
+        reason + QStringLiteral(" : ") + address + QStringLiteral(" : ") + reply->url().toString() +
+        QStringLiteral(" : %1 : %2").arg(FReceived).arg(FContentLength));
+    FClientTag = 0;
     FTarget.reset();
+    if (FClosing) {
+        return;
+    }
+    const bool overflow = FContentLength > 0 && FReceived > FContentLength;
     const QString failed = Text(9107, "다운로드 실패");
     if (status >= 400) {
         FailWith(failed + QStringLiteral(" : #2 : %1 : ").arg(status) + reason,
@@ -289,7 +292,7 @@ void TFrmFileDownload::OnRequestDone() {
     const qint64 size = QFileInfo(target).size();
     if (overflow || size <= 0 || size != FContentLength) {
         FailWith(failed + QStringLiteral(" : #3"),
-                 QStringLiteral("HttpCliDownloadFilesRequestDone Error #3 : ") + target +
+                 QStringLiteral("HttpCliDownloadFilesRequestDone Error #2 : ") + target +
                      QStringLiteral(" : ") + address);
         return;
     }

@@ -76,4 +76,5 @@ private:
     std::unique_ptr<QFile> FTarget;
     QTimer TimerStart, TimerClose, TimerRunning, TimerGetDoneFile, TimerEncryptDone;
     int FRunningTag = 0;
+    int FClientTag = 0;  // 1 while a response is being received
 };

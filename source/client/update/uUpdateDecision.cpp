@@ -17,7 +17,7 @@ void TUpdateDecision::DoUpdate(const TInstalledUpdateInfo& installed,
                    .arg(installed.CurrentCount)
                    .arg(server.CurrentCount));
     if (installed.InstallVer < server.InstallVer) {
-        FPorts.StartUpdate(TStartUpdateRequest::FullUpdate());
+        Start(TStartUpdateRequest::FullUpdate());
         return;
     }
     AskServerVersion(FRun, 1);
@@ -49,16 +49,16 @@ void TUpdateDecision::AfterServerVersion(const QString& version) {
     FPorts.Log(QStringLiteral("DoUpdate : GetServerVersion : ") + version + QStringLiteral(" : ") +
                stored);
     if (WebVersionChanged(stored, version)) {
-        FPorts.StartUpdate(TStartUpdateRequest::WebUpdate());
+        Start(TStartUpdateRequest::WebUpdate());
         return;
     }
     if (CountsCallForUpdate(FInstalled.CurrentCount, FInstalled.MustCount, FInstalled.IgnoreCount,
                             FServer)) {
-        FPorts.StartUpdate(TStartUpdateRequest::PartUpdate());
+        Start(TStartUpdateRequest::PartUpdate());
         return;
     }
     if (!FPorts.DebuggerAttached() && FPorts.ResourcesMissing()) {
-        FPorts.StartUpdate(TStartUpdateRequest::DropResourcesUpdate());
+        Start(TStartUpdateRequest::DropResourcesUpdate());
         return;
     }
     const unsigned run = FRun;
@@ -67,9 +67,15 @@ void TUpdateDecision::AfterServerVersion(const QString& version) {
             return;
         }
         if (refreshed) {
-            FPorts.StartUpdate(TStartUpdateRequest::AfterLauncherRefresh());
+            Start(TStartUpdateRequest::AfterLauncherRefresh());
             return;
         }
         FPorts.NoUpdate();
     });
+}
+
+void TUpdateDecision::Start(const TStartUpdateRequest& request) {
+    if (!FPorts.StartUpdate(request)) {
+        FPorts.NoUpdate();
+    }
 }

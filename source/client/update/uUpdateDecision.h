@@ -28,8 +28,9 @@ public:
     virtual bool ResourcesMissing() const = 0;
     // Refreshes the launcher from the embedded manifest; done(true) when a new one was copied.
     virtual void RefreshLauncher(const QString& caller, std::function<void(bool)> done) = 0;
-    virtual void StartUpdate(const TStartUpdateRequest& request) = 0;
-    // Nothing to update: on to the log-in page.
+    // False when the update was refused and nothing started.
+    virtual bool StartUpdate(const TStartUpdateRequest& request) = 0;
+    // Nothing to update, or the update refused: on to the log-in page.
     virtual void NoUpdate() = 0;
 };
 
@@ -53,6 +54,7 @@ public:
 private:
     void AskServerVersion(unsigned run, int tries);
     void AfterServerVersion(const QString& version);
+    void Start(const TStartUpdateRequest& request);
     bool Current(unsigned run) const { return run == FRun; }
 
     TUpdatePorts& FPorts;

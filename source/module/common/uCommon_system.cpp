@@ -91,50 +91,56 @@ QString TCommonClass::GetSystemLanguageName() {
 
 namespace {
 
-// The three-letter language abbreviations of the diagnostic text: the language's two letters
-// and one for the country.
-QString KnownLanguageAbbreviation(const QLocale& locale) {
-    struct Abbreviation {
-        QLocale::Language language;
-        QLocale::Territory territory;  // AnyTerritory: every territory
-        const char* text;
+// The languages the diagnostic text knows by their Windows names: the three-letter abbreviation
+// (the language's two letters and one for the country) and the language id.
+struct TKnownLanguage {
+    QLocale::Language language;
+    QLocale::Territory territory;  // AnyTerritory: every territory
+    const char* abbreviation;
+    int id;
+};
+
+const TKnownLanguage* FindKnownLanguage(const QLocale& locale) {
+    static const TKnownLanguage table[] = {
+        {QLocale::Korean, QLocale::AnyTerritory, "KOR", 1042},
+        {QLocale::Japanese, QLocale::AnyTerritory, "JPN", 1041},
+        {QLocale::English, QLocale::UnitedStates, "ENU", 1033},
+        {QLocale::English, QLocale::UnitedKingdom, "ENG", 2057},
+        {QLocale::English, QLocale::Australia, "ENA", 3081},
+        {QLocale::English, QLocale::Canada, "ENC", 4105},
+        {QLocale::Chinese, QLocale::Taiwan, "CHT", 1028},
+        {QLocale::Chinese, QLocale::HongKong, "ZHH", 3076},
+        {QLocale::Chinese, QLocale::AnyTerritory, "CHS", 2052},
+        {QLocale::German, QLocale::AnyTerritory, "DEU", 1031},
+        {QLocale::French, QLocale::AnyTerritory, "FRA", 1036},
+        {QLocale::Spanish, QLocale::AnyTerritory, "ESN", 3082},
+        {QLocale::Portuguese, QLocale::Brazil, "PTB", 1046},
+        {QLocale::Portuguese, QLocale::AnyTerritory, "PTG", 2070},
+        {QLocale::Russian, QLocale::AnyTerritory, "RUS", 1049},
+        {QLocale::Vietnamese, QLocale::AnyTerritory, "VIT", 1066},
     };
-    static const Abbreviation table[] = {
-        {QLocale::Korean, QLocale::AnyTerritory, "KOR"},
-        {QLocale::Japanese, QLocale::AnyTerritory, "JPN"},
-        {QLocale::English, QLocale::UnitedStates, "ENU"},
-        {QLocale::English, QLocale::UnitedKingdom, "ENG"},
-        {QLocale::English, QLocale::Australia, "ENA"},
-        {QLocale::English, QLocale::Canada, "ENC"},
-        {QLocale::Chinese, QLocale::Taiwan, "CHT"},
-        {QLocale::Chinese, QLocale::HongKong, "ZHH"},
-        {QLocale::Chinese, QLocale::AnyTerritory, "CHS"},
-        {QLocale::German, QLocale::AnyTerritory, "DEU"},
-        {QLocale::French, QLocale::AnyTerritory, "FRA"},
-        {QLocale::Spanish, QLocale::AnyTerritory, "ESN"},
-        {QLocale::Portuguese, QLocale::Brazil, "PTB"},
-        {QLocale::Portuguese, QLocale::AnyTerritory, "PTG"},
-        {QLocale::Russian, QLocale::AnyTerritory, "RUS"},
-        {QLocale::Vietnamese, QLocale::AnyTerritory, "VIT"},
-    };
-    for (const Abbreviation& entry : table) {
+    for (const TKnownLanguage& entry : table) {
         if (entry.language == locale.language() &&
             (entry.territory == QLocale::AnyTerritory || entry.territory == locale.territory())) {
-            return QString::fromLatin1(entry.text);
+            return &entry;
         }
     }
-    return {};
+    return nullptr;
 }
 
 }  // namespace
 
 QString TCommonClass::GetSystemLanguageAbbr() {
     const QLocale system = QLocale::system();
-    const QString known = KnownLanguageAbbreviation(system);
-    if (!known.isEmpty()) {
-        return known;
+    if (const TKnownLanguage* known = FindKnownLanguage(system)) {
+        return QString::fromLatin1(known->abbreviation);
     }
     return QLocale::languageToCode(system.language(), QLocale::ISO639Part2).toUpper().left(4);
+}
+
+int TCommonClass::GetSystemDefaultLangID() {
+    const TKnownLanguage* known = FindKnownLanguage(QLocale::system());
+    return known ? known->id : 0;
 }
 
 // There is no Internet Explorer on Linux.

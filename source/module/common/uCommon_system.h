@@ -27,7 +27,9 @@ bool IsWin8OrLater();
 QString GetLocalUserName();
 QString GetSystemLanguageName();
 QString GetSystemLanguageAbbr();  // three letters such as "KOR"
-QString GetIEVersion();           // always empty: there is no Internet Explorer
+// The Windows language id of the system's language, such as 1042; 0 for one it does not name.
+int GetSystemDefaultLangID();
+QString GetIEVersion();  // always empty: there is no Internet Explorer
 TMemoryStatus GetMemoryStatus();
 // No Linux form: logged, nothing changes.
 void SetImeNative(QWidget* window);

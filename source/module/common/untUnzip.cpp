@@ -96,9 +96,9 @@ QString EntryName(zip_t* archive, zip_uint64_t index) {
     return QString::fromStdString(platform::codepage::toUtf8(bytes.toStdString()));
 }
 
-// Why a name may not be written below the target folder; empty when it may.
-QString UnsafeNameReason(const QString& name) {
-    const QString path = QString(name).replace(u'\\', u'/');
+// Why a name ("/" between folders) may not be written below the target folder; empty when it
+// may.
+QString UnsafeNameReason(const QString& path) {
     if (path.startsWith(u'/')) {
         return QStringLiteral("absolute name");
     }
@@ -166,13 +166,16 @@ public:
             if (name.endsWith(u'/') || name.endsWith(u'\\')) {
                 continue;  // folders are made by the files in them
             }
-            const QString failure = ExtractEntry(index, name);
+            // Archives made on Windows separate folders with "\"; the file is written, and
+            // listed, under the name with "/".
+            const QString written = QString(name).replace(u'\\', u'/');
+            const QString failure = ExtractEntry(index, written);
             if (!failure.isEmpty()) {
                 result.Status = TZipStatus::Failed;
                 result.Error = QStringLiteral("entry \"%1\": %2").arg(name, failure);
                 return result;
             }
-            result.Names << name;
+            result.Names << written;
             ++result.Count;
         }
         return result;
@@ -192,7 +195,7 @@ private:
         if (const QString reason = UnsupportedReason(stat); !reason.isEmpty()) {
             return reason;
         }
-        const fs::path target = base_ / QStringToPath(QString(name).replace(u'\\', u'/'));
+        const fs::path target = base_ / QStringToPath(name);
         std::error_code error;
         fs::create_directories(target.parent_path(), error);
         // A link already in the target folder must not carry the file elsewhere.

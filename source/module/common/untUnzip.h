@@ -16,7 +16,8 @@ enum class TZipStatus {
 
 struct TZipExtractResult {
     int Count = 0;      // file entries extracted, in archive order
-    QStringList Names;  // their names as stored, with "/" between folders
+    QStringList Names;  // the names they were written under, with "/" between folders (also
+                        // where the archive has "\")
     TZipStatus Status = TZipStatus::Complete;
     QString Error;
 

@@ -219,6 +219,27 @@ TEST_F(StartTest, ExpiredLogsAreDeletedAndRecentOnesKept) {
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/EVENT-recent.log")));
 }
 
+// The system information of the start line: every field in its place, the processor with its
+// count, name and identifier.
+TEST(SystemInformationText, HoldsEveryFieldInOrder) {
+    const QStringList lines = TMain::GetSystemInfoToString().split(QStringLiteral("\r\n"));
+    QStringList names;
+    for (const QString& line : lines) {
+        names << line.section(QStringLiteral(": "), 0, 0);
+    }
+    EXPECT_EQ(names, (QStringList{"ComputerName", "CurrentUserName", "CurrentLocale",
+                                  "SystemDefaultLangID", "SystemDefaultLang", "OS", "IP",
+                                  "IEVersion", "Memory", "CPU", "MAC"}));
+    bool number = false;
+    lines.value(3).section(QStringLiteral(": "), 1).toInt(&number);
+    EXPECT_TRUE(number) << lines.value(3).toStdString();
+    const QStringList cpu = lines.value(9).section(QStringLiteral(": "), 1).split(" | ");
+    ASSERT_EQ(cpu.size(), 3) << lines.value(9).toStdString();
+    EXPECT_GT(cpu[0].toInt(), 0);
+    EXPECT_FALSE(cpu[1].isEmpty());
+    EXPECT_FALSE(cpu[2].isEmpty());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

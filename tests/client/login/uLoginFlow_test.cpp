@@ -45,7 +45,10 @@ public:
     }
     bool ResourcesMissing() const override { return resourcesMissing; }
     bool DebuggerAttached() const override { return debuggerAttached; }
-    void StartUpdate(TLoginUpdate kind) override { updates.push_back(kind); }
+    bool StartUpdate(TLoginUpdate kind) override {
+        updates.push_back(kind);
+        return !refuseUpdates;
+    }
     void AbortServerRequests() override {}
     bool IsInternetConnected() const override { return true; }
     TLoginFormFields FormBase() const override { return {}; }
@@ -78,7 +81,7 @@ public:
     std::vector<TLoginState> states, views;
     int pluginStops = 0;
     int certificateLogins = 0;
-    bool resourcesMissing = false, debuggerAttached = false;
+    bool resourcesMissing = false, debuggerAttached = false, refuseUpdates = false;
     std::vector<std::pair<QString, QByteArray>> posts;
     std::set<TLoginTimer> timers;
     std::deque<std::function<void()>> later;
@@ -222,6 +225,40 @@ TEST_F(LoginFlow, AFullReinstallOrAChangedWebVersionUpdatesInsteadOfPosting) {
     ports.AnswerServer(0, "v1");
     EXPECT_EQ(ports.updates, (std::vector{TLoginUpdate::Full, TLoginUpdate::WebChanged}));
     EXPECT_TRUE(ports.posts.empty());
+}
+
+// Run as root no update starts: each kind the server asks for is refused and the log-in posts.
+TEST_F(LoginFlow, ARefusedUpdateLetsTheLogInGoOn) {
+    ports.refuseUpdates = true;
+    struct Case {
+        int check;
+        QString storedVersion;
+        bool resourcesMissing;
+        TLoginUpdate refused;
+    };
+    const Case cases[] = {{3, "", false, TLoginUpdate::Full},
+                          {0, "v0", false, TLoginUpdate::WebChanged},
+                          {2, "", false, TLoginUpdate::Part},
+                          {0, "", true, TLoginUpdate::DropResources}};
+    for (const Case& c : cases) {
+        ports.updates.clear();
+        ports.posts.clear();
+        ports.storedVersion = c.storedVersion;
+        ports.resourcesMissing = c.resourcesMissing;
+        flow.DoLoginByForm();
+        flow.OnTimer(TLoginTimer::LoginAttempt);
+        flow.OnTimer(TLoginTimer::DoLogin);
+        ports.updateAsks.front()(c.check);
+        ports.updateAsks.pop_front();
+        if (c.check != 3) {
+            ports.versionAsks.front()("v1");
+            ports.versionAsks.pop_front();
+        }
+        EXPECT_EQ(ports.updates, std::vector{c.refused}) << c.check;
+        ASSERT_EQ(ports.posts.size(), 1u) << c.check;
+        EXPECT_TRUE(ports.posts.front().first.endsWith("loginProcess"));
+        EXPECT_EQ(info.LoginState, lsLoggingIn);
+    }
 }
 
 TEST_F(LoginFlow, MissingResourcesDropThemAndFetchThemAgainUnlessADebuggerIsAttached) {

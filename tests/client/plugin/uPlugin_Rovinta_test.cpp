@@ -75,7 +75,9 @@ protected:
         Install(QStringLiteral(STAND_IN_SERVER), RovintaServerFolder(), "RovintaServer");
         Install(QStringLiteral(STAND_IN_LIBRARY), RovintaViewerFolder(), "libRovinta.so");
         Install(QStringLiteral(STAND_IN_VIEWER), RovintaViewerFolder(), "RovintaViewer");
-        AppInfo.CommonAppDataPath = path(QStringLiteral("common/"));
+        // The machine's common data folder, with the product's folder in it.
+        qputenv("NEMRIX_COMMON_APPDATA", path(QStringLiteral("common")).toUtf8());
+        AppInfo.CommonAppDataPath = path(QStringLiteral("common/Zephlor/"));
         PluginRovintaInfo = {QStringLiteral("10.1.2.3"), 7001, 7002};
 
         server.page("/main.html", PageHtml);
@@ -129,6 +131,11 @@ protected:
 };
 
 TEST_F(RovintaPlugin, TheServerPartStartsReportsToThePageAndIsStoppedByItsStopCommand) {
+    // Nothing started and nothing running: the page hears that no stop was carried out.
+    Call("pcFuncRovintaStopServer()");
+    ASSERT_TRUE(WaitForPageCall("stopServer:::false")) << PageCalls().join(' ').toStdString();
+    EXPECT_TRUE(ServerFile("stop.txt").isEmpty());
+
     Call("pcFuncRovintaStartServer('sid', 'two', 'three', 'tag')");
     ASSERT_TRUE(WaitForPageCall("startServer:sid:tag:true")) << PageCalls().join(' ').toStdString();
     // The plug-in's events reach the page through the main window.
@@ -207,7 +214,8 @@ TEST_F(RovintaPlugin, AServerStartClosesARunningViewerThroughItsWindow) {
 }
 
 TEST_F(RovintaPlugin, ALogOutStopsThePartsWithoutTheirStopCommandAndDeletesTheSettings) {
-    const QString settings = AppInfo.CommonAppDataPath + "RovintaPlugin";
+    // The plug-in's own folder of the common data, not the product's.
+    const QString settings = path("common/RovintaPlugin");
     QDir().mkpath(settings);
     for (const char* name : {"conf.bin", "vconf.bin"}) {
         QFile file(QDir(settings).filePath(QLatin1String(name)));

@@ -5,9 +5,11 @@
 
 #include "TestHttpServer.h"
 #include "WindowTestSupport.h"
+#include "uGlobal.h"
 
 #include <httplib.h>
 
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -43,6 +45,7 @@ class DownloadWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
+        LogThread->SetLogFolder(folder.filePath("logs"));
         server.Routes().Get("/a.zip", [](const httplib::Request&, httplib::Response& reply) {
             reply.set_content(std::string(1000, 'a'), "application/zip");
         });
@@ -78,6 +81,24 @@ protected:
     void TearDown() override { release = true; }
 
     QString Target(const QString& name) const { return folder.filePath("work/" + name); }
+
+    // Whether the window's "EVENT" log has the line, once it does.
+    bool Logged(const QString& line) const {
+        return QTest::qWaitFor(
+            [&] {
+                for (QDirIterator it(folder.filePath("logs"), {QStringLiteral("EVENT*.log")});
+                     it.hasNext();) {
+                    QFile file(it.next());
+                    if (file.open(QIODevice::ReadOnly) &&
+                        QString::fromUtf8(file.readAll())
+                            .contains(QStringLiteral(" TFrmFileDownload ") + line + "\r\n")) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            5000);
+    }
 
     QTemporaryDir folder;
     TestHttpServer server;
@@ -116,9 +137,19 @@ TEST_F(DownloadWindow, AFailureStopsTheRunWithABoxUntilTheUserCancels) {
     struct Case {
         const char* path;
         const char* box;
+        QStringList log;  // %1 the target, %2 the address
     };
-    for (const Case& failure : {Case{"/missing.zip", "다운로드 실패 : #2 : 404 : Not Found"},
-                                Case{"/unsized.zip", "다운로드 실패 : #3"}}) {
+    const Case failures[] = {
+        {"/missing.zip",
+         "다운로드 실패 : #2 : 404 : Not Found",
+         {"HttpCliDownloadFilesRequestDone Error #2 : %1 : %2 : 404 : Not Found"}},
+        // The length check's line carries the same number as the status check's.
+        {"/unsized.zip",
+         "다운로드 실패 : #3",
+         {"HttpCliDownloadFilesRequestDone : 1 : GET : 0 : Ready : 200 : OK : %2 : %2 : 3 : 0",
+          "HttpCliDownloadFilesRequestDone Error #2 : %1 : %2"}},
+    };
+    for (const Case& failure : failures) {
         DownloadRun run;
         run.form->AddFile(server.Url(failure.path), Target("first.zip"));
         run.form->AddFile(server.Url("/a.zip"), Target("second.zip"));
@@ -126,6 +157,12 @@ TEST_F(DownloadWindow, AFailureStopsTheRunWithABoxUntilTheUserCancels) {
         run.form->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !run.boxes.isEmpty(); }, 20000)) << failure.path;
         EXPECT_EQ(run.boxes, QStringList{QString::fromUtf8(failure.box)});
+        for (const QString& line : failure.log) {
+            const QString expected = QString(line)
+                                         .replace("%1", Target("first.zip"))
+                                         .replace("%2", server.Url(failure.path));
+            EXPECT_TRUE(Logged(expected)) << expected.toStdString();
+        }
         QTest::qWait(1500);
         EXPECT_FALSE(run.finished.has_value()) << "the window waits for the user";
         EXPECT_FALSE(QFile::exists(Target("second.zip")));

@@ -16,6 +16,7 @@ public:
     bool debugger = false;
     bool resourcesMissing = false;
     bool launcherRefreshed = false;
+    bool refuseUpdates = false;
 
     QStringList log;
     std::optional<TStartUpdateRequest> started;
@@ -48,7 +49,10 @@ public:
         refreshCallers.push_back(caller);
         done(launcherRefreshed);
     }
-    void StartUpdate(const TStartUpdateRequest& request) override { started = request; }
+    bool StartUpdate(const TStartUpdateRequest& request) override {
+        started = request;
+        return !refuseUpdates;
+    }
     void NoUpdate() override { noUpdate = true; }
 };
 
@@ -118,6 +122,20 @@ TEST(UpdateDecision, DecidesAsTheTableSays) {
         decision.DoUpdate(row.installed, row.server);
         EXPECT_TRUE(ports.cleaned) << row.name;
         EXPECT_EQ(OutcomeOf(ports), row.outcome) << row.name;
+    }
+}
+
+// Refused (run as root), an update of any kind leaves the opening on its way to the log-in page.
+TEST(UpdateDecision, ARefusedUpdateGoesOnToTheLogInPage) {
+    const TServerUpdateInfo newerInstallation{5, 5, 2}, requiredCount{4, 7, 3};
+    for (const TServerUpdateInfo& server : {newerInstallation, requiredCount}) {
+        FakePorts ports;
+        ports.versions = {QStringLiteral("1.0")};
+        ports.refuseUpdates = true;
+        TUpdateDecision decision(ports);
+        decision.DoUpdate({4, 5, 2, 7}, server);
+        EXPECT_TRUE(ports.started.has_value());
+        EXPECT_TRUE(ports.noUpdate);
     }
 }
 

@@ -2,9 +2,14 @@
 
 #include "uGlobal.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +55,68 @@ TEST(UpdateWorkFolder, TheMachinesFolderElseTheUsersPrivateOneElseAnError) {
                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)
                 << made.toStdString();
         }
+    }
+}
+
+constexpr QFile::Permissions Private = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+constexpr QFile::Permissions Readable = Private | QFile::ReadOther | QFile::ExeOther;
+
+void MakeOwn(const QString& folder, QFile::Permissions permissions) {
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::setPermissions(folder, permissions));
+}
+
+void MakeOtherUsers(const QString& folder) {
+    constexpr uid_t Nobody = 65534;
+    MakeOwn(folder, Private);
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), Nobody, Nobody), 0);
+}
+
+// A folder of the work's path already there: another user could have made it, or could change
+// what lies in it, so it is used only when it is private to this user (or root).
+TEST(UpdateWorkFolder, AFolderAlreadyThereIsUsedOnlyWhenNoOtherUserMayChangeIt) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& machine, const QString& elsewhere)> prepare;
+        bool machineUsed;
+    };
+    const Case cases[] = {
+        {"the user's own, others may read",
+         [](const QString& machine, const QString&) { MakeOwn(machine + "update", Readable); },
+         true},
+        {"writable by others",
+         [](const QString& machine, const QString&) {
+             MakeOwn(machine + "update", Readable | QFile::WriteOther);
+         },
+         false},
+        {"another user's",
+         [](const QString& machine, const QString&) { MakeOtherUsers(machine + "update"); }, false},
+        {"another user's folder of the kind",
+         [](const QString& machine, const QString&) {
+             MakeOwn(machine + "update", Private);
+             MakeOtherUsers(machine + "update/part");
+         },
+         false},
+        {"a link to a private folder",
+         [](const QString& machine, const QString& elsewhere) {
+             MakeOwn(elsewhere, Private);
+             QDir().mkpath(machine);
+             ASSERT_TRUE(QFile::link(elsewhere, machine + "update"));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        AppInfo.CommonAppDataPath = root.filePath("common/Zephlor/");
+        AppInfo.LocalAppDataPath = root.filePath("local/Zephlor/");
+        const QString elsewhere = root.filePath("elsewhere");
+        c.prepare(AppInfo.CommonAppDataPath, elsewhere);
+        QString error;
+        const QString folder = MakeUpdateWorkFolder("part", error);
+        const QString base = c.machineUsed ? AppInfo.CommonAppDataPath : AppInfo.LocalAppDataPath;
+        EXPECT_TRUE(folder.startsWith(base + "update/part/")) << folder.toStdString();
+        EXPECT_TRUE(QDir(elsewhere).isEmpty()) << "nothing was made through the link";
     }
 }
 
