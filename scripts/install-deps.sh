@@ -7,6 +7,8 @@ packages=(
     build-essential cmake ninja-build ccache pkg-config mold
     # Qt
     qt6-base-dev qt6-webengine-dev qt6-multimedia-dev libqt6webenginecore6-bin
+    # Qt's own texts (the buttons of message boxes) in the desktop's language
+    qt6-translations-l10n
     # libraries
     libsqlite3-dev libssl-dev openssl libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev
     libzip-dev zlib1g-dev libjpeg62-turbo-dev libsecret-1-dev

@@ -1,6 +1,7 @@
 #include "EditMenu.h"
 
 #include "WebPage.h"
+#include "uPlugin_lang.h"
 
 #include <QWebEngineScript>
 
@@ -9,22 +10,23 @@ TEditMenu::TEditMenu(QWidget* parent) : QMenu(parent) {
     auto trigger = [](QWebEnginePage::WebAction action) {
         return [action](WebPage& page) { page.triggerAction(action); };
     };
-    FUndo = AddItem(QStringLiteral("실행 취소"), trigger(QWebEnginePage::Undo));
-    FRedo = AddItem(QStringLiteral("다시 실행"), trigger(QWebEnginePage::Redo));
+    FUndo = AddItem(trigger(QWebEnginePage::Undo));
+    FRedo = AddItem(trigger(QWebEnginePage::Redo));
     addSeparator();
-    FCut = AddItem(QStringLiteral("잘라내기"), trigger(QWebEnginePage::Cut));
-    FCopy = AddItem(QStringLiteral("복사"), trigger(QWebEnginePage::Copy));
-    FPaste = AddItem(QStringLiteral("붙여넣기"), trigger(QWebEnginePage::Paste));
+    FCut = AddItem(trigger(QWebEnginePage::Cut));
+    FCopy = AddItem(trigger(QWebEnginePage::Copy));
+    FPaste = AddItem(trigger(QWebEnginePage::Paste));
     // The engine has no delete action of its own; the page's editing command does it.
-    FDelete = AddItem(QStringLiteral("삭제"), [](WebPage& page) {
+    FDelete = AddItem([](WebPage& page) {
         page.runJavaScript(QStringLiteral("document.execCommand('delete')"),
                            QWebEngineScript::ApplicationWorld);
     });
-    FSelectAll = AddItem(QStringLiteral("전체 선택"), trigger(QWebEnginePage::SelectAll));
+    FSelectAll = AddItem(trigger(QWebEnginePage::SelectAll));
+    ApplyTexts();
 }
 
-QAction* TEditMenu::AddItem(const QString& text, std::function<void(WebPage&)> act) {
-    QAction* item = addAction(text);
+QAction* TEditMenu::AddItem(std::function<void(WebPage&)> act) {
+    QAction* item = addAction(QString());
     connect(item, &QAction::triggered, this, [this, act = std::move(act)] {
         if (FMenuFrame) {
             act(*FMenuFrame);
@@ -33,8 +35,27 @@ QAction* TEditMenu::AddItem(const QString& text, std::function<void(WebPage&)> a
     return item;
 }
 
+// The language table may be read after the menu was made: the texts are looked up anew for
+// every popup, as the main window's menu has them.
+void TEditMenu::ApplyTexts() {
+    const struct {
+        QAction* Item;
+        const char* Id;
+        const char* Default;
+    } texts[] = {
+        {FUndo, "1370", "실행 취소"},      {FRedo, "1371", "다시 실행"}, {FCut, "1372", "잘라내기"},
+        {FCopy, "1373", "복사"},           {FPaste, "1374", "붙여넣기"}, {FDelete, "1375", "삭제"},
+        {FSelectAll, "1376", "전체 선택"},
+    };
+    for (const auto& text : texts) {
+        text.Item->setText(
+            GetPluginLangStr(QString::fromLatin1(text.Id), QString::fromUtf8(text.Default)));
+    }
+}
+
 void TEditMenu::Prepare(WebPage* page, QWebEngineContextMenuRequest::EditFlags flags) {
     using Flag = QWebEngineContextMenuRequest;
+    ApplyTexts();
     FMenuFrame = page;
     FUndo->setEnabled(flags.testFlag(Flag::CanUndo));
     FRedo->setEnabled(flags.testFlag(Flag::CanRedo));

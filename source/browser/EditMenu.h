@@ -1,6 +1,7 @@
 #pragma once
 // The native edit menu over an editable field of a page: undo, redo, cut, copy, paste, delete
-// and select all, each enabled from the page's edit state. The browser's own menu never shows.
+// and select all, each enabled from the page's edit state, their texts from the language table.
+// The browser's own menu never shows.
 
 #include <QMenu>
 #include <QPointer>
@@ -17,7 +18,8 @@ public:
     void Prepare(WebPage* page, QWebEngineContextMenuRequest::EditFlags flags);
 
 private:
-    QAction* AddItem(const QString& text, std::function<void(WebPage&)> act);
+    QAction* AddItem(std::function<void(WebPage&)> act);
+    void ApplyTexts();
 
     QPointer<WebPage> FMenuFrame;
     QAction* FUndo;

@@ -17,6 +17,7 @@
 #include "uMainFormHost.h"
 #include "uMainFrm.h"
 #include "uProductInfo.h"
+#include "uQtTranslations.h"
 #include "uRegInfo.h"
 #include "uSkinArt.h"
 #include "uStartLog.h"
@@ -117,6 +118,7 @@ int RunFirstInstance(QApplication& application, TProcessSearch& staleInstances) 
     }
     QApplication::setApplicationDisplayName(QStringLiteral("제플로 메신저"));
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallQtTranslations();
     QuitOnTerminationRequest(application);
     TMainDataModuleHost dataModuleHost;
     DmMain = new TDmMain(dataModuleHost);

@@ -25,6 +25,7 @@
 #include "uLauncherTexts.h"
 #include "uLogRetention.h"
 #include "uPlugin_lang.h"
+#include "uQtTranslations.h"
 #include "uToolkitSwitches.h"
 #include "uUpdateWorkFolder.h"
 
@@ -193,6 +194,7 @@ int LauncherMain(int argc, char** argv) {
     }
     QApplication::setApplicationName(QStringLiteral("launcher for NemrixWin"));
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallQtTranslations();
     FillAppInfo(TAppProgram::Launcher);
 
     const QStringList allArguments = QApplication::arguments();

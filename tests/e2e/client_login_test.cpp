@@ -4,6 +4,7 @@
 #include "ClientLoginFixture.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <optional>
 
@@ -192,17 +193,28 @@ private:
     std::optional<platform::process::Child> process_;
 };
 
-// As the client's autostart entry starts it at a session's log-in: hidden, before the desktop's
-// panel. A second start opens the window, whose close button only minimises it while there is no
-// tray; the tray that comes later gets the icon, a click on it opens the window, and the close
-// button then hides the window to the tray; a tray that goes and comes back gets the icon again.
-TEST_F(ClientLogin, AClientStartedHiddenBeforeTheTrayGetsItsIconWhenTheTrayComes) {
-    ASSERT_TRUE(sandbox_.reg({"add", "HKCU\\Software\\Zephlor\\User", "/v", "HideForm", "/t",
-                              "REG_DWORD", "/d", "1", "/f"}));
+// As the client's autostart entry starts it at a session's log-in, for a certificate user: hidden,
+// before the desktop's panel. A second start opens the window, at the certificate log-in view; its
+// close button only minimises it while there is no tray; the tray that comes later gets the icon, a
+// click on it opens the window, and the close button then hides the window to the tray; a tray
+// that goes and comes back gets the icon again. The certificate view's id and log-in button then
+// start the certificate request to the portal.
+TEST_F(ClientLogin, AHiddenStartBeforeTheTrayGetsTheIconAndLogsInAtTheCertificateView) {
+    // What a certificate customer's machine has: the certificate library in the program folder
+    // and the portal's host, here the demo server, which has no portal page.
+    sandbox_.useInstalledCopy();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(EPKI_STAND_IN), sandbox_.path("install/libepkiapi.so")));
+    for (const char* value : {"HideForm", "LoginType"}) {
+        ASSERT_TRUE(sandbox_.reg({"add", "HKCU\\Software\\Zephlor\\User", "/v", value, "/t",
+                                  "REG_DWORD", "/d", "1", "/f"}));
+    }
     // No status-notifier host either: the X11 tray of the display is the only one.
     sandbox_.environment().insert("DBUS_SESSION_BUS_ADDRESS",
                                   "unix:path=" + sandbox_.path("no-session-bus"));
     StartServer();
+    ASSERT_TRUE(
+        sandbox_.reg({"add", "HKLM\\Software\\Zephlor", "/v", "EpkiPortalHost", "/t", "REG_SZ",
+                      "/d", QStringLiteral("127.0.0.1:%1").arg(server_->port()), "/f"}));
     const qsizetype mark = LogMark();
     ClientProcess& client = sandbox_.start();
     ASSERT_TRUE(sandbox_.waitForLog("DoInitLogin", 60s, mark)) << sandbox_.clientErrors();
@@ -248,6 +260,24 @@ TEST_F(ClientLogin, AClientStartedHiddenBeforeTheTrayGetsItsIconWhenTheTrayComes
     EXPECT_TRUE(TrayHost::ClickIconUntil(display_->display(), openedByIcon))
         << "the icon's click opens the window\n"
         << back.Written();
+
+    ASSERT_TRUE(Activate(client));
+    SavePicture("certificate-login-view");
+
+    // The id edit of the certificate view has the keyboard; Enter logs in as its button does.
+    const qsizetype login = LogMark();
+    ASSERT_TRUE(XDo({"type", "--delay", "30", demoservertest::demoUserId}));
+    ASSERT_TRUE(XDo({"key", "Return"}));
+    ASSERT_TRUE(sandbox_.waitForLog("DoLoginEPKI : -1", 30s, login)) << sandbox_.clientErrors();
+    // The typed id went to the library (the record logs its plain fields only).
+    EXPECT_TRUE(sandbox_.waitForLog(" - demo - ", 0s, login));
+    EXPECT_TRUE(WaitForServerLine("GET /cz/ci/urm/NotiQuickMenuLogin.do 404"))
+        << server_->errorOutput();
+    // No portal answer: its box, and back at the certificate view; no form was posted.
+    EXPECT_TRUE(WaitForBox("업무관리 인증서 호출이 정상적으로 처리되지 않았습니다."))
+        << Boxes().toStdString() << sandbox_.clientErrors();
+    EXPECT_TRUE(sandbox_.waitForLog("TMain StopLoginAction: False, False, False", 30s, login));
+    EXPECT_EQ(server_->loginPosts(), 0);
     EXPECT_TRUE(sandbox_.stop(client));
 }
 

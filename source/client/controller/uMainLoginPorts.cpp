@@ -154,7 +154,7 @@ QString TMainLoginPorts::CompanyText() const {
 }
 
 QString TMainLoginPorts::IdText() const {
-    return Form() ? Form()->EditLoginID->text() : MyInfo.UserID;
+    return Form() ? Form()->LoginIdEdit()->text() : MyInfo.UserID;
 }
 
 QString TMainLoginPorts::PasswordText() const {
@@ -175,7 +175,7 @@ void TMainLoginPorts::Focus(TLoginField field) {
             edit = Form()->EditLoginCompanyCode;
             break;
         case TLoginField::Id:
-            edit = Form()->EditLoginID;
+            edit = Form()->LoginIdEdit();
             break;
         case TLoginField::Password:
             edit = Form()->EditLoginPassword;
@@ -238,6 +238,7 @@ void TMainLoginPorts::ResetLoginView(bool keepSession) {
     Form()->LblChromiumMainBottom->hide();
     Form()->EditLoginCompanyCode->setText(MyInfo.CompanyCode);
     Form()->EditLoginID->setText(MyInfo.UserID);
+    Form()->EditLoginIDPKI->setText(MyInfo.UserID);
     Form()->CheckBoxAutoLogin->setChecked(MyInfo.AutoLogin);
     Form()->CheckBoxAutoLogin->setEnabled(true);
     Form()->CheckBoxAutoLogin->show();

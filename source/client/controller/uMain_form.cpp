@@ -25,6 +25,7 @@
 #include "uWebViewBrowser.h"
 #include "uWindowCommandFilter.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -52,6 +53,11 @@ void TMain::OnFormCreate(TFrmNemrix* form) {
         GetPluginLangStr(QStringLiteral("1000"), QStringLiteral("제플로 메신저"));
     form->setWindowTitle(caption);
     QApplication::setApplicationDisplayName(caption);
+    // Neither has a use in this client, and nothing shows them again.
+    form->LblFindPw->hide();
+    if (auto* refresh = form->findChild<QAction*>(QStringLiteral("MuiRefresh"))) {
+        refresh->setVisible(false);
+    }
     WatchSessionLock();
     if (!ParamWork(QCoreApplication::arguments())) {
         TerminateApp(QStringLiteral("OnFormCreate ParamWork"));
@@ -71,6 +77,7 @@ void TMain::OnFormCreate(TFrmNemrix* form) {
         form, TFrmNemrix::GetUnicodeClassName(), &RovintaOnCommand);
     SetFormZoom(false);
     SetHotkey(false);
+    form->ShowLoginKind(MyInfo.LoginType == 1);
     InstallLocalKeyboardHook();
     WriteInfoDat();
     LogEvent(QStringLiteral("OnFormCreate End"));

@@ -27,8 +27,8 @@ struct TLoginFormCheck {
     TLoginField Focus = TLoginField::None;
 };
 
-// loginType 1 (certificate log-in) never sends from the button. The password is checked
-// trimmed but sent as typed.
+// loginType 1 (certificate log-in) needs only the id, which then goes to the certificate
+// request. The password is checked trimmed but sent as typed.
 TLoginFormCheck CheckLoginForm(int loginType, const QString& company, const QString& id,
                                const QString& password);
 

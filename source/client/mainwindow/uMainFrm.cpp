@@ -223,9 +223,9 @@ void TFrmNemrix::WireControls() {
     });
     for (QWidget* watched :
          {static_cast<QWidget*>(EditLoginCompanyCode), static_cast<QWidget*>(EditLoginID),
-          static_cast<QWidget*>(EditLoginPassword), static_cast<QWidget*>(EditLockRelease),
-          static_cast<QWidget*>(LblMainInfoUpdate), static_cast<QWidget*>(LblMainInfoNotice),
-          static_cast<QWidget*>(LblChromiumMainBottom)}) {
+          static_cast<QWidget*>(EditLoginPassword), static_cast<QWidget*>(EditLoginIDPKI),
+          static_cast<QWidget*>(EditLockRelease), static_cast<QWidget*>(LblMainInfoUpdate),
+          static_cast<QWidget*>(LblMainInfoNotice), static_cast<QWidget*>(LblChromiumMainBottom)}) {
         watched->installEventFilter(this);
     }
 }
@@ -263,7 +263,7 @@ bool TFrmNemrix::eventFilter(QObject* watched, QEvent* event) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
         if (enter && (watched == EditLoginCompanyCode || watched == EditLoginID ||
-                      watched == EditLoginPassword)) {
+                      watched == EditLoginPassword || watched == EditLoginIDPKI)) {
             BtnLogin->click();
             return true;
         }
@@ -317,7 +317,7 @@ bool TFrmNemrix::eventFilter(QObject* watched, QEvent* event) {
             LblMainInfoUpdateClick();
             return true;
         }
-        if (watched == LblFindPw) {
+        if (watched == LblFindPw || watched == LblLoginPKIInfo || watched == LblLoginPKIWeb) {
             if (FController != nullptr) {
                 FController->GoFindPasswordSite();
             }

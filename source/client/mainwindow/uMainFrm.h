@@ -70,6 +70,11 @@ public:
 
     void ShowView(TMainView view);
     TMainView CurrentView() const;
+    // The certificate user's log-in view in place of the normal one, or back; the id edit of
+    // the view shown gets the focus.
+    void ShowLoginKind(bool certificate);
+    // The id edit of the log-in view shown.
+    QLineEdit* LoginIdEdit() const;
 
     // Controls the controller reads and writes.
     QLineEdit *EditLoginCompanyCode, *EditLoginID, *EditLoginPassword, *EditLoginIDPKI,
@@ -78,6 +83,7 @@ public:
     QLabel *LblBtnLogin, *LblBtnLogingCancel, *LblBtnLockRelease;
     QPushButton *BtnLogin, *BtnLogingCancel, *BtnLockRelease;
     QCheckBox* CheckBoxAutoLogin;
+    QLabel *LblLoginPKIInfo, *LblLoginPKIWeb;
     QLabel *LblAutoLogin, *LblFindPw, *LblLogingWait, *LblWaitOptimizing, *LblLockInfoTitle,
         *LblLockReleaseID, *LblLockPassword;
     QWidget *PnlLoginNormal, *PnlLoginPKI, *PnlLoginNotice;
@@ -110,6 +116,7 @@ private:
     void ApplyLanguageTexts();
     QLabel* MakeLabelButton(const QString& text, int tag, QPushButton*& companion);
     QLineEdit* MakeEdit(bool password);
+    QLabel* MakeLinkLabel(const char* name, const QString& text, QWidget* parent);
     void WireControls();
     void UpdateCapsLockHint(QLineEdit* edit);
     void HoverLabelButton(int tag, bool over);

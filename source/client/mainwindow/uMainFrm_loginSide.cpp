@@ -47,6 +47,17 @@ QLabel* TFrmNemrix::MakeLabelButton(const QString& text, int tag, QPushButton*& 
     return label;
 }
 
+QLabel* TFrmNemrix::MakeLinkLabel(const char* name, const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    QFont link = label->font();
+    link.setUnderline(true);
+    label->setFont(link);
+    label->setCursor(Qt::PointingHandCursor);
+    label->installEventFilter(this);
+    return label;
+}
+
 QWidget* TFrmNemrix::BuildLoginPage() {
     auto* page = new QWidget(FPcBase);
     page->setObjectName(QStringLiteral("TsLogin"));
@@ -95,13 +106,7 @@ QWidget* TFrmNemrix::BuildLoginPage() {
     LblAutoLogin->setObjectName(QStringLiteral("LblAutoLogin"));
     LblAutoLogin->setCursor(Qt::PointingHandCursor);
     LblAutoLogin->installEventFilter(this);
-    LblFindPw = new QLabel(QStringLiteral("비밀번호찾기"), PnlLoginNormal);
-    LblFindPw->setObjectName(QStringLiteral("LblFindPw"));
-    QFont link = LblFindPw->font();
-    link.setUnderline(true);
-    LblFindPw->setFont(link);
-    LblFindPw->setCursor(Qt::PointingHandCursor);
-    LblFindPw->installEventFilter(this);
+    LblFindPw = MakeLinkLabel("LblFindPw", QStringLiteral("비밀번호찾기"), PnlLoginNormal);
     options->addWidget(CheckBoxAutoLogin);
     options->addWidget(LblAutoLogin);
     options->addStretch(1);
@@ -109,12 +114,24 @@ QWidget* TFrmNemrix::BuildLoginPage() {
     form->addLayout(options);
     layout->addWidget(PnlLoginNormal);
 
+    // The certificate user's view: the id alone; the log-in button joins it when it shows.
     PnlLoginPKI = new QWidget(page);
     PnlLoginPKI->setObjectName(QStringLiteral("PnlLoginPKI"));
     auto* pki = new QVBoxLayout(PnlLoginPKI);
+    pki->setContentsMargins(40, 0, 40, 0);
+    pki->setSpacing(4);
+    LblLoginPKIInfo = new QLabel(QStringLiteral("인증서로 로그인합니다."), PnlLoginPKI);
+    LblLoginPKIInfo->setObjectName(QStringLiteral("LblLoginPKIInfo"));
+    LblLoginPKIInfo->setAlignment(Qt::AlignCenter);
+    LblLoginPKIInfo->installEventFilter(this);
     EditLoginIDPKI = MakeEdit(false);
     EditLoginIDPKI->setObjectName(QStringLiteral("EditLoginIDPKI"));
+    LblLoginPKIWeb = MakeLinkLabel("LblLoginPKIWeb", QStringLiteral("웹버전 가기"), PnlLoginPKI);
+    pki->addWidget(LblLoginPKIInfo);
+    pki->addSpacing(8);
     pki->addWidget(EditLoginIDPKI);
+    pki->addSpacing(8);
+    pki->addWidget(LblLoginPKIWeb, 0, Qt::AlignRight);
     PnlLoginPKI->hide();
     layout->addWidget(PnlLoginPKI);
 
@@ -128,8 +145,26 @@ QWidget* TFrmNemrix::BuildLoginPage() {
     layout->addWidget(PnlLoginNotice, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     layout->addSpacing(16);
-    FCaptionDragAreas << page << PnlLoginNormal;
+    FCaptionDragAreas << page << PnlLoginNormal << PnlLoginPKI;
     return page;
+}
+
+void TFrmNemrix::ShowLoginKind(bool certificate) {
+    QWidget* shown = certificate ? PnlLoginPKI : PnlLoginNormal;
+    PnlLoginNormal->setVisible(!certificate);
+    PnlLoginPKI->setVisible(certificate);
+    // One log-in button serves both views: it sits in the one shown, above its last row.
+    if (LblBtnLogin->parentWidget() != shown) {
+        LblBtnLogin->parentWidget()->layout()->removeWidget(LblBtnLogin);
+        auto* layout = static_cast<QVBoxLayout*>(shown->layout());
+        layout->insertWidget(layout->count() - 1, LblBtnLogin);
+        LblBtnLogin->show();
+    }
+    LoginIdEdit()->setFocus();
+}
+
+QLineEdit* TFrmNemrix::LoginIdEdit() const {
+    return PnlLoginPKI->isHidden() ? EditLoginID : EditLoginIDPKI;
 }
 
 QWidget* TFrmNemrix::BuildLoggingPage() {

@@ -26,6 +26,7 @@ const TMainFrmText MainFrmTexts[] = {
     {"LblBtnLogin", 1260, "로그인"},
     {"BtnLogin", 1260, "로그인"},
     {"LblFindPw", 1266, "비밀번호 찾기"},
+    {"LblLoginPKIWeb", 1350, "웹버전 가기"},
     {"LblWaitOptimizing", 1061, "프로그램 최적화 중입니다."},
     {"LblLogingWait", 1277, "잠시만 기다려주세요."},
     {"LblBtnLogingCancel", 1267, "로그인 취소"},

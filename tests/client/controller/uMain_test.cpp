@@ -7,10 +7,13 @@
 
 #include "../common/settings_fixture.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -27,8 +30,11 @@ protected:
     void SetUp() override {
         SettingsTest::SetUp();
         Main = new TMain();
+        BeforeMainWindow();
         FrmNemrix = new TFrmNemrix();
     }
+    // What the settings read at start hold for the window's creation.
+    virtual void BeforeMainWindow() {}
     void TearDown() override {
         delete FrmNemrix;
         FrmNemrix = nullptr;
@@ -59,6 +65,45 @@ TEST_F(ControllerTest, TheCloseButtonHidesToTheTrayUnlessItIsSetToEndTheProgram)
     FrmNemrix->show();
     EXPECT_TRUE(FrmNemrix->close());
     EXPECT_TRUE(Main->IsTerminating());
+}
+
+// The log-in view a user meets: the normal one, without the find-password link, whose refresh
+// menu entry has no use before a log-on either.
+TEST_F(ControllerTest, TheNormalLogInViewWithoutTheFindPasswordLinkOrTheRefreshEntry) {
+    FrmNemrix->show();
+    EXPECT_TRUE(FrmNemrix->PnlLoginNormal->isVisible());
+    EXPECT_FALSE(FrmNemrix->PnlLoginPKI->isVisible());
+    EXPECT_TRUE(FrmNemrix->LblBtnLogin->isVisible());
+    EXPECT_TRUE(FrmNemrix->LblAutoLogin->isVisible());
+    EXPECT_FALSE(FrmNemrix->LblFindPw->isVisible());
+    auto* refresh = FrmNemrix->findChild<QAction*>(QStringLiteral("MuiRefresh"));
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_FALSE(refresh->isVisible());
+    EXPECT_EQ(FrmNemrix->LoginIdEdit(), FrmNemrix->EditLoginID);
+}
+
+class CertificateUserTest : public ControllerTest {
+protected:
+    void BeforeMainWindow() override {
+        MyInfo.LoginType = 1;
+        MyInfo.UserID = QStringLiteral("kim");
+    }
+};
+
+// A certificate user meets the certificate view: its two labels, the id and the log-in button.
+TEST_F(CertificateUserTest, TheLogInViewIsTheCertificateOneWithItsLabelsIdAndButton) {
+    FrmNemrix->show();
+    EXPECT_FALSE(FrmNemrix->PnlLoginNormal->isVisible());
+    ASSERT_TRUE(FrmNemrix->PnlLoginPKI->isVisible());
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{FrmNemrix->LblLoginPKIInfo, FrmNemrix->EditLoginIDPKI,
+                                         FrmNemrix->LblBtnLogin, FrmNemrix->LblLoginPKIWeb}) {
+        EXPECT_TRUE(control->isVisible()) << control->objectName().toStdString();
+        EXPECT_TRUE(FrmNemrix->PnlLoginPKI->isAncestorOf(control));
+    }
+    EXPECT_EQ(FrmNemrix->EditLoginIDPKI->text(), "kim");
+    EXPECT_EQ(FrmNemrix->LoginIdEdit(), FrmNemrix->EditLoginIDPKI);
+    EXPECT_EQ(FrmNemrix->focusWidget(), FrmNemrix->EditLoginIDPKI);
 }
 
 TEST_F(ControllerTest, TheIdleWatchTurnsTheTrayToAutoAwayAndBack) {

@@ -157,12 +157,18 @@ TEST_F(LoginFlow, TheReadyLogInPageShowsTheWindowBeforeTheAutomaticLogIn) {
     EXPECT_EQ(info.LoginState, lsLoginCheck);
 }
 
-TEST_F(LoginFlow, ACertificateUserIsLoggedInThroughTheCertificateRequestNotThePost) {
+TEST_F(LoginFlow, ACertificateUsersButtonLogsInThroughTheCertificateRequestNotThePost) {
     info.LoginType = 1;
-    info.UserID = QStringLiteral("kim");
+    ports.id = QStringLiteral(" lee ");
+    ports.password.clear();
+    flow.DoLoginByForm();
+    EXPECT_EQ(info.UserID, "lee");
+    EXPECT_EQ(info.LoginState, lsLoginCheck);
+    flow.OnTimer(TLoginTimer::LoginAttempt);
     flow.OnTimer(TLoginTimer::DoLogin);
     EXPECT_EQ(ports.certificateLogins, 1);
     EXPECT_TRUE(ports.posts.empty());
+    EXPECT_TRUE(ports.boxes.isEmpty());
 }
 
 TEST_F(LoginFlow, CancelDuringTheVersionCheckPostsNothing) {

@@ -34,7 +34,7 @@ TEST(LoginRules, TheReadyLogInPageStartsTheRightLogIn) {
     }
 }
 
-TEST(LoginRules, TheFormIsSentOnlyWhenEveryFieldHasText) {
+TEST(LoginRules, TheFormIsSentOnlyWhenEveryFieldOfItsViewHasText) {
     struct Case {
         int loginType;
         QString company, id, password;
@@ -47,7 +47,9 @@ TEST(LoginRules, TheFormIsSentOnlyWhenEveryFieldHasText) {
         {0, "  ", "kim", "pw", false, 1324, TLoginField::Company},
         {0, "ACME", " ", "pw", false, 1291, TLoginField::Id},
         {0, "ACME", "kim", "   ", false, 1292, TLoginField::Password},
-        {1, "", "", "", false, 0, TLoginField::None},
+        // A certificate user's view has the id edit alone.
+        {1, "", "kim", "", true, 0, TLoginField::Id},
+        {1, "", "  ", "", false, 1291, TLoginField::Id},
     };
     for (const Case& c : cases) {
         const TLoginFormCheck check = CheckLoginForm(c.loginType, c.company, c.id, c.password);

@@ -109,6 +109,22 @@ TEST_F(MainWindowTest, EnterInTheEditsAndTheButtonsReachTheController) {
     Click(window.LblFindPw);
     EXPECT_EQ(controller.Take(), QStringList{"GoFindPasswordSite"});
 
+    // The certificate user's view: Enter in its id and the log-in button it now holds log in;
+    // its two labels go to the find-password site.
+    window.ShowLoginKind(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.EditLoginIDPKI->hasFocus(); }, 30000));
+    QTest::keyClick(window.EditLoginIDPKI, Qt::Key_Return);
+    ASSERT_TRUE(window.PnlLoginPKI->isAncestorOf(window.LblBtnLogin));
+    Click(window.LblBtnLogin);
+    Click(window.LblLoginPKIInfo);
+    Click(window.LblLoginPKIWeb);
+    EXPECT_EQ(controller.Take(), (QStringList{"DoLoginByForm", "DoLoginByForm",
+                                              "GoFindPasswordSite", "GoFindPasswordSite"}));
+    window.ShowLoginKind(false);
+    EXPECT_TRUE(window.PnlLoginNormal->isAncestorOf(window.LblBtnLogin));
+    EXPECT_TRUE(window.LblBtnLogin->isVisible());
+    EXPECT_TRUE(window.EditLoginID->hasFocus());
+
     window.ShowView(TMainView::Logging);
     Click(window.LblBtnLogingCancel);
     Click(window.BtnLogingCancel);

@@ -4,12 +4,11 @@
 
 #include "uMainFrm.h"
 
+#include "LanguageFile.h"
 #include "WindowTestSupport.h"
-#include "uPlugin_lang.h"
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 
@@ -103,18 +102,11 @@ TEST(MainWindowTexts, BuiltInTextsThenTheLanguageFilesAndTheWaitText) {
 
     SCOPED_TRACE("a language file with some of the texts");
     QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString file = folder.filePath(QStringLiteral("lang_1042.dat"));
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(
-        "\xEF\xBB\xBF"
-        "IDS_STRING_1266=Forgot password?\r\n"
-        "IDS_STRING_1277=One moment, please.\r\n"
-        "IDS_STRING_1341=Open\r\n"
-        "IDS_STRING_1374=Paste\r\n");
-    out.close();
-    SetPluginLangFile(file);
+    ASSERT_TRUE(LoadLanguageFile(folder,
+                                 "IDS_STRING_1266=Forgot password?\r\n"
+                                 "IDS_STRING_1277=One moment, please.\r\n"
+                                 "IDS_STRING_1341=Open\r\n"
+                                 "IDS_STRING_1374=Paste\r\n"));
     TFrmNemrix window;
     EXPECT_EQ(window.LblFindPw->text(), u"Forgot password?");
     EXPECT_EQ(window.LblLogingWait->text(), u"One moment, please.");

@@ -5,13 +5,13 @@
 #include "uSettingFrm.h"
 
 #include "GlobalHotkeys.h"
+#include "LanguageFile.h"
 #include "Process.h"
 #include "Registry.h"
 #include "WindowTestSupport.h"
 #include "uGlobal.h"
 #include "uMButtonImage.h"
 #include "uMain.h"
-#include "uPlugin_lang.h"
 #include "uSettingSave.h"
 #include "uToastAnimation.h"
 
@@ -427,15 +427,8 @@ TEST_F(SettingWindow, TheLanguageFilesNoteShowsBelowTheAutoAwayChoice) {
     ASSERT_TRUE(CloseBy(form, "BtnCancel"));
 
     QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString file = folder.filePath(QStringLiteral("lang_1042.dat"));
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(
-        "\xEF\xBB\xBFIDS_STRING_1477=* 모바일 알림은 모바일 앱을 사용하는 경우에만 "
-        "전달됩니다.\r\n");
-    out.close();
-    SetPluginLangFile(file);
+    ASSERT_TRUE(LoadLanguageFile(
+        folder, "IDS_STRING_1477=* 모바일 알림은 모바일 앱을 사용하는 경우에만 전달됩니다.\r\n"));
     form = Open(true);
     form->SelectPage(stNotify);
     QTest::qWait(150);
