@@ -24,6 +24,8 @@ constexpr int WindowKindAlarmNotice = 23;
 
 class TFrmBase : public TFrmSkin {
     Q_OBJECT
+    // Read by the settings routines, which know windows only as widgets.
+    Q_PROPERTY(QString FormClassName READ FormClassName CONSTANT)
 public:
     // OwnerMainForm: the window that owns this one (for native windows the main window); the main
     // window itself passes nullptr.
@@ -44,9 +46,12 @@ public:
     // Windows that lay out PanelBase themselves set this.
     void SetOwnPanelLayout(bool own) { FOwnPanelLayout = own; }
     int WindowKind() const { return Options().WindowKind; }
-    // The class the registry and the cascade know the window by; windows whose class comes
-    // from a table answer the table's name.
-    virtual QString FormClassName() const { return QString::fromLatin1(metaObject()->className()); }
+    // The class the registry, the cascade and the older setting names know the window by:
+    // the options' class name (windows whose class comes from a table), else its own.
+    QString FormClassName() const {
+        return Options().FormClassName.isEmpty() ? QString::fromLatin1(metaObject()->className())
+                                                 : Options().FormClassName;
+    }
     QString TargetName() const { return Options().TargetName; }
     // The window has finished its construction.
     bool Initialised() const { return FInitialised; }
