@@ -102,7 +102,8 @@ public:
     static bool AfterCreatedBrowserByBrowserHWnd(const QString& ClassName,
                                                  const QWidget* BrowserWnd);
     static bool LoadEndBrowserByBrowserHWnd(const QString& ClassName, const QWidget* BrowserWnd);
-    static TFrmBase* FindFormByHWnd(const QString& ClassName, const QWidget* Handle);
+    // The window whose native window has Handle (the owner handle a popup name carries).
+    static TFrmBase* FindFormByHWnd(const QString& ClassName, WId Handle);
     static TFrmBase* FindFormByBrowserHWnd(const QString& ClassName, const QWidget* BrowserWnd);
     static QString FindDirectNameByBrowserHWnd(const QString& ClassName, const QWidget* BrowserWnd);
     static QString FindTargetNameByBrowserHWnd(const QString& ClassName, const QWidget* BrowserWnd);
