@@ -3,6 +3,8 @@
 #include "uFrmBase.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -187,6 +189,56 @@ TEST(Shake, ReturnsToItsPlace) {
     EXPECT_NE(window->pos(), start);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->Shaking(); }, 30000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->pos() == start; }, 1000));
+}
+
+// A page's stand-in: a field that takes the keyboard; what is run in it is kept.
+class TRecordingBrowser : public THostedBrowser {
+public:
+    ~TRecordingBrowser() override { delete FView.data(); }
+    QWidget* View() const override { return FView; }
+    void SetZoomPercent(int) override {}
+    void RunScript(const QString& script) override { Scripts << script; }
+    void RequestClose() override {}
+    QStringList Scripts;
+
+private:
+    QPointer<QLineEdit> FView = new QLineEdit;
+};
+
+TEST(SizeMove, AfterTheUserMovesAWindowItTakesTheActivationBackAndOnlyThen) {
+    TRecordingBrowser mainPage;
+    TFrmBase::SetChromiumMain(&mainPage);
+    auto window = std::make_unique<TFrmBase>(Options("app-dragged"), nullptr);
+    window->HostBrowser(std::make_unique<TRecordingBrowser>(), false);
+    window->move(200, 200);
+    window->ShowForm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Shown(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 30000));
+    ASSERT_TRUE(WaitActive(*window));
+    window->SetBrowserGotFocus(true);
+    const QString reactivated = QStringLiteral("window.onActiveWindow(\"app-dragged:1\", true);");
+
+    // The program's own moves re-activate nothing.
+    QTest::qWait(500);
+    mainPage.Scripts.clear();
+    TFrmBase::StartShake(window.get(), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Shaking(); }, 30000));
+    QTest::qWait(800);
+    EXPECT_FALSE(mainPage.Scripts.contains(reactivated));
+
+    // The user drags it by its caption: once it has settled it is activated again, its page
+    // has the keyboard and the main page hears of it.
+    testsupport::XTestPointer pointer(TestDisplay());
+    ASSERT_TRUE(pointer.ok());
+    const QPoint from = window->mapToGlobal(QPoint(60, 15));
+    const QPoint start = window->pos();
+    Drag(pointer, from, from + QPoint(80, 40));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->pos() != start; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mainPage.Scripts.contains(reactivated); }, 5000))
+        << mainPage.Scripts.join(u'\n').toStdString();
+    EXPECT_EQ(ActiveWindow(), window->winId());
+    EXPECT_EQ(QApplication::focusWidget(), window->BrowserView());
+    TFrmBase::SetChromiumMain(nullptr);
 }
 
 TEST(KeyPreview, EscapeClosesOnlyAWindowThatAsksForIt) {

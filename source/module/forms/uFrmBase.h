@@ -140,6 +140,7 @@ protected:
     void SetupFormBounds(bool ApplyZoom) override;
     void ActiveChanged(bool Active) override;
     void DoShow() override;
+    void UserSizeMoveStarted() override { FUserSizeMove = true; }
 
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -156,6 +157,7 @@ private:
     void DoClose();
     void SavePositionIfKept();
     void SaveFormPositionAfter();
+    void ReactivateAfterSizeMove();
     void OnTimerFlash();
     void OnTimerShake();
     void ApplyFlashAction(const TFlashSchedule::TAction& action);
@@ -178,6 +180,7 @@ private:
     bool FBeforeShowDone = false, FAfterShowDone = false, FMoved = false, FSized = false;
     bool FPositionRestored = false, FBrowserGotFocus = false, FNotifySoundDecided = false;
     bool FAppLockHidden = false;
+    bool FUserSizeMove = false;       // the user moves or sizes the window; cleared once it settles
     bool FBrowserKeepsFocus = false;  // the Tab key is down over this window's page
 
     QTimer FTimerShow, FTimerFlash, FTimerShake, FTimerActiveWindow, FTimerDragGuard,
