@@ -11,6 +11,7 @@
 
 #include "WindowTestSupport.h"
 #include "uFrmFoo.h"
+#include "uFrmShadow.h"
 #include "uMButtonImage.h"
 #include "uProductInfo.h"
 #include "uRegInfo.h"
@@ -205,10 +206,11 @@ private:
     QPointer<QLineEdit> FView = new QLineEdit;
 };
 
-TEST(SizeMove, AfterTheUserMovesAWindowItTakesTheActivationBackAndOnlyThen) {
+TEST(SizeMove, AWindowTheUserSizedTakesTheActivationBackOnceItSettlesAndOnlyThen) {
+    TFrmShadow::SetForcedForTests(true);
     TRecordingBrowser mainPage;
     TFrmBase::SetChromiumMain(&mainPage);
-    auto window = std::make_unique<TFrmBase>(Options("app-dragged"), nullptr);
+    auto window = std::make_unique<TFrmBase>(Options("app-sized"), nullptr);
     window->HostBrowser(std::make_unique<TRecordingBrowser>(), false);
     window->move(200, 200);
     window->ShowForm();
@@ -216,29 +218,33 @@ TEST(SizeMove, AfterTheUserMovesAWindowItTakesTheActivationBackAndOnlyThen) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 30000));
     ASSERT_TRUE(WaitActive(*window));
     window->SetBrowserGotFocus(true);
-    const QString reactivated = QStringLiteral("window.onActiveWindow(\"app-dragged:1\", true);");
+    TFrmShadow* band = window->Shadow();
+    ASSERT_NE(band, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return band->isVisible(); }, 30000));
+    auto other = Open(Options("app-other"), nullptr, {650, 200});
 
-    // The program's own moves re-activate nothing.
-    QTest::qWait(500);
-    mainPage.Scripts.clear();
+    // The program's own moves leave the activation where it is.
     TFrmBase::StartShake(window.get(), false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Shaking(); }, 30000));
     QTest::qWait(800);
-    EXPECT_FALSE(mainPage.Scripts.contains(reactivated));
+    EXPECT_EQ(ActiveWindow(), other->winId());
 
-    // The user drags it by its caption: once it has settled it is activated again, its page
-    // has the keyboard and the main page hears of it.
+    // The user sizes it by its band: once it has settled it is the active window again, its
+    // page has the keyboard and the main page hears of it.
+    mainPage.Scripts.clear();
     testsupport::XTestPointer pointer(TestDisplay());
     ASSERT_TRUE(pointer.ok());
-    const QPoint from = window->mapToGlobal(QPoint(60, 15));
-    const QPoint start = window->pos();
-    Drag(pointer, from, from + QPoint(80, 40));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->pos() != start; }, 30000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return mainPage.Scripts.contains(reactivated); }, 5000))
+    const QPoint right(window->geometry().right() + 4, window->geometry().center().y());
+    Drag(pointer, right, right + QPoint(60, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->width() == 420; }, 30000));
+    EXPECT_TRUE(WaitActive(*window, 5000)) << "active: " << ActiveWindow();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::focusWidget() == window->BrowserView(); }, 5000));
+    const QString active = QStringLiteral("window.onActiveWindow(\"app-sized:1\", true);");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mainPage.Scripts.contains(active); }, 5000))
         << mainPage.Scripts.join(u'\n').toStdString();
-    EXPECT_EQ(ActiveWindow(), window->winId());
-    EXPECT_EQ(QApplication::focusWidget(), window->BrowserView());
     TFrmBase::SetChromiumMain(nullptr);
+    TFrmShadow::SetForcedForTests(false);
 }
 
 TEST(KeyPreview, EscapeClosesOnlyAWindowThatAsksForIt) {
