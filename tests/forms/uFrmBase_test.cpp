@@ -222,8 +222,20 @@ TEST(SizeMove, AWindowTheUserSizedTakesTheActivationBackOnceItSettlesAndOnlyThen
     ASSERT_NE(band, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return band->isVisible(); }, 30000));
     auto other = Open(Options("app-other"), nullptr, {650, 200});
+    testsupport::XTestPointer pointer(TestDisplay());
+    ASSERT_TRUE(pointer.ok());
 
-    // The program's own moves leave the activation where it is.
+    // The program's own moves leave the activation where it is, also after a click on the
+    // caption that moved nothing.
+    const QPoint caption = window->mapToGlobal(QPoint(60, 15));
+    pointer.moveTo(caption.x(), caption.y());
+    QTest::qWait(50);
+    pointer.press();
+    QTest::qWait(60);
+    pointer.release();
+    ASSERT_TRUE(WaitActive(*window));
+    QTest::qWait(600);  // the click has settled
+    Activate(*other);
     TFrmBase::StartShake(window.get(), false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Shaking(); }, 30000));
     QTest::qWait(800);
@@ -232,8 +244,6 @@ TEST(SizeMove, AWindowTheUserSizedTakesTheActivationBackOnceItSettlesAndOnlyThen
     // The user sizes it by its band: once it has settled it is the active window again, its
     // page has the keyboard and the main page hears of it.
     mainPage.Scripts.clear();
-    testsupport::XTestPointer pointer(TestDisplay());
-    ASSERT_TRUE(pointer.ok());
     const QPoint right(window->geometry().right() + 4, window->geometry().center().y());
     Drag(pointer, right, right + QPoint(60, 0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->width() == 420; }, 30000));

@@ -140,7 +140,7 @@ protected:
     void SetupFormBounds(bool ApplyZoom) override;
     void ActiveChanged(bool Active) override;
     void DoShow() override;
-    void UserSizeMoveStarted() override { FUserSizeMove = true; }
+    void UserSizeMoveStarted() override;
 
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;

@@ -109,6 +109,13 @@ void TFrmBase::SavePositionIfKept() {
     }
 }
 
+// The wait starts with the press too, so a press that moves nothing does not leave the mark
+// for a later move the program makes.
+void TFrmBase::UserSizeMoveStarted() {
+    FUserSizeMove = true;
+    FTimerSizeMove.start();
+}
+
 // The move or size has settled (no change for the size/move interval).
 void TFrmBase::SaveFormPositionAfter() {
     if (FClosing || WindowKind() == WindowKindContextMenu || !FInitialised) {
