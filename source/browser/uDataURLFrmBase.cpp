@@ -9,6 +9,7 @@
 #include "uPlugin_lang.h"
 #include "uSkinScheme.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -59,6 +60,8 @@ TFrmDataURLBase::TFrmDataURLBase(const WindowOptions& options, QWidget* owner, Q
     LblOK = BarButton(QStringLiteral("LblOK"),
                       GetPluginLangStr(QStringLiteral("3012"), QStringLiteral("사용")), FBottomBar);
     LblOK->setDefault(true);
+    // The use button has the focus when the window opens, so Enter uses the picture.
+    LblOK->setFocus();
     LblCancel =
         BarButton(QStringLiteral("LblCancel"),
                   GetPluginLangStr(QStringLiteral("3001"), QStringLiteral("취소")), FBottomBar);
@@ -96,9 +99,15 @@ void TFrmDataURLBase::ColourBottomBar() {
 }
 
 void TFrmDataURLBase::keyPressEvent(QKeyEvent* event) {
-    // Enter uses the picture, as the window's default button does.
+    // Enter clicks the button that has the focus ("취소" cancels); elsewhere it uses the picture,
+    // as the window's default button does.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        UseImage();
+        auto* focused = qobject_cast<QAbstractButton*>(focusWidget());
+        if (focused != nullptr && focused->isEnabled() && isAncestorOf(focused)) {
+            focused->click();
+        } else {
+            UseImage();
+        }
         return;
     }
     TFrmBase::keyPressEvent(event);

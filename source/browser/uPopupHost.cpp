@@ -232,6 +232,11 @@ void TPopupHost::OpenWindow(THeldPopup* held, const TPopupChromiumInfo& info,
     if (held->Opener && held->Opener != FMainPage) {
         owner = WindowOfPage(held->Opener);
     }
+    // A handle in the name names the owner instead (the user chooser a send window asked for);
+    // only an open window of the client can be named.
+    if (info.OwnerHandle != 0) {
+        owner = TFrmBase::FindFormByHWnd(QString(), WId(quint32(info.OwnerHandle)));
+    }
     page->setRole(TBrowserRole::Popup, info.Kind);
     // Downloads and the page calls about this window name it by its direct name.
     page->setDirectName(info.DirectName);

@@ -140,6 +140,31 @@ TEST_F(PopupHost, ATalkOpensAsAWindowOfItsSizeAroundTheLoadedPage) {
     EXPECT_TRUE(WaitFor([&] { return windows.last()->isMinimized(); }, 30000));
 }
 
+TEST_F(PopupHost, AHandleInTheNameMakesThatOpenWindowTheOwner) {
+    // A send window asks the page for a user chooser and names itself by its handle.
+    WindowOptions options;
+    options.FormKeyName = QStringLiteral("app-p2pfilesend");
+    options.DirectName = QStringLiteral("app-p2pfilesend:0");
+    TFrmBase send(options, mainWindow.get());
+    send.show();
+    open(QStringLiteral("selectuser@m:0:0@302:381:0:0@%1").arg(send.winId()));
+    ASSERT_TRUE(WaitFor([&] { return windows.size() == 1; }));
+    auto* chooser = qobject_cast<TFrmBase*>(windows.last().data());
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->FormClassName(), "TFrmSelectUser");
+    EXPECT_EQ(chooser->OwnerMainForm(), &send);
+    EXPECT_EQ(chooser->parentWidget(), &send);  // owner-modal: it stands over the send window
+    delete chooser;
+
+    // Handle 0: the opener's window; a handle no open window has: none.
+    open("selectuser@0:0:0@302:381:0:0@0");
+    ASSERT_TRUE(WaitFor([&] { return windows.size() == 2; }));
+    EXPECT_EQ(qobject_cast<TFrmBase*>(windows.last().data())->OwnerMainForm(), mainWindow.get());
+    open("selectuser@0:0:0@302:381:0:0@987654");
+    ASSERT_TRUE(WaitFor([&] { return windows.size() == 3; }));
+    EXPECT_EQ(qobject_cast<TFrmBase*>(windows.last().data())->OwnerMainForm(), nullptr);
+}
+
 TEST_F(PopupHost, TheMainBottomPageLoadsInAViewOfItsHeightWithoutAWindow) {
     const QWidgetList before = QApplication::allWidgets();
     open("mainbottom@0:0:0@0:120:0:0");

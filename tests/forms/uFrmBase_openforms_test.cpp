@@ -77,7 +77,8 @@ TEST_F(OpenFormsTest, FindsAWindowByItsBrowser) {
     EXPECT_EQ(TFrmBase::FindFormByBrowserHWnd("TFrmBase", browser), nullptr);
     EXPECT_EQ(TFrmBase::FindDirectNameByBrowserHWnd(QString(), browser), "chat:1");
     EXPECT_EQ(TFrmBase::FindFormByBrowserHWnd(QString(), nullptr), nullptr);
-    EXPECT_EQ(TFrmBase::FindFormByHWnd(QString(), plain), plain);
+    EXPECT_EQ(TFrmBase::FindFormByHWnd(QString(), plain->winId()), plain);
+    EXPECT_EQ(TFrmBase::FindFormByHWnd(QString(), 0), nullptr);
     EXPECT_EQ(browser->parentWidget(), view->PanelBase());
 }
 

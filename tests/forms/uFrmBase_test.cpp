@@ -3,12 +3,15 @@
 #include "uFrmBase.h"
 
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include "WindowTestSupport.h"
 #include "uFrmFoo.h"
+#include "uFrmShadow.h"
 #include "uMButtonImage.h"
 #include "uProductInfo.h"
 #include "uRegInfo.h"
@@ -187,6 +190,71 @@ TEST(Shake, ReturnsToItsPlace) {
     EXPECT_NE(window->pos(), start);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window->Shaking(); }, 30000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->pos() == start; }, 1000));
+}
+
+// A page's stand-in: a field that takes the keyboard; what is run in it is kept.
+class TRecordingBrowser : public THostedBrowser {
+public:
+    ~TRecordingBrowser() override { delete FView.data(); }
+    QWidget* View() const override { return FView; }
+    void SetZoomPercent(int) override {}
+    void RunScript(const QString& script) override { Scripts << script; }
+    void RequestClose() override {}
+    QStringList Scripts;
+
+private:
+    QPointer<QLineEdit> FView = new QLineEdit;
+};
+
+TEST(SizeMove, AWindowTheUserSizedTakesTheActivationBackOnceItSettlesAndOnlyThen) {
+    TFrmShadow::SetForcedForTests(true);
+    TRecordingBrowser mainPage;
+    TFrmBase::SetChromiumMain(&mainPage);
+    auto window = std::make_unique<TFrmBase>(Options("app-sized"), nullptr);
+    window->HostBrowser(std::make_unique<TRecordingBrowser>(), false);
+    window->move(200, 200);
+    window->ShowForm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Shown(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 30000));
+    ASSERT_TRUE(WaitActive(*window));
+    window->SetBrowserGotFocus(true);
+    TFrmShadow* band = window->Shadow();
+    ASSERT_NE(band, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return band->isVisible(); }, 30000));
+    auto other = Open(Options("app-other"), nullptr, {650, 200});
+    testsupport::XTestPointer pointer(TestDisplay());
+    ASSERT_TRUE(pointer.ok());
+
+    // The program's own moves leave the activation where it is, also after a click on the
+    // caption that moved nothing.
+    const QPoint caption = window->mapToGlobal(QPoint(60, 15));
+    pointer.moveTo(caption.x(), caption.y());
+    QTest::qWait(50);
+    pointer.press();
+    QTest::qWait(60);
+    pointer.release();
+    ASSERT_TRUE(WaitActive(*window));
+    QTest::qWait(600);  // the click has settled
+    Activate(*other);
+    TFrmBase::StartShake(window.get(), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Shaking(); }, 30000));
+    QTest::qWait(800);
+    EXPECT_EQ(ActiveWindow(), other->winId());
+
+    // The user sizes it by its band: once it has settled it is the active window again, its
+    // page has the keyboard and the main page hears of it.
+    mainPage.Scripts.clear();
+    const QPoint right(window->geometry().right() + 4, window->geometry().center().y());
+    Drag(pointer, right, right + QPoint(60, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->width() == 420; }, 30000));
+    EXPECT_TRUE(WaitActive(*window, 5000)) << "active: " << ActiveWindow();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::focusWidget() == window->BrowserView(); }, 5000));
+    const QString active = QStringLiteral("window.onActiveWindow(\"app-sized:1\", true);");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mainPage.Scripts.contains(active); }, 5000))
+        << mainPage.Scripts.join(u'\n').toStdString();
+    TFrmBase::SetChromiumMain(nullptr);
+    TFrmShadow::SetForcedForTests(false);
 }
 
 TEST(KeyPreview, EscapeClosesOnlyAWindowThatAsksForIt) {

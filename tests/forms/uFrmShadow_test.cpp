@@ -49,9 +49,19 @@ TEST(ResizeBand, FollowsItsOwnerAndSizesItFromOutside) {
     owner->move(250, 220);
     EXPECT_TRUE(QTest::qWaitFor([&] { return BandAround(*band, *owner); }, 30000));
 
-    // The user drags the band's right side outward, then far inward past the minimum.
+    // Over its edges and corners the band shows the sizing cursors.
     testsupport::XTestPointer pointer(TestDisplay());
     const QPoint right(owner->geometry().right() + 4, owner->geometry().center().y());
+    const QPoint corner = owner->geometry().bottomRight() + QPoint(4, 4);
+    const QPoint outside = right + QPoint(60, 0);
+    Glide(pointer, outside, right);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return band->cursor().shape() == Qt::SizeHorCursor; }, 10000));
+    Glide(pointer, right, corner);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return band->cursor().shape() == Qt::SizeFDiagCursor; }, 10000));
+
+    // The user drags the band's right side outward, then far inward past the minimum.
     Drag(pointer, right, right + QPoint(100, 0));
     EXPECT_TRUE(QTest::qWaitFor([&] { return owner->width() == 500; }, 30000))
         << "owner width " << owner->width();

@@ -88,6 +88,42 @@ TEST(ImageButton, FixedTypesShowTheirStateAndANewStripIsCutAgain) {
     EXPECT_EQ(Shown(button), QColor(Qt::blue));
 }
 
+TEST(ImageButton, EnteringShowsOverAlsoWhileAnotherProgramIsActiveButOnlyAnActiveOneTracks) {
+    auto enter = [](TMButtonImage& button) {
+        QEnterEvent event(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(&button, &event);
+    };
+    auto leave = [](TMButtonImage& button) {
+        QEvent event(QEvent::Leave);
+        QApplication::sendEvent(&button, &event);
+    };
+    // No window of the application is active.
+    TMButtonImage idle;
+    idle.SetPicture(Strip(14, 14, false));
+    idle.SetMouseEffect(true);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    enter(idle);
+    EXPECT_EQ(Shown(idle), QColor(Qt::green));
+    EXPECT_FALSE(idle.MouseInside());
+    EXPECT_EQ(TMButtonImage::TrackedButton(), nullptr);
+    leave(idle);
+    EXPECT_EQ(Shown(idle), QColor(Qt::red));
+
+    QWidget window;
+    auto* tracked = new TMButtonImage(&window);
+    tracked->SetPicture(Strip(14, 14, false));
+    tracked->SetMouseEffect(true);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    enter(*tracked);
+    EXPECT_EQ(Shown(*tracked), QColor(Qt::green));
+    EXPECT_TRUE(tracked->MouseInside());
+    EXPECT_EQ(TMButtonImage::TrackedButton(), tracked);
+    leave(*tracked);
+    EXPECT_EQ(TMButtonImage::TrackedButton(), nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -187,6 +187,7 @@ TEST_F(PopupWindows, AMemoOrNoteOpenedMinimisedFlashesHalfASecondAfterItIsShown)
     WindowOptions minimised = PopupOptions(QStringLiteral("viewnote"), 7, QSize(296, 308));
     minimised.Activate = false;
     minimised.Minimized = true;
+    minimised.IconKey = QStringLiteral("vemblo_1");
     // A busy machine only makes the flashing come later than asked, never sooner.
     QElapsedTimer sinceOpened;
     sinceOpened.start();
@@ -194,11 +195,16 @@ TEST_F(PopupWindows, AMemoOrNoteOpenedMinimisedFlashesHalfASecondAfterItIsShown)
     EXPECT_TRUE(QTest::qWaitFor([&] { return note->isMinimized(); }, 30000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return note->Flashing(); }, 30000));
     EXPECT_GE(sinceOpened.elapsed(), TFrmMessageView::FlashDelayMs);
+    // Its icon key gives it the note list's first icon.
+    ASSERT_FALSE(TFrmViewNote::ImageListIcon32().isEmpty());
+    EXPECT_EQ(note->windowIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32),
+              TFrmViewNote::ImageListIcon32().first().convertToFormat(QImage::Format_ARGB32));
 
     WindowOptions shown = PopupOptions(QStringLiteral("viewmemo"), 4, QSize(325, 371));
     TFrmWebView* memo = Open(QStringLiteral("TFrmViewMemo"), shown, "#ffffff");
     QTest::qWait(800);
     EXPECT_FALSE(memo->Flashing());
+    EXPECT_TRUE(memo->windowIcon().isNull());
 }
 
 TEST_F(PopupWindows, EachKindOpensItsClassWithItsBorderButtonsAndCaption) {

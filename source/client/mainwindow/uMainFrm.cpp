@@ -65,6 +65,7 @@ WindowOptions TFrmNemrix::MainWindowOptions() {
     options.MinWidth = 375;
     options.MinHeight = 550;
     options.FormKeyName = QStringLiteral("app-main");
+    options.FormClassName = QStringLiteral("TFrmNemrix");
     options.DirectName = QStringLiteral("app-main:0");
     options.Caption = QStringLiteral("넴릭스");
     return options;

@@ -74,10 +74,12 @@ QString WaitingLine(int id, const char* text) {
 
 }  // namespace
 
-WindowOptions TFrmP2PFileForm::P2PWindowOptions(const QString& formKey, bool activate) {
+WindowOptions TFrmP2PFileForm::P2PWindowOptions(const QString& formKey, const QString& className,
+                                                bool activate) {
     WindowOptions options;
     options.Activate = activate;
     options.FormKeyName = formKey;
+    options.FormClassName = className;
     options.DirectName = formKey + QStringLiteral(":0");
     options.DesktopOwned = true;
     options.KeepPosition = true;
@@ -95,9 +97,9 @@ WindowOptions TFrmP2PFileForm::P2PWindowOptions(const QString& formKey, bool act
     return options;
 }
 
-TFrmP2PFileForm::TFrmP2PFileForm(const QString& formKey, const Texts& texts, QWidget* owner,
-                                 bool activate)
-    : TFrmBase(P2PWindowOptions(formKey, activate), owner), FTexts(texts) {
+TFrmP2PFileForm::TFrmP2PFileForm(const QString& formKey, const QString& className,
+                                 const Texts& texts, QWidget* owner, bool activate)
+    : TFrmBase(P2PWindowOptions(formKey, className, activate), owner), FTexts(texts) {
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(PanelBase());
     layout->setContentsMargins(8, 6, 8, 8);

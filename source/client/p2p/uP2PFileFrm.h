@@ -51,10 +51,12 @@ protected:
         int AutoClose;  // 7002 / 7003
         const char* AutoCloseText;
     };
-    // activate: the window takes the keyboard when it shows.
-    TFrmP2PFileForm(const QString& formKey, const Texts& texts, QWidget* owner,
-                    bool activate = true);
-    static WindowOptions P2PWindowOptions(const QString& formKey, bool activate);
+    // className: the window's own class (its older setting names carry it); activate: the
+    // window takes the keyboard when it shows.
+    TFrmP2PFileForm(const QString& formKey, const QString& className, const Texts& texts,
+                    QWidget* owner, bool activate = true);
+    static WindowOptions P2PWindowOptions(const QString& formKey, const QString& className,
+                                          bool activate);
 
     // A new events object that reports to this window while it lives.
     std::shared_ptr<IP2PFileWorkEvents> MakeEvents();

@@ -36,7 +36,7 @@ void SetLastSaveFolder(const QString& folder) {
 }  // namespace
 
 TFrmP2PFileRecv::TFrmP2PFileRecv(QWidget* owner)
-    : TFrmP2PFileForm(QStringLiteral("app-p2pfilerecv"),
+    : TFrmP2PFileForm(QStringLiteral("app-p2pfilerecv"), QStringLiteral("TFrmP2PFileRecv"),
                       {7001, "대용량 파일 받기", 7012, "파일 수신이 완료되었습니다.", 4038,
                        "수신 실패", 7003, "수신 후 창 닫기"},
                       owner) {

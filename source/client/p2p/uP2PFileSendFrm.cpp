@@ -81,7 +81,7 @@ int P2PFileSendRefusal(bool fileUse, bool directUse, bool relayUse, int entries,
 }
 
 TFrmP2PFileSend::TFrmP2PFileSend(QWidget* owner)
-    : TFrmP2PFileForm(QStringLiteral("app-p2pfilesend"),
+    : TFrmP2PFileForm(QStringLiteral("app-p2pfilesend"), QStringLiteral("TFrmP2PFileSend"),
                       {7000, "대용량 파일 보내기", 7010, "파일 전송이 완료되었습니다.", 4036,
                        "전송 실패", 7002, "전송 후 창 닫기"},
                       owner, false) {

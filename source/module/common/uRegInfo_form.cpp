@@ -20,10 +20,14 @@ QString formValueName(const QString& prefix, const QString& name, const QString&
     return prefix + name + (perItem ? u'_' + id : QString());
 }
 
-// Values kept under the window's class name by older versions.
+// Values kept by older versions under the class name the window stands for: the one it
+// declares (a window class serving a table of kinds answers the kind's), else its own.
 QString olderValueName(const QString& prefix, const QWidget* form, const QString& name,
                        const QString& id) {
-    const QString className = QString::fromLatin1(form->metaObject()->className());
+    const QVariant declared = form->property("FormClassName");
+    const QString className = declared.isValid()
+                                  ? declared.toString()
+                                  : QString::fromLatin1(form->metaObject()->className());
     const bool perItem = (name == u"chat" || name == u"postit") && !id.isEmpty();
     return prefix + className + (perItem ? u'_' + id : QString());
 }

@@ -24,6 +24,8 @@ constexpr int WindowKindAlarmNotice = 23;
 
 class TFrmBase : public TFrmSkin {
     Q_OBJECT
+    // Read by the settings routines, which know windows only as widgets.
+    Q_PROPERTY(QString FormClassName READ FormClassName CONSTANT)
 public:
     // OwnerMainForm: the window that owns this one (for native windows the main window); the main
     // window itself passes nullptr.
@@ -44,9 +46,12 @@ public:
     // Windows that lay out PanelBase themselves set this.
     void SetOwnPanelLayout(bool own) { FOwnPanelLayout = own; }
     int WindowKind() const { return Options().WindowKind; }
-    // The class the registry and the cascade know the window by; windows whose class comes
-    // from a table answer the table's name.
-    virtual QString FormClassName() const { return QString::fromLatin1(metaObject()->className()); }
+    // The class the registry, the cascade and the older setting names know the window by:
+    // the options' class name (windows whose class comes from a table), else its own.
+    QString FormClassName() const {
+        return Options().FormClassName.isEmpty() ? QString::fromLatin1(metaObject()->className())
+                                                 : Options().FormClassName;
+    }
     QString TargetName() const { return Options().TargetName; }
     // The window has finished its construction.
     bool Initialised() const { return FInitialised; }
@@ -97,7 +102,8 @@ public:
     static bool AfterCreatedBrowserByBrowserHWnd(const QString& ClassName,
                                                  const QWidget* BrowserWnd);
     static bool LoadEndBrowserByBrowserHWnd(const QString& ClassName, const QWidget* BrowserWnd);
-    static TFrmBase* FindFormByHWnd(const QString& ClassName, const QWidget* Handle);
+    // The window whose native window has Handle (the owner handle a popup name carries).
+    static TFrmBase* FindFormByHWnd(const QString& ClassName, WId Handle);
     static TFrmBase* FindFormByBrowserHWnd(const QString& ClassName, const QWidget* BrowserWnd);
     static QString FindDirectNameByBrowserHWnd(const QString& ClassName, const QWidget* BrowserWnd);
     static QString FindTargetNameByBrowserHWnd(const QString& ClassName, const QWidget* BrowserWnd);
@@ -134,6 +140,7 @@ protected:
     void SetupFormBounds(bool ApplyZoom) override;
     void ActiveChanged(bool Active) override;
     void DoShow() override;
+    void UserSizeMoveStarted() override;
 
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -150,6 +157,7 @@ private:
     void DoClose();
     void SavePositionIfKept();
     void SaveFormPositionAfter();
+    void ReactivateAfterSizeMove();
     void OnTimerFlash();
     void OnTimerShake();
     void ApplyFlashAction(const TFlashSchedule::TAction& action);
@@ -172,6 +180,7 @@ private:
     bool FBeforeShowDone = false, FAfterShowDone = false, FMoved = false, FSized = false;
     bool FPositionRestored = false, FBrowserGotFocus = false, FNotifySoundDecided = false;
     bool FAppLockHidden = false;
+    bool FUserSizeMove = false;       // the user moves or sizes the window; cleared once it settles
     bool FBrowserKeepsFocus = false;  // the Tab key is down over this window's page
 
     QTimer FTimerShow, FTimerFlash, FTimerShake, FTimerActiveWindow, FTimerDragGuard,

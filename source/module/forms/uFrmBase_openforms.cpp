@@ -64,10 +64,14 @@ TFrmBase* TFrmBase::FindFormByBrowserHWnd(const QString& ClassName, const QWidge
     return nullptr;
 }
 
-TFrmBase* TFrmBase::FindFormByHWnd(const QString& ClassName, const QWidget* Handle) {
+TFrmBase* TFrmBase::FindFormByHWnd(const QString& ClassName, WId Handle) {
+    if (Handle == 0) {
+        return nullptr;
+    }
     try {
         for (const auto& form : Snapshot(Registry(), ClassName)) {
-            if (form && form == Handle) {
+            // A window without a native window yet has no handle to match.
+            if (form && form->internalWinId() == Handle) {
                 return form;
             }
         }

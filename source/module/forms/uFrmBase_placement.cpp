@@ -6,6 +6,8 @@
 #include "uCommon_window.h"
 #include "uRegInfo.h"
 
+#include <utility>
+
 void TFrmBase::resizeEvent(QResizeEvent* event) {
     TFrmSkin::resizeEvent(event);
     if (FClosing) {
@@ -107,11 +109,33 @@ void TFrmBase::SavePositionIfKept() {
     }
 }
 
+// The wait starts with the press too, so a press that moves nothing does not leave the mark
+// for a later move the program makes.
+void TFrmBase::UserSizeMoveStarted() {
+    FUserSizeMove = true;
+    FTimerSizeMove.start();
+}
+
+// The move or size has settled (no change for the size/move interval).
 void TFrmBase::SaveFormPositionAfter() {
     if (FClosing || WindowKind() == WindowKindContextMenu || !FInitialised) {
         return;
     }
     SavePositionIfKept();
+    if (std::exchange(FUserSizeMove, false)) {
+        ReactivateAfterSizeMove();
+    }
+}
+
+// After the user let go, the window takes the activation back and its page the keyboard focus
+// (the window manager's move or size loop may have taken them), and the main page hears of it.
+// Moves the program makes (shaking, zoom, placing) re-activate nothing.
+void TFrmBase::ReactivateAfterSizeMove() {
+    if (BrowserView() == nullptr || !Options().Activate || !FShown || !FBrowserGotFocus) {
+        return;
+    }
+    activateWindow();
+    FTimerActiveWindow.start();
 }
 
 // A screen went away: a window left outside every screen comes back onto the nearest one.

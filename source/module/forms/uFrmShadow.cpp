@@ -129,9 +129,9 @@ void TFrmShadow::paintEvent(QPaintEvent*) {
     QPainter(this).fillRect(rect(), QColor(0xc0, 0xc0, 0xc0));
 }
 
-void TFrmShadow::mousePressEvent(QMouseEvent* event) {
-    if (!OwnerLinked() || event->button() != Qt::LeftButton) {
-        return QWidget::mousePressEvent(event);
+std::optional<TSkinHit> TFrmShadow::HitTest(QPoint pos) const {
+    if (!OwnerLinked()) {
+        return std::nullopt;
     }
     TShadowHitInput in;
     in.OwnerSize = FOwner->size();
@@ -140,18 +140,30 @@ void TFrmShadow::mousePressEvent(QMouseEvent* event) {
     in.OwnerFixedSize = FOwner->Options().FixedSize;
     in.BandEnabled = isEnabled();
     in.SizeFree = !(minimumSize() == maximumSize() && !minimumSize().isEmpty());
-    const auto hit = ShadowHitTest(in, event->position().toPoint());
+    return ShadowHitTest(in, pos);
+}
+
+void TFrmShadow::mousePressEvent(QMouseEvent* event) {
+    if (!OwnerLinked() || event->button() != Qt::LeftButton) {
+        return QWidget::mousePressEvent(event);
+    }
+    const auto hit = HitTest(event->position().toPoint());
     if (hit && windowHandle() != nullptr) {
         FDragging = windowHandle()->startSystemResize(EdgesOfHit(*hit));
+        if (FDragging) {
+            FOwner->UserSizeMoveStarted();
+        }
     }
 }
 
 // The window manager's sizing loop has the pointer while the user drags; the next plain move
-// over the band means it has ended.
+// over the band means it has ended. Over an edge the band shows its sizing cursor.
 void TFrmShadow::mouseMoveEvent(QMouseEvent* event) {
     QWidget::mouseMoveEvent(event);
     if (event->buttons() == Qt::NoButton) {
         FDragging = false;
+        const auto hit = HitTest(event->position().toPoint());
+        setCursor(hit ? CursorOfHit(*hit) : Qt::ArrowCursor);
     }
 }
 

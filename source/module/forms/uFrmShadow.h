@@ -6,6 +6,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
+
+#include "uSkinGeometry.h"
+
 class TFrmSkinBase;
 
 class TFrmShadow : public QWidget {
@@ -41,6 +45,8 @@ protected:
 
 private:
     bool OwnerLinked() const;
+    // The owner's sizing zone under pos (band coordinates), if any.
+    std::optional<TSkinHit> HitTest(QPoint pos) const;
     void SizeOwnerToBand();
     void LiftIfOwnerActive();
 

@@ -78,6 +78,8 @@ protected:
     virtual void ActiveChanged(bool Active);
     virtual void DoShow();
     virtual void DoHide();
+    // The user has started moving or sizing the window (its caption, edges or resize band).
+    virtual void UserSizeMoveStarted() {}
 
     void SetOnlyBorder(bool On) { FOptions.OnlyBorder = On; }
     // Frees the skin's controls and builds them again (after a change of mode).

@@ -12,25 +12,6 @@
 
 namespace {
 
-Qt::CursorShape CursorOf(TSkinHit hit) {
-    switch (hit) {
-        case TSkinHit::Left:
-        case TSkinHit::Right:
-            return Qt::SizeHorCursor;
-        case TSkinHit::Top:
-        case TSkinHit::Bottom:
-            return Qt::SizeVerCursor;
-        case TSkinHit::TopLeft:
-        case TSkinHit::BottomRight:
-            return Qt::SizeFDiagCursor;
-        case TSkinHit::TopRight:
-        case TSkinHit::BottomLeft:
-            return Qt::SizeBDiagCursor;
-        default:
-            return Qt::ArrowCursor;
-    }
-}
-
 std::optional<QRect> VisibleRect(const QWidget* control) {
     if (control == nullptr || control->isHidden()) {
         return std::nullopt;
@@ -109,8 +90,9 @@ void TFrmSkinBase::SystemButtonAction(TSkinHit hit) {
 }
 
 void TFrmSkinBase::CaptionMouseDown(Qt::MouseButton Button, QPoint) {
-    if (Button == Qt::LeftButton && windowHandle() != nullptr) {
-        windowHandle()->startSystemMove();
+    if (Button == Qt::LeftButton && windowHandle() != nullptr &&
+        windowHandle()->startSystemMove()) {
+        UserSizeMoveStarted();
     }
 }
 
@@ -125,7 +107,9 @@ void TFrmSkinBase::mousePressEvent(QMouseEvent* event) {
     }
     QWindow* window = windowHandle();
     if (IsSizingHit(*hit) && window != nullptr) {
-        window->startSystemResize(EdgesOfHit(*hit));
+        if (window->startSystemResize(EdgesOfHit(*hit))) {
+            UserSizeMoveStarted();
+        }
     } else if (*hit == TSkinHit::Caption) {
         CaptionMouseDown(event->button(), event->position().toPoint());
     } else {
@@ -149,7 +133,7 @@ void TFrmSkinBase::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     const auto hit = HitTest(event->position().toPoint());
-    setCursor(hit ? CursorOf(*hit) : Qt::ArrowCursor);
+    setCursor(hit ? CursorOfHit(*hit) : Qt::ArrowCursor);
     if (hit && IsSizingHit(*hit) && FShadow != nullptr) {
         FShadow->ShowShadow(true);
     }

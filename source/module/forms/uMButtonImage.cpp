@@ -134,26 +134,41 @@ void TMButtonImage::mouseReleaseEvent(QMouseEvent* event) {
 
 void TMButtonImage::mouseMoveEvent(QMouseEvent* event) {
     QWidget::mouseMoveEvent(event);
+    Track();
     if (FollowsMouse() && !FLeftDown && FMouseInside) {
         ShowImage(FStates.Over);
     }
 }
 
+// The mouse enters: the Over look shows even while another program is active; only the hover
+// tracking waits for an active window.
 void TMButtonImage::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
     FLeftDown = false;
-    if (Tracked && Tracked != this) {
+    if (FollowsMouse()) {
+        ShowImage(FStates.Over);
+    }
+    Track();
+    emit MouseEnter();
+}
+
+// This button under the mouse becomes the tracked one, the previous one being left; a button of
+// an application without an active window is not tracked.
+void TMButtonImage::Track() {
+    if (Tracked == this) {
+        return;
+    }
+    if (Tracked) {
         Tracked->Leave();
     }
-    // A button of an application without an active window is not tracked.
-    if (QApplication::activeWindow() != nullptr && isEnabled()) {
-        Tracked = this;
-        FMouseInside = true;
-        if (FollowsMouse()) {
-            ShowImage(FStates.Over);
-        }
+    if (QApplication::activeWindow() == nullptr) {
+        return;
     }
-    emit MouseEnter();
+    Tracked = this;
+    if (isEnabled() && !FMouseInside) {
+        FMouseInside = true;
+        update();
+    }
 }
 
 void TMButtonImage::leaveEvent(QEvent* event) {

@@ -59,6 +59,7 @@ protected:
 private:
     void ShowImage(const QImage& image);
     void ShowTypeState();
+    void Track();
     void Leave();
     bool FollowsMouse() const;
 

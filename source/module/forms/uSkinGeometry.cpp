@@ -165,3 +165,22 @@ Qt::Edges EdgesOfHit(TSkinHit hit) {
             return {};
     }
 }
+
+Qt::CursorShape CursorOfHit(TSkinHit hit) {
+    switch (hit) {
+        case TSkinHit::Left:
+        case TSkinHit::Right:
+            return Qt::SizeHorCursor;
+        case TSkinHit::Top:
+        case TSkinHit::Bottom:
+            return Qt::SizeVerCursor;
+        case TSkinHit::TopLeft:
+        case TSkinHit::BottomRight:
+            return Qt::SizeFDiagCursor;
+        case TSkinHit::TopRight:
+        case TSkinHit::BottomLeft:
+            return Qt::SizeBDiagCursor;
+        default:
+            return Qt::ArrowCursor;
+    }
+}

@@ -51,6 +51,8 @@ bool IsSizingHit(TSkinHit hit);
 bool IsSystemButtonHit(TSkinHit hit);
 // The window edges a sizing hit moves (none for any other hit).
 Qt::Edges EdgesOfHit(TSkinHit hit);
+// The cursor shown over a hit: the sizing cursors over the edges and corners, else the arrow.
+Qt::CursorShape CursorOfHit(TSkinHit hit);
 
 // The caption controls' rectangles in client coordinates; a missing one is not visible.
 struct TCaptionControls {

@@ -10,6 +10,10 @@ struct WindowOptions {
     QString FormKeyName;  // window kind: "app-main", "app-about", "chat", ...
     QString DirectName;   // kind, or kind ":" id; the page addresses the window by it
     QString TargetName;
+    // The class the window stands for where its own class serves several (the web views); empty:
+    // its own class. Known before the window is built, so the settings it reads while it is
+    // being built find their older names.
+    QString FormClassName;
     int WindowKind = 0;  // popup kind number; 0 for native windows
     bool OnlyBorder = false;
     bool BorderSwitchable = false;

@@ -4,15 +4,16 @@
 
 namespace {
 
-WindowOptions CompletedOptions(const TWebViewFormClass* row, const WindowOptions& options) {
+WindowOptions CompletedOptions(const QString& className, const TWebViewFormClass* row,
+                               WindowOptions options) {
+    options.FormClassName = className;
     return row != nullptr ? WebViewFormOptions(*row, options) : options;
 }
 
 }  // namespace
 
 TFrmWebView::TFrmWebView(const QString& className, const WindowOptions& options, QWidget* owner)
-    : TFrmBase(CompletedOptions(FindWebViewFormClass(className), options), owner),
-      FClassName(className),
+    : TFrmBase(CompletedOptions(className, FindWebViewFormClass(className), options), owner),
       FRow(FindWebViewFormClass(className)) {
     setAttribute(Qt::WA_DeleteOnClose);
     // A caption in the name replaces this one at the first show.

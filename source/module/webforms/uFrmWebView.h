@@ -14,11 +14,9 @@ public:
     // options as given.
     TFrmWebView(const QString& className, const WindowOptions& options, QWidget* owner);
 
-    QString FormClassName() const override { return FClassName; }
     // The class's row; nullptr outside the table.
     const TWebViewFormClass* FormRow() const { return FRow; }
 
 private:
-    QString FClassName;
     const TWebViewFormClass* FRow;
 };

@@ -2,6 +2,8 @@
 // The memo and note viewers: one opened minimised flashes in the taskbar half a second after
 // its first show, so an incoming memo or note is noticed.
 
+#include <QImage>
+#include <QList>
 #include <QTimer>
 
 #include "uFrmWebView.h"
@@ -28,9 +30,12 @@ public:
         : TFrmMessageView(QStringLiteral("TFrmViewMemo"), options, owner) {}
 };
 
+// A note whose popup name carries the icon key "vemblo_1" wears the first icon of the note's
+// 32-pixel icon list.
 class TFrmViewNote : public TFrmMessageView {
     Q_OBJECT
 public:
-    TFrmViewNote(const WindowOptions& options, QWidget* owner)
-        : TFrmMessageView(QStringLiteral("TFrmViewNote"), options, owner) {}
+    TFrmViewNote(const WindowOptions& options, QWidget* owner);
+
+    static const QList<QImage>& ImageListIcon32();
 };

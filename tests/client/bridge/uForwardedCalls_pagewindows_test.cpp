@@ -104,6 +104,18 @@ protected:
         return lines;
     }
 
+    // The user presses Tab until target has the keyboard focus in window.
+    static bool TabTo(QWidget& window, QWidget* target) {
+        for (int presses = 0; presses < 20 && window.focusWidget() != target; ++presses) {
+            if (!Xdotool({"key", "Tab"}) ||
+                !QTest::qWaitFor([&] { return window.focusWidget() != nullptr; }, 5000)) {
+                return false;
+            }
+            QTest::qWait(50);
+        }
+        return window.focusWidget() == target;
+    }
+
     RecordingDmMainHost dmHost;
     testsupport::XTestPointer pointer{windowtest::TestDisplay()};
 };
@@ -275,6 +287,18 @@ TEST_F(PageWindows, EnterUsesThePictureAndTheDrawingAndTheBarWearsTheUsersColour
     EXPECT_EQ(Images().at(0).toObject()["kind"].toString(), "clipboard");
     EXPECT_EQ(Decoded(Images().at(0).toObject()).size(), picture.size());
 
+    // Enter acts on the button that has the focus: with "취소" focused it cancels.
+    Call("pcFuncShowHandWritingForm('chat:1')");
+    QPointer<TFrmHandWritingToDataURL> cancelled = WaitForWindow<TFrmHandWritingToDataURL>();
+    ASSERT_NE(cancelled, nullptr);
+    ASSERT_TRUE(windowtest::WaitActive(*cancelled));
+    ASSERT_TRUE(TabTo(*cancelled, cancelled->LblCancel));
+    ASSERT_TRUE(Xdotool({"key", "Return"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cancelled.isNull(); }, 10000));
+    QTest::qWait(300);
+    EXPECT_EQ(Images().size(), 1);
+
+    // Elsewhere Enter uses the drawing.
     Call("pcFuncShowHandWritingForm('chat:1')");
     auto* pad = WaitForWindow<TFrmHandWritingToDataURL>();
     ASSERT_NE(pad, nullptr);
