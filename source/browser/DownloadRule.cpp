@@ -11,14 +11,16 @@ QString SafeDownloadName(const QString& suggested) {
     const qsizetype lastSeparator =
         std::max(suggested.lastIndexOf(QLatin1Char('/')), suggested.lastIndexOf(QLatin1Char('\\')));
     QString name;
-    for (const QChar c : suggested.mid(lastSeparator + 1)) {
-        const bool reserved = QStringLiteral("<>:\"|?*").contains(c);
+    // By code points: a format character beyond U+FFFF (a tag character) is two UTF-16 units,
+    // neither of which is a format character on its own.
+    for (const char32_t c : suggested.mid(lastSeparator + 1).toUcs4()) {
+        const bool reserved = c < 0x80 && QStringLiteral("<>:\"|?*").contains(QChar(char16_t(c)));
         // Format characters (bidirectional overrides, zero-width marks) would make a name
         // display other than it is, so they go with the control characters.
-        if (!reserved && c.category() != QChar::Other_Control &&
-            c.category() != QChar::Other_Format && c != QChar::LineSeparator &&
-            c != QChar::ParagraphSeparator) {
-            name += c;
+        const QChar::Category category = QChar::category(c);
+        if (!reserved && category != QChar::Other_Control && category != QChar::Other_Format &&
+            c != QChar::LineSeparator && c != QChar::ParagraphSeparator) {
+            name += QString::fromUcs4(&c, 1);
         }
     }
     while (!name.isEmpty() && (name.front().isSpace() || name.front() == QLatin1Char('.'))) {

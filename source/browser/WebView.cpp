@@ -6,6 +6,7 @@
 #include <QChildEvent>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPointer>
@@ -99,15 +100,31 @@ void WebView::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
 }
 
-void WebView::dragEnterEvent(QDragEnterEvent* event) {
+namespace {
+
+QStringList LocalFiles(const QMimeData* data) {
     QStringList files;
-    for (const QUrl& url : event->mimeData()->urls()) {
+    for (const QUrl& url : data->urls()) {
         if (url.isLocalFile()) {
             files << url.toLocalFile();
         }
     }
+    return files;
+}
+
+}  // namespace
+
+void WebView::dragEnterEvent(QDragEnterEvent* event) {
     if (FHost) {
-        FHost->OnDragEnter(*FPage, files);
+        FHost->OnDragEnter(*FPage, LocalFiles(event->mimeData()));
     }
     QWebEngineView::dragEnterEvent(event);
+}
+
+void WebView::dropEvent(QDropEvent* event) {
+    // Before the engine has it: the page asks for the paths as its drop handler runs.
+    if (FHost) {
+        FHost->OnDrop(*FPage, LocalFiles(event->mimeData()));
+    }
+    QWebEngineView::dropEvent(event);
 }

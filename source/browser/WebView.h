@@ -1,7 +1,7 @@
 #pragma once
 // WebView: the view of a WebPage. It passes to the browser event host what only the view sees:
 // the Escape key (with whether the focus was in an editable field), the keyboard focus reaching
-// the page (which the host may refuse) and files dragged over it.
+// the page (which the host may refuse) and files dragged over and dropped on it.
 
 #include <QWebEngineView>
 
@@ -17,6 +17,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void childEvent(QChildEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:

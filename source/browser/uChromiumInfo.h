@@ -58,9 +58,12 @@ public:
     // The native edit menu (its items act on MenuFrame).
     TEditMenu* EditMenu() const { return FEditMenu.get(); }
 
-    // Files (full paths) dragged over a page's view: kept for the page to ask for, once per drag
-    // guard of the window under the drag; never handled here (the drop reaches the page).
+    // Files (full paths) dragged over a page's view: once per drag guard of the window under the
+    // drag, the last drop's paths are forgotten. Never handled here (the drag goes on to the page).
     void OnDragEnter(WebPage& page, const QStringList& files);
+    // Files (full paths) dropped on a page's view: only a drop is the user's pick, kept for the
+    // page to ask for as its drop handler runs and served by "local". Never handled here.
+    void OnDrop(WebPage& page, const QStringList& files);
 
     // A page's view is about to take the keyboard focus: true keeps the focus away from it.
     bool OnSetFocus(WebPage& page, TFocusSource source);

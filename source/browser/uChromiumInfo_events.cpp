@@ -271,11 +271,19 @@ void TChromiumInfo::OnDragEnter(WebPage& page, const QStringList& files) {
         }
     }
     if (begins) {
-        // The view already sees the files' full paths, which the page asks for at its drop.
-        MyInfo.DragFileNames = files;
-        AllowChosenFiles(files);
+        // A drag is no pick: the paths wait for the drop, and the last drop's are gone.
+        MyInfo.DragFileNames = QStringList();
         LogEvent(QStringLiteral("OnDragEnter : %1").arg(files.size()));
     }
+}
+
+void TChromiumInfo::OnDrop(WebPage& page, const QStringList& files) {
+    if (DragTargetOf(page.role(), page.popupKind(), !files.isEmpty()) == TDragTarget::None) {
+        return;
+    }
+    MyInfo.DragFileNames = files;
+    AllowChosenFiles(files);
+    LogEvent(QStringLiteral("OnDrop : %1").arg(files.size()));
 }
 
 bool TChromiumInfo::OnSetFocus(WebPage& page, TFocusSource source) {

@@ -1,5 +1,6 @@
 #include "uP2PFileWorkInfo.h"
 
+#include "P2PFileOfferForm.h"
 #include "P2PLog.h"
 #include "uP2PFileTexts.h"
 
@@ -22,16 +23,14 @@ std::string WorkIdFor(const TP2PFileWorkParams& params) {
     return params.WorkId;
 }
 
-// 144 random bits in 24 URL-safe characters: it fits the header's 25-character uid field.
 std::string NewDataKey() {
-    static constexpr char Alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    static_assert(P2PFileDataKeyAlphabet.size() == 64 && P2PFileDataKeyLength % 4 == 0);
     std::random_device random;
     std::string key;
-    for (int group = 0; group < 6; ++group) {
+    for (std::size_t group = 0; group < P2PFileDataKeyLength / 4; ++group) {
         const std::uint32_t bits = random() & 0xFFFFFFu;  // 24 bits, four characters
         for (int shift = 18; shift >= 0; shift -= 6) {
-            key += Alphabet[(bits >> shift) & 63u];
+            key += P2PFileDataKeyAlphabet[(bits >> shift) & 63u];
         }
     }
     return key;

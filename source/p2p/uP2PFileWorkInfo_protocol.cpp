@@ -364,8 +364,14 @@ void TP2PFileWorkInfo::ReceiveEntry(IP2PByteStream& connection, const TP2PFileHe
                                  std::to_string(send.Position));
     }
     // The sender's file may have changed since the offer (it then sends from 0 with its new
-    // size); what it may send is bound by the service's limit and the room on the disk.
+    // size); what it may send is bound by the size the user accepted, the service's limit and
+    // the room on the disk.
     const std::string sent = "SEND of entry " + std::to_string(send.FileIndex);
+    if (send.FileSize > entry.Size) {
+        Refuse(P2PFileText::SizeOverLimit, entry.Size,
+               sent + " announces " + std::to_string(send.FileSize) + " bytes, " +
+                   std::to_string(entry.Size) + " were offered");
+    }
     if (FSettings.MaxFileSize > 0 && send.FileSize > FSettings.MaxFileSize) {
         Refuse(P2PFileText::SizeOverLimit, FSettings.MaxFileSize,
                sent + " announces " + std::to_string(send.FileSize) + " bytes, the limit is " +

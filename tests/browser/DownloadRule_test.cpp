@@ -22,6 +22,9 @@ TEST(SafeDownloadName, KeepsTheLastComponentWithoutDangerousCharacters) {
         // Format characters: a right-to-left override would show "invoice_fdp.exe" reversed.
         {QString::fromUtf8("invoice_\u202Efdp.exe"), "invoice_fdp.exe"},
         {QString::fromUtf8("a\u200Bb\u2066c\uFEFF.txt"), "abc.txt"},
+        // Above U+FFFF: tag characters go, other characters stay.
+        {QString::fromUtf8("a\U000E0041\U000E007Fb.txt"), "ab.txt"},
+        {QString::fromUtf8("\U0001F600.txt"), QString::fromUtf8("\U0001F600.txt")},
         {" .hidden. ", "hidden"},
         {"..", "download"},
         {"dir/", "download"},

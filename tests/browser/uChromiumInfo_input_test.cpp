@@ -120,20 +120,36 @@ TEST_F(ChromiumInfoTest, TheEditMenuOpensOverFieldsOnlyAndActsOnThePage) {
     }));
 }
 
-TEST_F(ChromiumInfoTest, AFileDragOverTheMainBrowserKeepsItsFullPathsOncePerGuard) {
+// Files dragged over the main browser become the user's pick only when dropped there: a drag
+// that passes over and leaves picks nothing (and the last pick is gone), however soon it is
+// followed by one that drops.
+TEST_F(ChromiumInfoTest, AFileDragOverTheMainBrowserIsAPickOnlyWhenDropped) {
     WebView view(page.get(), &host);
+    view.resize(400, 300);
     view.show();
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile("/tmp/a b.txt")});
-    MyInfo.DragFileNames = QStringList{"stale"};
-    QDragEnterEvent first(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&view, &first);
-    EXPECT_EQ(MyInfo.DragFileNames, QStringList{"/tmp/a b.txt"});
+    const QPoint point(100, 100);
+    auto drag = [&](bool dropped) {
+        QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&view, &enter);
+        QDragMoveEvent move(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&view, &move);
+        if (dropped) {
+            QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&view, &drop);
+        } else {
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(&view, &leave);
+        }
+    };
 
-    MyInfo.DragFileNames = QStringList{"kept"};
-    QDragEnterEvent second(QPoint(6, 6), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(&view, &second);
-    EXPECT_EQ(MyInfo.DragFileNames, QStringList{"kept"});
+    MyInfo.DragFileNames = QStringList{"/tmp/picked before.txt"};
+    drag(false);
+    EXPECT_EQ(MyInfo.DragFileNames, QStringList());
+
+    drag(true);
+    EXPECT_EQ(MyInfo.DragFileNames, QStringList{"/tmp/a b.txt"});
 }
 
 TEST_F(ChromiumInfoTest, FilesDroppedOnARealPageReachItWithTheirFullPaths) {

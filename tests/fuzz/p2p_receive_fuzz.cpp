@@ -1,6 +1,7 @@
 // A receiving transfer job driven by a hostile sender over a connection in memory: whatever the
 // sender offers and writes, the job ends, answers only with whole headers, writes only below its
-// target folder and never more file bytes than the sender sent.
+// target folder, never more file bytes than the sender sent, and no file past the largest size
+// offered.
 // Input: a flag byte, the first entry's "folder|name" up to a line end, then the sender's bytes.
 #include <cstddef>
 #include <cstdint>
@@ -20,11 +21,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::uintmax_t LargestOffered = 300;
+
 std::uintmax_t BytesBelow(const fs::path& folder) {
     std::uintmax_t total = 0;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         if (entry.is_symlink() || (!entry.is_regular_file() && !entry.is_directory())) {
             __builtin_trap();  // the job makes files and folders only
+        }
+        if (entry.is_regular_file() && entry.file_size() > LargestOffered) {
+            __builtin_trap();  // written past every size the user accepted
         }
         if (entry.is_regular_file()) {
             total += entry.file_size();
@@ -64,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     params.TargetFolder = target;
     params.Files = {{0, std::string(dirPath), std::string(name), 5, "0", "F"},
                     {1, "", "docs", 0, "0", "D"},
-                    {2, "docs", "b.bin", 300, "0", "F"},
+                    {2, "docs", "b.bin", LargestOffered, "0", "F"},
                     {3, "", "a.txt", 7, "0", "F"}};
     TP2PFileSettings settings;
     settings.UserUUID = "receiver";

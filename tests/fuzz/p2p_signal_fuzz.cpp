@@ -1,12 +1,13 @@
 // The signalling of a transfer as the page hands it over, driven through a sending and a
 // receiving job's exchange: whatever the packets say and whenever the user accepts, the
-// receiving side says, opens and starts nothing before the acceptance has gone out, and nothing
-// is ever written but below the folder it accepted into.
+// receiving side says, opens and starts nothing before the acceptance has gone out, nothing is
+// ever written but below the folder it accepted into, and every header written to an address
+// the peer named keeps each field to its form.
 // Input: lines "direction|kind|status|base64 body" (s2r goes to the receiving side, r2s to the
-// sending side; the first line must be the offer, propose s2r), "accept" or "accept resume" for
-// the user's press, then optionally "--" and the bytes a data connection's far end answers
-// with. The far end is a socket of this harness on 127.0.0.1: every "connect" packet is made to
-// name it, so no other address is ever tried.
+// sending side; the first line must be the offer, propose s2r, and may end in "|" and the
+// offer's work id), "accept" or "accept resume" for the user's press, then optionally "--" and
+// the bytes a data connection's far end answers with. The far end is a socket of this harness on
+// 127.0.0.1: every "connect" packet is made to name it, so no other address is ever tried.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -16,9 +17,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -31,6 +32,7 @@
 #include <unistd.h>
 
 #include "FuzzSupport.h"
+#include "P2PFileOfferForm.h"
 #include "uGlobal.h"
 #include "uLogThread.h"
 #include "uP2PFileExchange.h"
@@ -122,8 +124,74 @@ private:
     const bool& FMayAct;
 };
 
+bool IsOneOf(std::string_view text, std::initializer_list<std::string_view> values) {
+    return std::find(values.begin(), values.end(), text) != values.end();
+}
+
+// Whether a header as written keeps every field to its form: the field's text, then NUL bytes
+// only; ids of hexadecimal digits, uids and keys of URL-safe characters, a known command,
+// decimal numbers, a checksum of digits, a type "F" or "D" or none.
+bool InForm(const char* header) {
+    constexpr std::string_view UidCharacters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    struct Field {
+        std::size_t Offset, Width;
+        std::function<bool(std::string_view)> Holds;
+    };
+    const auto of = [](std::string_view alphabet) {
+        return [alphabet](std::string_view text) {
+            return text.find_first_not_of(alphabet) == std::string_view::npos;
+        };
+    };
+    const auto number = [](std::string_view text) {
+        text.remove_prefix(text.starts_with('-') ? 1 : 0);
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    const Field fields[] = {
+        {0, 25, of("0123456789abcdef")},
+        {25, 25, of(UidCharacters)},
+        {50, 25, of(UidCharacters)},
+        {75, 11,
+         [](std::string_view text) {
+             return IsOneOf(text, {"READY", "CALL", "SEND", "NO", "END"});
+         }},
+        {86, 21, number},
+        {107, 21, number},
+        {128, 21, number},
+        {149, 51, of("0123456789")},
+        {200, 3,
+         [](std::string_view text) {
+             return IsOneOf(text, {"", "F", "D"});
+         }},
+    };
+    for (const Field& field : fields) {
+        const std::string_view bytes(header + field.Offset, field.Width);
+        const std::string_view text = bytes.substr(0, bytes.find('\0'));
+        if (bytes.find_first_not_of('\0', text.size()) != std::string_view::npos ||
+            !field.Holds(text)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads one header from connection within a second; false when the connection ended first.
+bool ReadHeader(int connection, char (&header)[203]) {
+    std::size_t got = 0;
+    pollfd readable{connection, POLLIN, 0};
+    while (got < sizeof(header) && ::poll(&readable, 1, 1000) > 0) {
+        const auto n = ::recv(connection, header + got, sizeof(header) - got, 0);
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return got == sizeof(header);
+}
+
 // The data connections' far end: it reads each opening header and answers with the input's
-// bytes, then closes.
+// bytes. Every header it reads must be in form: the opening one, and whatever a receiving job
+// writes after it (a sending job's data follows its headers, so only its opening one counts).
 class TFarEnd {
 public:
     TFarEnd() {
@@ -153,18 +221,19 @@ public:
                 if (connection < 0) {
                     continue;
                 }
-                char opening[203];
-                std::size_t got = 0;
-                pollfd readable{connection, POLLIN, 0};
-                while (got < sizeof(opening) && ::poll(&readable, 1, 1000) > 0) {
-                    const auto n = ::recv(connection, opening + got, sizeof(opening) - got, 0);
-                    if (n <= 0) {
-                        break;
-                    }
-                    got += static_cast<std::size_t>(n);
+                char header[203];
+                const bool opened = ReadHeader(connection, header);
+                if (opened && !InForm(header)) {
+                    __builtin_trap();  // a byte of the peer's choosing to the peer's address
                 }
                 ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
                 ::shutdown(connection, SHUT_WR);
+                const bool fromReceiver = opened && std::string_view(header + 75) == "CALL";
+                while (fromReceiver && ReadHeader(connection, header)) {
+                    if (!InForm(header)) {
+                        __builtin_trap();
+                    }
+                }
                 ::close(connection);
             }
         });
@@ -247,31 +316,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The receiving side's job comes from the offer, as the client makes it.
-    const auto [direction, kind, status, body] = fuzzsupport::SplitInput<4>(lines[0], '|');
+    const auto [direction, kind, status, body, offeredWorkId] =
+        fuzzsupport::SplitInput<5>(lines[0], '|');
     if (direction != "s2r" || kind != "propose" || status != "1") {
         return 0;
     }
-    std::optional<TP2PFilePacketClass> offer;
+    const std::string workId =
+        offeredWorkId.empty() ? "0123456789abcdef01234567" : std::string(offeredWorkId);
+    TP2PFileWorkParams receiving;
+    receiving.WorkId = workId;
+    receiving.PeerUid = "sender";
+    // As the client, which drops a packet whose body does not read (a size that is no number).
     try {
-        offer = TP2PFilePacketClass::FromPage("fuzzwork", "receiver", "propose", "s2r", "1",
-                                              std::string(body));
+        const TP2PFilePacketClass offer = TP2PFilePacketClass::FromPage(
+            workId, "receiver", "propose", "s2r", "1", std::string(body));
+        receiving.DataKey = offer.GetWorkKey();
+        const int count = offer.GetFileCount();
+        if (count <= 0 || count > 100) {
+            return 0;
+        }
+        for (int i = 0; i < count; ++i) {
+            TP2PFileDataDetailInfoFile entry;
+            offer.GetFile(i, entry);
+            receiving.Files.push_back(std::move(entry));
+        }
     } catch (const std::exception&) {
         return 0;
     }
-    TP2PFileWorkParams receiving;
-    receiving.WorkId = "fuzzwork";
-    receiving.PeerUid = "sender";
-    receiving.DataKey = offer->GetWorkKey();
-    const int count = offer->GetFileCount();
-    if (count <= 0 || count > 100) {
-        return 0;
-    }
-    for (int i = 0; i < count; ++i) {
-        TP2PFileDataDetailInfoFile entry;
-        offer->GetFile(i, entry);
-        receiving.Files.push_back(std::move(entry));
-    }
-    if (P2PFileUnlistedEntry(receiving.Files)) {
+    if (P2PFileOfferFormFault(receiving) || P2PFileUnlistedEntry(receiving.Files)) {
         return 0;
     }
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <fstream>
 #include <optional>
 
 namespace {
@@ -326,23 +327,42 @@ struct TPair {
     }
 };
 
-// A receiver that refuses a file over its size limit ends with that reason, and so does the
-// sender: the receiver's cancel carries it.
+// A receiver that refuses a file over its size limit, or over the size the user accepted (the
+// file grew after the offer), ends with that reason, and so does the sender: the receiver's
+// cancel carries it.
 TEST(P2PFileExchangeRefusal, BothSidesEndWithTheReceiversReason) {
-    TTempFolder source, target;
-    WriteFile(source.Path() / "big.bin", PatternBytes(300000, 5));
-    TPair pair({source.Path() / "big.bin"}, target.Path(), 100000);
-    ASSERT_EQ(pair.Sender.Exchange->SendProposeS2RPacket("1"), 1);
-    ASSERT_TRUE(pair.RunUntil([&] {
-        return pair.Sender.Events->End() && pair.Sender.Events->End()->TextId != 5008 &&
-               pair.Receiver.Events->End();
-    })) << (pair.Sender.Events->End() ? pair.Sender.Events->End()->TextId : 0);
-    EXPECT_EQ(pair.Receiver.Events->End()->TextId, P2PFileText::SizeOverLimit);
-    EXPECT_EQ(pair.Receiver.Exchange->Job()->ErrorLimit(), 100000);
-    EXPECT_EQ(pair.Sender.Events->End()->TextId, P2PFileText::SizeOverLimit);
-    EXPECT_EQ(pair.SenderJob()->ErrorLimit(), 100000);
-    EXPECT_EQ(std::count(pair.Receiver.Sent.begin(), pair.Receiver.Sent.end(), "message r2s 0"), 1);
-    EXPECT_FALSE(fs::exists(target.Path() / "big.bin"));
+    struct Case {
+        const char* Name;
+        std::int64_t ReceiverLimit;
+        std::size_t GrowthAfterOffer;
+        std::int64_t ReasonLimit;
+    };
+    const Case cases[] = {
+        {"size beyond the receiver's limit", 100000, 0, 100000},
+        {"file grown beyond the accepted size", 0, 5000, 300000},
+    };
+    for (const Case& c : cases) {
+        TTempFolder source, target;
+        const fs::path file = source.Path() / "big.bin";
+        WriteFile(file, PatternBytes(300000, 5));
+        TPair pair({file}, target.Path(), c.ReceiverLimit);
+        std::ofstream(file, std::ios::binary | std::ios::app)
+            << PatternBytes(c.GrowthAfterOffer, 6);
+        ASSERT_EQ(pair.Sender.Exchange->SendProposeS2RPacket("1"), 1) << c.Name;
+        ASSERT_TRUE(pair.RunUntil([&] {
+            return pair.Sender.Events->End() && pair.Sender.Events->End()->TextId != 5008 &&
+                   pair.Receiver.Events->End();
+        })) << c.Name
+            << ": " << (pair.Sender.Events->End() ? pair.Sender.Events->End()->TextId : 0);
+        EXPECT_EQ(pair.Receiver.Events->End()->TextId, P2PFileText::SizeOverLimit) << c.Name;
+        EXPECT_EQ(pair.Receiver.Exchange->Job()->ErrorLimit(), c.ReasonLimit) << c.Name;
+        EXPECT_EQ(pair.Sender.Events->End()->TextId, P2PFileText::SizeOverLimit) << c.Name;
+        EXPECT_EQ(pair.SenderJob()->ErrorLimit(), c.ReasonLimit) << c.Name;
+        EXPECT_EQ(std::count(pair.Receiver.Sent.begin(), pair.Receiver.Sent.end(), "message r2s 0"),
+                  1)
+            << c.Name;
+        EXPECT_FALSE(fs::exists(target.Path() / "big.bin")) << c.Name;
+    }
 }
 
 // What the sender makes of the receiver's cancel, whether it comes before or after the lost

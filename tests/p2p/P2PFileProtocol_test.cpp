@@ -148,26 +148,34 @@ TEST(P2PFileProtocol, CutInMidSegmentThenResumeGivesIdenticalBytes) {
     EXPECT_EQ(files.front().Position, 100000);  // only the rest was sent
 }
 
-// What the receiver refuses for its size limit or its free space ends with that reason, which
-// its peer is to learn; a broken stream is a lost connection.
+// What the receiver refuses for the size the user accepted, its size limit or its free space
+// ends with that reason, which its peer is to learn, before a byte is written; a broken stream is
+// a lost connection.
 TEST(P2PFileProtocol, ASenderCannotWriteMoreThanItOffered) {
     struct Case {
         const char* Name;
+        std::int64_t OfferedSize;  // as the receiver accepted it
         std::int64_t AnnouncedSize;
         std::int32_t SegmentLength;
         std::int64_t Limit;
         int Text;
+        std::int64_t ReasonLimit;  // the limit the reason names
     };
     const Case cases[] = {
-        {"size beyond the service's limit", 2000, 2000, 1500, P2PFileText::SizeOverLimit},
-        {"size beyond the free space", std::int64_t(1) << 60, 2000, 0, P2PFileText::NoDiskSpace},
-        {"segment beyond the announced size", 1000, 2000, 1500, P2PFileText::ConnectionLost},
-        {"negative segment", 1000, -5, 1500, P2PFileText::ConnectionLost},
+        {"size beyond the offer", 1000, 209715200, 2000, 0, P2PFileText::SizeOverLimit, 1000},
+        {"size beyond the service's limit", 2000, 2000, 2000, 1500, P2PFileText::SizeOverLimit,
+         1500},
+        {"size beyond the free space", std::int64_t(1) << 60, std::int64_t(1) << 60, 2000, 0,
+         P2PFileText::NoDiskSpace, 0},
+        {"segment beyond the announced size", 1000, 1000, 2000, 1500, P2PFileText::ConnectionLost,
+         0},
+        {"negative segment", 1000, 1000, -5, 1500, P2PFileText::ConnectionLost, 0},
     };
     for (const Case& c : cases) {
         TTempFolder temp;
         WriteFile(temp.Path() / "source" / "f.bin", PatternBytes(1000, 3));
-        const auto offer = OfferOf({temp.Path() / "source" / "f.bin"});
+        auto offer = OfferOf({temp.Path() / "source" / "f.bin"});
+        offer[0].Size = c.OfferedSize;
         const fs::path target = temp.Path() / "target";
         fs::create_directories(target);
         TListeningReceiver receiver(offer, target, false, c.Limit);
@@ -181,8 +189,7 @@ TEST(P2PFileProtocol, ASenderCannotWriteMoreThanItOffered) {
         EXPECT_FALSE(end->Success) << c.Name;
         EXPECT_EQ(end->TextId, c.Text) << c.Name;
         EXPECT_EQ(receiver.Job->IsRefusedHere(), P2PFileText::IsRefusal(c.Text)) << c.Name;
-        EXPECT_EQ(receiver.Job->ErrorLimit(), c.Text == P2PFileText::SizeOverLimit ? c.Limit : 0)
-            << c.Name;
+        EXPECT_EQ(receiver.Job->ErrorLimit(), c.ReasonLimit) << c.Name;
         const fs::path written = target / "f.bin";
         EXPECT_EQ(fs::exists(written) ? fs::file_size(written) : 0u, 0u) << c.Name;
     }
@@ -281,24 +288,24 @@ TEST(P2PFileProtocol, ASendThatDoesNotAnswerTheCallIsRefused) {
     }
 }
 
-// The sender's file grew after the offer: it answers the resume CALL from 0 with its new size,
-// and the receiver writes the new content beside the part it already had.
+// The sender's file changed after the offer: it answers the resume CALL from 0 with its new
+// size and checksum, and the receiver writes the new content beside the part it already had.
 TEST(P2PFileProtocol, AFileChangedSinceTheOfferArrivesWholeBesideTheOldPart) {
     TTempFolder temp;
-    const fs::path source = temp.Path() / "source" / "grew.bin";
+    const fs::path source = temp.Path() / "source" / "changed.bin";
     const std::string original = PatternBytes(5000, 31);
     WriteFile(source, original);
     const auto offer = OfferOf({source});
-    std::ofstream(source, std::ios::binary | std::ios::app) << PatternBytes(1000, 32);
+    WriteFile(source, PatternBytes(4500, 32));
     const fs::path target = temp.Path() / "target";
-    WriteFile(target / "grew.bin", original.substr(0, 3000));
+    WriteFile(target / "changed.bin", original.substr(0, 3000));
 
     TP2PExchange exchange({.Uid = "s"}, {.Uid = "r"}, offer, target, true);
     ASSERT_TRUE(exchange.Run(60s));
     EXPECT_TRUE(exchange.ReceiverEvents().End()->Success);
-    EXPECT_EQ(Sha256Hex(target / "grew(1).bin"), Sha256Hex(source));
-    EXPECT_EQ(fs::file_size(target / "grew(1).bin"), 6000u);
-    EXPECT_EQ(fs::file_size(target / "grew.bin"), 3000u);
+    EXPECT_EQ(Sha256Hex(target / "changed(1).bin"), Sha256Hex(source));
+    EXPECT_EQ(fs::file_size(target / "changed(1).bin"), 4500u);
+    EXPECT_EQ(fs::file_size(target / "changed.bin"), 3000u);
 }
 
 TEST(P2PFileProtocol, TheSenderSendsExactlyTheBytesItAnnounced) {

@@ -1,5 +1,6 @@
 #include "uP2PFileClient.h"
 
+#include "P2PFileOfferForm.h"
 #include "P2PQueuedPoster.h"
 #include "WebPage.h"
 #include "uCommon_network.h"
@@ -259,6 +260,11 @@ void TP2PFileClient::OpenReceiveWindow(const TP2PFilePacketClass& packet) {
         TP2PFileDataDetailInfoFile entry;
         packet.GetFile(i, entry);
         params.Files.push_back(std::move(entry));
+    }
+    // Its first header goes where the peer says: no byte of it may be the peer's beyond the form.
+    if (const auto fault = P2PFileOfferFormFault(params)) {
+        Log(refused + Q(*fault));
+        return;
     }
     // The window shows the top-level entries: nothing may be written that it does not show.
     if (const auto unlisted = P2PFileUnlistedEntry(params.Files)) {
