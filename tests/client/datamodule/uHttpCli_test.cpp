@@ -126,8 +126,7 @@ TEST(HttpCli, AnotherLocalUsersServerIsNotAsked) {
     if (platform::user::effectiveUid() != 0) {
         GTEST_SKIP() << "starting a server as another user needs root";
     }
-    const demoservertest::DemoServerProcess server({},
-                                                   demoservertest::DemoServerProcess::nobody());
+    const demoservertest::DemoServerProcess server({}, demoservertest::DemoServerProcess::nobody());
     THttpCli client(QStringLiteral("HttpCliTest"), 5000);
     for (const char* host : {"127.0.0.1", "localhost"}) {
         SCOPED_TRACE(host);
@@ -141,8 +140,7 @@ TEST(HttpCli, AnotherLocalUsersServerIsNotAsked) {
         EXPECT_EQ(got->StatusCode, 0);
         EXPECT_EQ(got->ErrorText, "not this user's server");
     }
-    EXPECT_EQ(server.errorOutput().find("nemrix.json"), std::string::npos)
-        << server.errorOutput();
+    EXPECT_EQ(server.errorOutput().find("nemrix.json"), std::string::npos) << server.errorOutput();
 }
 
 TEST(HttpCli, AbortEndsTheRequestAtOnceWithCodeThreeAndItsLateReplyIsDropped) {
