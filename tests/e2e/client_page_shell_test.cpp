@@ -57,8 +57,10 @@ std::filesystem::path HostileDataFolder(const std::filesystem::path& folder,
 }
 
 // The data of a server that another local user runs on the application's address: its page
-// reports what the device-id function gave it ("none" without one).
-std::filesystem::path SwappedDataFolder(const std::filesystem::path& folder) {
+// reports what the device-id function gave it ("none" without one) and whether a picture of the
+// installation's resources loaded through "localres:".
+std::filesystem::path SwappedDataFolder(const std::filesystem::path& folder,
+                                        const QString& picture) {
     namespace fs = std::filesystem;
     fs::copy(DemoServerProcess::defaultDataFolder(), folder,
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -66,8 +68,12 @@ std::filesystem::path SwappedDataFolder(const std::filesystem::path& folder) {
     std::ofstream(folder / "web/probe.html", std::ios::trunc)
         << "<html><body><script>var f = window.pcFuncGetDeviceId;"
            "var got = typeof f === 'function' ? String(f()) : 'none';"
-           "new Image().src = '/nemrix/web/probe-bridge-' + encodeURIComponent(got);"
-           "</script></body></html>";
+           "function report(picture) { new Image().src = '/nemrix/web/probe-bridge-' +"
+           " encodeURIComponent(got) + '-picture-' + picture; }"
+           "var i = new Image(); i.onload = function () { report('loaded'); };"
+           "i.onerror = function () { report('refused'); };"
+           "i.src = 'localres://"
+        << picture.toStdString() << "';</script></body></html>";
     return folder;
 }
 
@@ -162,21 +168,26 @@ TEST_F(ClientLogin, ThePageStartsNoneOfTheInstallationsProgramsWithItsOwnWords) 
               sandbox_.path("home/Documents/figures"));
 
     // Another local user's server takes the application's port: its page reads nothing through
-    // the bridge, and the client says why.
+    // the bridge or the client's own schemes, and the client says why.
     if (platform::user::effectiveUid() == 0) {
         QTemporaryDir swapped(QDir::tempPath() + "/nemrix-swapped-XXXXXX");
         ASSERT_TRUE(swapped.isValid());
         QFile::setPermissions(swapped.path(), QFile::ReadOwner | QFile::WriteOwner |
                                                   QFile::ExeOwner | QFile::ReadOther |
                                                   QFile::ExeOther);
+        const QString picture = install + "plugin/resources/probe.png";
+        QDir().mkpath(QFileInfo(picture).path());
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        ASSERT_TRUE(image.save(picture));
         const std::filesystem::path data =
-            SwappedDataFolder(swapped.filePath("data").toStdString());
+            SwappedDataFolder(swapped.filePath("data").toStdString(), picture);
         StartServer({"--data", data.string()}, DemoServerProcess::nobody());
         ASSERT_TRUE(WaitForServerLine("GET /nemrix/web/probe-bridge-", 60s))
             << server_->errorOutput() << sandbox_.eventLog().join('\n').toStdString();
         const std::string requests = server_->errorOutput();
-        EXPECT_TRUE(requests.find("GET /nemrix/web/probe-bridge-none") != std::string::npos ||
-                    requests.find("GET /nemrix/web/probe-bridge-undefined") != std::string::npos)
+        EXPECT_TRUE(requests.find("GET /nemrix/web/probe-bridge-none-picture-refused") !=
+                    std::string::npos)
             << requests;
         EXPECT_TRUE(sandbox_.eventLog().join('\n').contains(
             QStringLiteral("Loopback server not trusted: a server of another user (uid 65534) "
