@@ -42,7 +42,27 @@ stop_server() {
     [ -z "$server_folder" ] || rm -rf "$server_folder"
 }
 
+# The users whose sockets listen on the port for 127.0.0.1: bound to it, to the wildcard, or
+# (IPv6) to "::" or the mapped address.
+listener_owners() {
+    awk -v port="$(printf '%04X' "$port")" '$4 == "0A" {
+        split($2, end, ":")
+        if (end[2] == port && (end[1] == "0100007F" || end[1] == "00000000" ||
+            end[1] == "00000000000000000000000000000000" ||
+            end[1] == "0000000000000000FFFF00000100007F")) print $8
+    }' /proc/net/tcp /proc/net/tcp6 2>/dev/null | sort -u
+}
+
 if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    # Another user's server would get the client's bridge: only our own (or root's) is used.
+    for owner in $(listener_owners); do
+        if [ "$owner" != 0 ] && [ "$owner" != "$(id -u)" ]; then
+            echo "A server of another user ($(id -nu "$owner" 2>/dev/null || true), uid $owner)" \
+                "answers on 127.0.0.1:$port; not using it. Stop it, or choose another port with" \
+                "NEMRIX_DEMO_SERVER_PORT." >&2
+            exit 1
+        fi
+    done
     echo "A server already answers on 127.0.0.1:$port; using it."
 else
     server_folder=$(mktemp -d "${TMPDIR:-/tmp}/nemrix-demo-server.XXXXXX")

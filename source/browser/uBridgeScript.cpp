@@ -1,6 +1,7 @@
 #include "uBridgeScript.h"
 
 #include "uBridgeTable.h"
+#include "uCommon_loopback.h"
 #include "uCommon_network.h"
 #include "uProductInfo.h"
 
@@ -20,13 +21,13 @@ QString BridgeOriginOf(const QUrl& url) {
 
 QStringList BridgeOrigins(const TProductUrlInfo& urls) {
     // Only the application's own pages: the file and resource servers serve what users
-    // uploaded, and plain http is trusted only on this machine.
+    // uploaded, and plain http is trusted only from the user's own server on this machine.
     QStringList origins;
     for (const QString& address : {urls.NemrixRoot, urls.Homepage}) {
         const QUrl url(address);
         const QString scheme = url.scheme().toLower();
-        if (scheme != u"https" &&
-            !(scheme == u"http" && TCommonClass::IsLoopbackHost(url.host()))) {
+        if (scheme != u"https" && !(scheme == u"http" && TCommonClass::IsLoopbackHost(url.host()) &&
+                                    !TCommonClass::IsForeignLoopbackServer(url))) {
             continue;
         }
         const QString origin = BridgeOriginOf(url);

@@ -12,7 +12,8 @@ struct TProductUrlInfo;
 QString BridgeOriginOf(const QUrl& url);
 
 // The origins of the web application's own pages (its root and home page): https, or http on a
-// loopback host; other and empty addresses count for nothing.
+// loopback host where no other user's server listens; other and empty addresses count for
+// nothing.
 QStringList BridgeOrigins(const TProductUrlInfo& urls);
 
 bool IsBridgeOrigin(const QUrl& url, const QStringList& origins);

@@ -1,6 +1,7 @@
 #include "uClientBridge.h"
 
 #include "WebPage.h"
+#include "uCommon_loopback.h"
 #include "uScreenShareUtil.h"
 
 TClientBridge::TClientBridge(QWebEngineProfile* profile, TBrowserEvents* events, QObject* parent)
@@ -61,7 +62,9 @@ void TClientBridge::OnRenderProcessTerminated(WebPage& page) {
 
 bool TClientBridge::OnBeforeBrowse(WebPage& page, const QUrl& url,
                                    QWebEnginePage::NavigationType type, bool isMainFrame) {
-    // The addresses come with the service information, after the pages were made.
+    // The addresses come with the service information, after the pages were made; whether a
+    // server on this machine is the user's is asked again for every page.
+    TCommonClass::ForgetLoopbackAnswers();
     FBridge.RefreshScripts();
     return !FEvents || FEvents->OnBeforeBrowse(page, url, type, isMainFrame);
 }

@@ -3,8 +3,10 @@
 #include "uCommon_window.h"
 #include "uGlobal.h"
 #include "uPlugin_lang.h"
+#include "uProductInfo.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
@@ -28,6 +30,47 @@ namespace {
 // The browser paints every page as a picture at the printer's resolution: enough for print,
 // and a sixteenth of the pixels of the printer's highest resolution.
 constexpr int PrintResolution = 300;
+
+// The preview is held back by the application lock with its window: made while the lock is on,
+// it stays hidden; shown when the lock comes, it hides; either way it shows with its window at
+// the unlock. Hiding it for the lock must not end its modal loop, which QDialog's hide does.
+class THeldPreviewDialog : public QPrintPreviewDialog {
+public:
+    THeldPreviewDialog(QPrinter* printer, QWidget* owner) : QPrintPreviewDialog(printer, owner) {
+        owner->installEventFilter(this);
+    }
+
+    void setVisible(bool visible) override {
+        if (visible && MyInfo.IsAppLocked) {
+            Hold();
+            return;
+        }
+        QPrintPreviewDialog::setVisible(visible);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent()) {
+            if (event->type() == QEvent::Hide && MyInfo.IsAppLocked) {
+                Hold();
+            } else if (event->type() == QEvent::Show && FHeld && !MyInfo.IsAppLocked) {
+                FHeld = false;
+                show();
+            }
+        }
+        return QPrintPreviewDialog::eventFilter(watched, event);
+    }
+
+private:
+    void Hold() {
+        FHeld = true;
+        if (isVisible()) {
+            QWidget::setVisible(false);
+        }
+    }
+
+    bool FHeld = false;
+};
 
 }  // namespace
 
@@ -244,7 +287,7 @@ void TFrmPrintPreview::TimerPrintHtmlTimer() {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setResolution(PrintResolution);
     try {
-        QPrintPreviewDialog preview(printer.get(), this);
+        THeldPreviewDialog preview(printer.get(), this);
         preview.setObjectName(QStringLiteral("PrintPreviewDialog"));
         connect(&preview, &QPrintPreviewDialog::paintRequested, this,
                 &TFrmPrintPreview::PaintPages);

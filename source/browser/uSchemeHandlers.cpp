@@ -1,6 +1,7 @@
 #include "uSchemeHandlers.h"
 
 #include "LocalSchemeRule.h"
+#include "uCommon_loopback.h"
 #include "uGlobal.h"
 #include "uScreenShareUtil.h"
 
@@ -11,12 +12,18 @@
 
 namespace {
 
+// The application's origin, where it is plain http on this machine only while the server there
+// is the user's own.
+bool IsOwnAppOrigin(const QUrl& initiator, const QUrl& appRoot) {
+    return IsAppOrigin(initiator, appRoot) && !TCommonClass::IsForeignLoopbackServer(appRoot);
+}
+
 // The file a job may be answered with: the scheme's address rule, the asker's origin and the
 // allowed folders. Logs why a request is refused.
 std::optional<QString> PermittedFile(QWebEngineUrlRequestJob* job, const QString& scheme,
                                      const TLocalSchemeAccess& access) {
     const QString url = QString::fromUtf8(job->requestUrl().toEncoded());
-    if (!IsAppOrigin(job->initiator(), access.AppRoot)) {
+    if (!IsOwnAppOrigin(job->initiator(), access.AppRoot)) {
         LogThread->Log(QStringLiteral("EVENT"),
                        QStringLiteral("Scheme %1 refused for origin \"%2\": %3")
                            .arg(scheme, job->initiator().toString(), url));
@@ -113,7 +120,7 @@ TDesktopMediaScheme::TDesktopMediaScheme(std::function<QUrl()> appRoot, QObject*
 
 void TDesktopMediaScheme::requestStarted(QWebEngineUrlRequestJob* job) {
     const QString url = QString::fromUtf8(job->requestUrl().toEncoded());
-    if (!IsAppOrigin(job->initiator(), FAppRoot())) {
+    if (!IsOwnAppOrigin(job->initiator(), FAppRoot())) {
         LogThread->Log(QStringLiteral("EVENT"),
                        QStringLiteral("Scheme desktop-media refused for origin \"%1\": %2")
                            .arg(job->initiator().toString(), url));

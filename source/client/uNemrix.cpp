@@ -4,6 +4,7 @@
 #include "LockWatch.h"
 #include "Process.h"
 #include "Registry.h"
+#include "SpecialFolders.h"
 #include "TerminationRequest.h"
 #include "uChromiumInfo.h"
 #include "uCommon_folders.h"
@@ -185,6 +186,9 @@ int NemrixFirstStart(int argc, char** argv, platform::InstanceLock& instanceLock
     TClientModules modules;
 
     LogStartEvent(StartLogStart);
+    if (const std::string note = platform::folders::privateRuntimeNote(); !note.empty()) {
+        LogStartEvent(QStringLiteral("Private runtime folder: ") + QString::fromStdString(note));
+    }
     FillAppInfo(TAppProgram::Client);
     // The buses for the session-lock watch, connected while the next steps run.
     auto buses = std::async(std::launch::async, &platform::session::LockWatch::ConnectBuses);

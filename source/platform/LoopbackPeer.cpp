@@ -3,12 +3,14 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <vector>
 
 namespace platform::peer {
 namespace {
@@ -37,27 +39,43 @@ std::optional<std::string> procNetEndpoint(const std::string& address, int port)
 }
 
 struct SocketEntry {
+    std::string local, remote, state;
     uid_t uid = 0;
     std::string inode;
 };
 
-// The caller's side of the connection: its local end is the peer, its remote end is us.
-std::optional<SocketEntry> findSocket(const std::string& table, const std::string& callerEnd,
-                                      const std::string& agentEnd) {
+// The rows of a /proc/net/tcp table.
+std::vector<SocketEntry> readSockets(const std::string& table) {
+    std::vector<SocketEntry> entries;
     std::ifstream file(table);
     std::string line;
     std::getline(file, line);  // column titles
     while (std::getline(file, line)) {
         std::istringstream fields(line);
-        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
-            timeout >> inode;
-        if (local == callerEnd && remote == agentEnd) {
-            return SocketEntry{static_cast<uid_t>(std::stoul(uid)), inode};
+        SocketEntry entry;
+        std::string slot, queues, timer, retransmits, uid, timeout;
+        fields >> slot >> entry.local >> entry.remote >> entry.state >> queues >> timer >>
+            retransmits >> uid >> timeout >> entry.inode;
+        if (fields && uid.find_first_not_of("0123456789") == std::string::npos) {
+            entry.uid = static_cast<uid_t>(std::stoul(uid));
+            entries.push_back(std::move(entry));
+        }
+    }
+    return entries;
+}
+
+// The caller's side of the connection: its local end is the peer, its remote end is us.
+std::optional<SocketEntry> findSocket(const std::string& table, const std::string& callerEnd,
+                                      const std::string& agentEnd) {
+    for (SocketEntry& entry : readSockets(table)) {
+        if (entry.local == callerEnd && entry.remote == agentEnd) {
+            return std::move(entry);
         }
     }
     return std::nullopt;
 }
+
+constexpr const char* listening = "0A";
 
 std::optional<pid_t> findProcessHolding(const std::string& inode) {
     const std::string target = "socket:[" + inode + "]";
@@ -108,6 +126,36 @@ std::optional<ConnectionOwner> findConnectionOwner(const LoopbackConnection& con
         return std::nullopt;
     }
     return ConnectionOwner{socket->uid, *pid};
+}
+
+std::optional<std::vector<uid_t>> findListenerOwners(const std::string& address, int port,
+                                                     std::string& error) {
+    in_addr v4{};
+    const bool isV4 = inet_pton(AF_INET, address.c_str(), &v4) == 1;
+    const auto own = procNetEndpoint(address, port);
+    if (!own) {
+        error = "not an IP address: " + address;
+        return std::nullopt;
+    }
+    std::vector<std::string> v4Ends, v6Ends{*procNetEndpoint("::", port)};
+    if (isV4) {
+        v4Ends = {*own, *procNetEndpoint("0.0.0.0", port)};
+        v6Ends.push_back(*procNetEndpoint("::ffff:" + address, port));
+    } else {
+        v6Ends.push_back(*own);
+    }
+    std::vector<uid_t> owners;
+    const auto collect = [&](const char* table, const std::vector<std::string>& ends) {
+        for (const SocketEntry& entry : readSockets(table)) {
+            if (entry.state == listening &&
+                std::find(ends.begin(), ends.end(), entry.local) != ends.end()) {
+                owners.push_back(entry.uid);
+            }
+        }
+    };
+    collect("/proc/net/tcp", v4Ends);
+    collect("/proc/net/tcp6", v6Ends);
+    return owners;
 }
 
 }  // namespace platform::peer

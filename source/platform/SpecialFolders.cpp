@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -142,16 +143,81 @@ fs::path temp() {
     return fs::path(environment("TMPDIR").value_or("/tmp"));
 }
 
-fs::path privateRuntime() {
+namespace {
+
+bool isPrivate(const fs::path& folder) {
+    try {
+        checkPrivate(folder);
+        return true;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
+
+constexpr int TempFallbacks = 64;
+
+// Without $XDG_RUNTIME_DIR: /tmp/nemrix-<uid>, or, where another user (or anything but the user's
+// private folder) holds that name, one of /tmp/nemrix-<uid>-1, -2, ... Every start walks the same
+// order and takes the first folder that is already the user's own and private, else the first it
+// can make so: a second start finds the first one's folder. note says why the first name was
+// passed over.
+fs::path tempRuntime(std::string* note) {
+    const fs::path usual = fs::path("/tmp") / ("nemrix-" + std::to_string(::geteuid()));
+    std::vector<fs::path> candidates{usual};
+    for (int n = 1; n <= TempFallbacks; ++n) {
+        candidates.push_back(usual.string() + "-" + std::to_string(n));
+    }
+    const auto chosen = [&](const fs::path& folder) {
+        if (note != nullptr && folder != usual) {
+            try {
+                checkPrivate(usual);
+            } catch (const std::runtime_error& error) {
+                *note = std::string(error.what()) + "; using " + folder.string();
+            }
+        }
+        return folder;
+    };
+    for (const fs::path& folder : candidates) {
+        if (isPrivate(folder)) {
+            return chosen(folder);
+        }
+    }
+    for (const fs::path& folder : candidates) {
+        if (::mkdir(folder.c_str(), S_IRWXU) == 0 && isPrivate(folder)) {
+            return chosen(folder);
+        }
+    }
+    throw runtimeFolderError(usual, "neither it nor any of its " + std::to_string(TempFallbacks) +
+                                        " fallbacks is or can be made the user's private folder");
+}
+
+fs::path privateRuntimeChoice(std::string* note) {
     const auto runtimeBase = absoluteEnvironment("XDG_RUNTIME_DIR");
-    const fs::path folder = runtimeBase
-                                ? *runtimeBase / "nemrix"
-                                : fs::path("/tmp") / ("nemrix-" + std::to_string(::geteuid()));
+    if (!runtimeBase) {
+        return tempRuntime(note);
+    }
+    const fs::path folder = *runtimeBase / "nemrix";
     if (::mkdir(folder.c_str(), S_IRWXU) != 0 && errno != EEXIST) {
         throw runtimeFolderError(folder, std::string("cannot be created: ") + std::strerror(errno));
     }
     checkPrivate(folder);
     return folder;
+}
+
+}  // namespace
+
+fs::path privateRuntime() {
+    return privateRuntimeChoice(nullptr);
+}
+
+std::string privateRuntimeNote() {
+    std::string note;
+    try {
+        privateRuntimeChoice(&note);
+    } catch (const std::runtime_error& error) {
+        note = error.what();
+    }
+    return note;
 }
 
 fs::path privateRuntimeFile(std::string_view fileName) {

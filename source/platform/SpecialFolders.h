@@ -3,6 +3,7 @@
 // relocate them; none is created here.
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace platform::folders {
@@ -14,10 +15,15 @@ std::filesystem::path documents();       // XDG_DOCUMENTS_DIR of user-dirs.dirs,
 std::filesystem::path desktop();         // XDG_DESKTOP_DIR of user-dirs.dirs, else ~/Desktop
 std::filesystem::path commonAppData();   // $NEMRIX_COMMON_APPDATA, else /var/lib
 std::filesystem::path temp();            // $TMPDIR, else /tmp
-// The user's private runtime folder for locks and sockets: $XDG_RUNTIME_DIR/nemrix, else
-// /tmp/nemrix-<uid>; created with mode 0700 and refused (throws std::runtime_error) when it
-// is a link, belongs to another user or is open to others.
+// The user's private runtime folder for locks and sockets: $XDG_RUNTIME_DIR/nemrix, created
+// with mode 0700 and refused (throws std::runtime_error) when it is a link, belongs to another
+// user or is open to others. Without $XDG_RUNTIME_DIR: the first of /tmp/nemrix-<uid> and
+// /tmp/nemrix-<uid>-1 to -64 that is the user's own and private, else the first that can be made
+// so (another user's folder of the name is passed over): every start takes the same one.
 std::filesystem::path privateRuntime();
+// Why privateRuntime() passed over /tmp/nemrix-<uid> and what it took instead (or why it fails);
+// empty when it took its usual folder.
+std::string privateRuntimeNote();
 // The file fileName in privateRuntime(); throws std::runtime_error when fileName is not a plain
 // file name (empty, "." or "..", or holding "/" or NUL) or when the folder is refused.
 std::filesystem::path privateRuntimeFile(std::string_view fileName);

@@ -111,6 +111,31 @@ TEST_F(RecordingPrograms, AnAddressNeverRunsAFileOfTheSameName) {
     EXPECT_FALSE(QFileInfo::exists(lookalike + ".args"));
 }
 
+// A file opened as a type goes to the desktop's application for that type as one argument, and
+// is never run, even when it has become a program.
+TEST_F(RecordingPrograms, AFileOpenedAsATypeGoesToItsApplicationAndIsNeverRun) {
+    const QByteArray savedHome = qgetenv("XDG_DATA_HOME"), savedDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_HOME", dir_.filePath("data").toUtf8());
+    qputenv("XDG_DATA_DIRS", dir_.filePath("share").toUtf8());
+    const QString viewer = MakeRecorder("viewer");
+    QDir().mkpath(dir_.filePath("data/applications"));
+    QFile entry(dir_.filePath("data/applications/viewer.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nMimeType=text/plain;\nExec=viewer --view %f\n");
+    entry.close();
+    const QString notes = MakeRecorder("my notes.txt");
+
+    const bool opened = TCommonClass::OpenAs(notes, "text/plain");
+    const QStringList given = RecordedArguments(viewer);
+    const bool openedWithout = TCommonClass::OpenAs(notes, "image/png");
+    qputenv("XDG_DATA_HOME", savedHome);
+    qputenv("XDG_DATA_DIRS", savedDirs);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(given, QStringList({"--view", notes}));
+    EXPECT_FALSE(openedWithout) << "no application for the type";
+    EXPECT_FALSE(QFileInfo::exists(notes + ".args"));
+}
+
 TEST_F(RecordingPrograms, WithoutAFileManagerServiceTheFolderIsOpened) {
     qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir_.filePath("no-bus")).toUtf8());
     const QString opener = MakeRecorder("xdg-open");

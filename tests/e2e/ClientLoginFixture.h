@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,15 +39,16 @@ protected:
         sandbox_.environment().insert("NEMRIX_MESSAGE_BOX_LOG", sandbox_.path("boxes.txt"));
     }
 
-    // A demo server with options; a later one takes the port of the first, so a running client
-    // meets the new one.
-    void StartServer(std::vector<std::string> arguments = {}) {
+    // A demo server with options, runAs another user's; a later one takes the port of the
+    // first, so a running client meets the new one.
+    void StartServer(std::vector<std::string> arguments = {},
+                     std::optional<platform::process::RunAsUser> runAs = {}) {
         if (server_) {
             const int port = server_->port();
             server_.reset();
             arguments.insert(arguments.begin(), {"--port", std::to_string(port)});
         }
-        server_ = std::make_unique<DemoServerProcess>(arguments);
+        server_ = std::make_unique<DemoServerProcess>(arguments, std::move(runAs));
         sandbox_.environment().insert("NEMRIX_SERVER_HOST",
                                       QStringLiteral("127.0.0.1:%1").arg(server_->port()));
     }

@@ -4,10 +4,12 @@
 
 #include <fstream>
 #include <functional>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "ForkedChild.h"
 #include "TempUserFolders.h"
 
 namespace {
@@ -104,6 +106,45 @@ TEST_F(SpecialFoldersTest, PrivateRuntimeOfAnotherUserIsRefused) {
     ::chmod(folder.c_str(), 0700);
     ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
     EXPECT_THROW(privateRuntime(), std::runtime_error);
+}
+
+// Without XDG_RUNTIME_DIR, another user who made /tmp/nemrix-<uid> (and the first fallback) first
+// keeps no one from starting: every start of the user takes the same private folder of its own.
+TEST_F(SpecialFoldersTest, PrivateRuntimePassesOverAnotherUsersTempFolder) {
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "needs root to act as two users";
+    }
+    constexpr uid_t user = 64999;  // a uid no account and no other test uses
+    const fs::path usual = "/tmp/nemrix-" + std::to_string(user);
+    const std::vector<fs::path> made{usual, usual.string() + "-1", usual.string() + "-2"};
+    const auto clean = [&] {
+        for (const fs::path& folder : made) {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    };
+    clean();
+    for (const fs::path& folder : {made[0], made[1]}) {
+        ASSERT_TRUE(fs::create_directory(folder));
+        ::chmod(folder.c_str(), 0700);
+    }
+    folders_.unset("XDG_RUNTIME_DIR");
+    ForkedChild child([&](const ForkedChild::Ready&) {
+        if (::setgid(user) != 0 || ::setuid(user) != 0) {
+            return 10;
+        }
+        const fs::path first = privateRuntime();
+        const std::string note = privateRuntimeNote();
+        const bool said =
+            note.find("belongs to another user; using " + made[2].string()) != std::string::npos;
+        return first != made[2] ? 11 : privateRuntime() != first ? 12 : said ? 0 : 13;
+    });
+    EXPECT_EQ(child.wait(), 0);
+    struct stat info {};
+    ASSERT_EQ(::stat(made[2].c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, user);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    clean();
 }
 
 TEST_F(SpecialFoldersTest, PrivateRuntimeFileTakesOnlyPlainNames) {

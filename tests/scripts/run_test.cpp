@@ -4,6 +4,7 @@
 // demo server announcing a newer build, the client updates itself through the launcher first; run
 // as root it says once that it installs no update, and logs in as usual.
 
+#include "DemoServerProcess.h"
 #include "DisplayTools.h"
 #include "FileVersion.h"
 #include "LoopbackPort.h"
@@ -363,6 +364,32 @@ TEST_F(RunCommand, AsAnUnprivilegedUser) {
     }
     RunAsUnprivileged();
     LogInThroughTheRunCommand("unprivileged");
+}
+
+// A server of another local user on the demo server's port would get the client's bridge: the
+// command refuses it, saying whose it is, and runs nothing.
+TEST(WithDemoServer, RefusesAnotherUsersServerOnItsPort) {
+    if (platform::user::effectiveUid() != 0) {
+        GTEST_SKIP() << "starting a server as another user needs root";
+    }
+    const demoservertest::DemoServerProcess server({}, demoservertest::DemoServerProcess::nobody());
+    const std::string port = std::to_string(server.port());
+    platform::process::StartOptions options(
+        "/bin/bash",
+        {"-c", "exec \"$0\" \"$@\" 2>&1", (SourceFolder / "scripts/with-demo-server.sh").string(),
+         BuildFolder.string(), "/bin/echo", "the command ran"});
+    options.environment = {"PATH=" + qEnvironmentVariable("PATH").toStdString(),
+                           "NEMRIX_DEMO_SERVER_PORT=" + port};
+    std::string error;
+    const auto result = platform::process::run(options, 60s, &error);
+    ASSERT_TRUE(result) << error;
+    EXPECT_EQ(result->exitCode, 1) << result->output;
+    EXPECT_NE(result->output.find("A server of another user (nobody, uid 65534) answers on "
+                                  "127.0.0.1:" +
+                                  port + "; not using it."),
+              std::string::npos)
+        << result->output;
+    EXPECT_EQ(result->output.find("the command ran"), std::string::npos) << result->output;
 }
 
 // Updates are installed by a user, never by root.

@@ -49,19 +49,16 @@ void ChangeFileFolder(const TBridgeMessage&) {
 void OpenShell(const TBridgeMessage& message) {
     const QString path = TextArg(message, 0);
     const TShellDecision decision = DecideOpenShell(path);
-    switch (decision.Action) {
-        case TShellAction::Open:
-            TCommonClass::OpenFile(decision.Target);
-            break;
-        case TShellAction::ShowFolder:
-            LogEvent(QStringLiteral("OpenShell : ") + decision.Reason +
-                     QStringLiteral(", folder shown: ") + path);
-            TCommonClass::OpenFile(decision.Target);
-            break;
-        default:
-            LogEvent(QStringLiteral("OpenShell : ") + decision.Reason + QStringLiteral(": ") +
-                     path);
+    if (decision.Action == TShellAction::Refuse) {
+        LogEvent(QStringLiteral("OpenShell : ") + decision.Reason + QStringLiteral(": ") + path);
+        return;
     }
+    if (decision.Action == TShellAction::ShowFolder) {
+        LogEvent(QStringLiteral("OpenShell : ") + decision.Reason +
+                 QStringLiteral(", folder shown: ") + path);
+    }
+    // What was decided is opened as decided, never looked at again.
+    TCommonClass::OpenAs(decision.Target, decision.MimeType);
 }
 
 // Only the table's programs run, each with its own parameters, never with the page's words.

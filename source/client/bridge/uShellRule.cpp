@@ -2,6 +2,8 @@
 
 #include "uBridgeImmediate.h"
 
+#include "TrustedFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,8 +12,14 @@
 
 namespace {
 
+const QString FolderType = QStringLiteral("inode/directory");
+
 TShellDecision Refuse(const QString& reason) {
-    return {TShellAction::Refuse, {}, reason, {}};
+    return {TShellAction::Refuse, {}, reason, {}, {}};
+}
+
+TShellDecision ShowFolderOf(const QFileInfo& file, const QString& reason) {
+    return {TShellAction::ShowFolder, file.absolutePath(), reason, {}, FolderType};
 }
 
 bool StartsWith(const QString& path, const QByteArray& magic) {
@@ -25,12 +33,20 @@ constexpr QLatin1StringView ViewerTypes[] = {
     QLatin1StringView("video/"),     QLatin1StringView("application/pdf"),
     QLatin1StringView("text/plain"),
 };
-// Members of those families whose handler may run what the file holds or fetch what it names.
+// Members of those families whose handler may run what the file holds or fetch what it names
+// (EPS is a PostScript program).
 constexpr QLatin1StringView NonViewerTypes[] = {
-    QLatin1StringView("image/svg+xml"),     QLatin1StringView("image/svg+xml-compressed"),
-    QLatin1StringView("audio/x-mpegurl"),   QLatin1StringView("audio/mpegurl"),
-    QLatin1StringView("audio/x-scpls"),     QLatin1StringView("audio/x-ms-asx"),
-    QLatin1StringView("video/vnd.mpegurl"), QLatin1StringView("application/vnd.apple.mpegurl"),
+    QLatin1StringView("image/svg+xml"),
+    QLatin1StringView("image/svg+xml-compressed"),
+    QLatin1StringView("image/x-eps"),
+    QLatin1StringView("image/x-bzeps"),
+    QLatin1StringView("image/x-gzeps"),
+    QLatin1StringView("audio/x-mpegurl"),
+    QLatin1StringView("audio/mpegurl"),
+    QLatin1StringView("audio/x-scpls"),
+    QLatin1StringView("audio/x-ms-asx"),
+    QLatin1StringView("video/vnd.mpegurl"),
+    QLatin1StringView("application/vnd.apple.mpegurl"),
 };
 
 // The programs the page may start, each with its one argument form, relative to the
@@ -80,25 +96,21 @@ TShellDecision DecideOpenShell(const QString& path) {
         return Refuse(QStringLiteral("no such file or folder"));
     }
     if (info.isDir()) {
-        return {TShellAction::Open, info.absoluteFilePath(), {}, {}};
+        return {TShellAction::Open, info.absoluteFilePath(), {}, {}, FolderType};
     }
     if (IsRunnableFile(path)) {
-        return {TShellAction::ShowFolder,
-                info.absolutePath(),
-                QStringLiteral("a program is not run"),
-                {}};
+        return ShowFolderOf(info, QStringLiteral("a program is not run"));
     }
-    // The desktop picks the handler by name and content alike: both must say a viewer's type.
+    // Name and content must both say a viewer's type; the file is opened as what its content
+    // says, by that type's application, so that no opener decides again.
     const QMimeDatabase types;
     const QString byName = types.mimeTypeForFile(info, QMimeDatabase::MatchExtension).name();
     const QString byContent = types.mimeTypeForFile(info, QMimeDatabase::MatchContent).name();
     if (!IsViewerType(byName) || !IsViewerType(byContent)) {
-        return {TShellAction::ShowFolder,
-                info.absolutePath(),
-                QStringLiteral("not opened, type %1 (%2)").arg(byName, byContent),
-                {}};
+        return ShowFolderOf(info,
+                            QStringLiteral("not opened, type %1 (%2)").arg(byName, byContent));
     }
-    return {TShellAction::Open, info.absoluteFilePath(), {}, {}};
+    return {TShellAction::Open, info.absoluteFilePath(), {}, {}, byContent};
 }
 
 TShellDecision DecideOpenShellWithParam(const QString& path, const QString& parameters,
@@ -120,7 +132,13 @@ TShellDecision DecideOpenShellWithParam(const QString& path, const QString& para
         if (words != form) {
             return Refuse(QStringLiteral("not the parameters of this program"));
         }
-        return {TShellAction::Run, info.canonicalFilePath(), {}, form};
+        // The plug-in is the vendor's: run only what root or the user installed.
+        std::string why;
+        if (!platform::files::isTrustedExecutable(
+                QFile::encodeName(info.canonicalFilePath()).toStdString(), &why)) {
+            return Refuse(QStringLiteral("not trusted, ") + QString::fromStdString(why));
+        }
+        return {TShellAction::Run, info.canonicalFilePath(), {}, form, {}};
     }
     return Refuse(QStringLiteral("not a program the page may start"));
 }

@@ -1,5 +1,6 @@
 #include "uHttpCli.h"
 
+#include "uCommon_loopback.h"
 #include "uGlobal.h"
 
 #include <QNetworkAccessManager>
@@ -7,6 +8,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -59,15 +61,42 @@ THttpCli::~THttpCli() {
 
 void THttpCli::Get(const QString& url, TDone done) {
     Abort();
+    if (RefuseForeignLoopback(url, done)) {
+        return;
+    }
     Start(FManager->get(MakeRequest(url, FTimeoutMs)), std::move(done));
 }
 
 void THttpCli::Post(const QString& url, const QByteArray& body, TDone done) {
     Abort();
+    if (RefuseForeignLoopback(url, done)) {
+        return;
+    }
     QNetworkRequest request = MakeRequest(url, FTimeoutMs);
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
     Start(FManager->post(request, body), std::move(done));
+}
+
+// Plain http on this machine goes only to the user's own server: another user's fails the
+// request, as a refused connection would, after the caller's call has returned.
+bool THttpCli::RefuseForeignLoopback(const QString& url, TDone& done) {
+    if (!TCommonClass::IsForeignLoopbackServer(QUrl(url))) {
+        return false;
+    }
+    FDone = std::move(done);
+    const quint64 attempt = ++FAttempt;
+    QTimer::singleShot(0, this, [this, attempt, url] {
+        if (attempt != FAttempt) {
+            return;
+        }
+        THttpResult result;
+        result.ErrorCode = httperrFailed;
+        result.ErrorText = QStringLiteral("not this user's server");
+        result.Url = url;
+        Deliver(result);
+    });
+    return true;
 }
 
 void THttpCli::Start(QNetworkReply* reply, TDone done) {

@@ -1,9 +1,9 @@
 #pragma once
 // THttpCli: one asynchronous HTTP client of the data module, with the settings every client of
 // the client program shares (agent, accept header, no cache, HTTP/1.1, at most 5 redirects, no
-// proxy, verified TLS). One request at a time: a new request or Abort ends the running one,
-// whose caller hears of it with error code httperrAborted; a reply that arrives for an ended
-// request is dropped.
+// proxy, verified TLS, plain http on loopback only to the user's own server). One request at a
+// time: a new request or Abort ends the running one, whose caller hears of it with error code
+// httperrAborted; a reply that arrives for an ended request is dropped.
 
 #include <QByteArray>
 #include <QObject>
@@ -56,6 +56,7 @@ public:
     int Tag = 0;
 
 private:
+    bool RefuseForeignLoopback(const QString& url, TDone& done);
     void Start(QNetworkReply* reply, TDone done);
     void Finish(quint64 attempt);
     void Deliver(const THttpResult& result);

@@ -12,6 +12,7 @@
 #include "uCommon_idle.h"
 #include "uCommon_image.h"
 #include "uCommon_log.h"
+#include "uCommon_loopback.h"
 #include "uCommon_machine.h"
 #include "uCommon_network.h"
 #include "uCommon_process.h"

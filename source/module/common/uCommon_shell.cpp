@@ -2,6 +2,7 @@
 // Programs always get an argument vector; nothing is run through a shell.
 
 #include "uCommon_shell.h"
+#include "uDesktopApplication.h"
 #include "uGlobal.h"
 #include "uPathText.h"
 
@@ -101,6 +102,29 @@ bool TCommonClass::OpenFile(const QString& file, const QString& parameters) {
     }
     LogThread->Log(QStringLiteral("EVENT"),
                    QStringLiteral("TCommonClass.OpenFile Error: ") + error);
+    return false;
+}
+
+bool TCommonClass::OpenAs(const QString& path, const QString& mimeType) {
+    const auto application = FindDefaultApplication(mimeType);
+    const QStringList command =
+        application ? DesktopCommand(application->Exec, path) : QStringList();
+    QString error = application ? QStringLiteral("unusable command line in ") + application->Id
+                                : QStringLiteral("no application for ") + mimeType;
+    if (!command.isEmpty()) {
+        const QString program = command.first().contains(u'/')
+                                    ? command.first()
+                                    : QStandardPaths::findExecutable(command.first());
+        if (!program.isEmpty() && StartProgram(program, command.mid(1), &error)) {
+            return true;
+        }
+        if (program.isEmpty()) {
+            error = QStringLiteral("no program ") + command.first() + QStringLiteral(" of ") +
+                    application->Id;
+        }
+    }
+    LogThread->Log(QStringLiteral("EVENT"), QStringLiteral("TCommonClass.OpenAs Error: ") + error +
+                                                QStringLiteral(": ") + path);
     return false;
 }
 

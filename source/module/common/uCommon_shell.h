@@ -17,6 +17,9 @@ namespace TCommonClass {
 // Throws std::runtime_error when it cannot start file with administrator rights.
 void RunAsAdmin(QWidget* window, const QString& file, const QString& parameters);
 bool OpenFile(const QString& file, const QString& parameters = QString());
+// Opens path with the desktop's default application for mimeType (the type the caller decided:
+// nothing looks at the file again); false, logged, when there is none or it cannot start.
+bool OpenAs(const QString& path, const QString& mimeType);
 bool ShellOpen(QWidget* window, const QString& target);
 // An http or https address, handed to the desktop's URL handler as one argument; anything else
 // (a path, another scheme) is refused.

@@ -46,7 +46,8 @@ const bool UseHttps = GetServiceInfoUrl().toLower().startsWith(QLatin1String("ht
 namespace {
 
 // The service information names the web application, whose pages get the bridge: it comes over
-// https, and over plain http only from a server on this machine (the demo server).
+// https, and over plain http only from a server on this machine (the demo server), which the
+// client asks only while it is the user's own (IsForeignLoopbackServer, at every request).
 QUrl OverSafeScheme(QUrl address) {
     if (address.scheme().toLower() == u"http" && !TCommonClass::IsLoopbackHost(address.host())) {
         address.setScheme(QStringLiteral("https"));

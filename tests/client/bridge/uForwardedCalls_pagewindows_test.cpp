@@ -13,6 +13,7 @@
 
 #include <QClipboard>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -422,6 +423,45 @@ TEST_F(PageWindows, ADocumentThatFailsToLoadShowsFailedWithTheErrorNumber) {
     EXPECT_TRUE(ends.size() == 1 && ends.first().endsWith(QStringLiteral("LoadEnd : 0 : 200")))
         << ends.join(u'\n').toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, 30000));
+}
+
+// A preview asked for while the application is locked waits hidden, like every window of the
+// client, and shows at the unlock.
+TEST_F(PageWindows, APreviewAskedForWhileLockedShowsOnlyAfterTheUnlock) {
+    MyInfo.IsAppLocked = true;
+    TFrmBase::AppLockAll();
+    bool seenWhileLocked = false, shownAfterUnlock = false;
+    QElapsedTimer locked;
+    // The preview runs its own loop: the user's steps come from a timer inside it.
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        QPrintPreviewDialog* preview = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            preview = preview ? preview : qobject_cast<QPrintPreviewDialog*>(widget);
+        }
+        if (preview == nullptr) {
+            return;
+        }
+        if (MyInfo.IsAppLocked) {
+            seenWhileLocked = seenWhileLocked || preview->isVisible();
+            if (!locked.isValid()) {
+                locked.start();
+            } else if (locked.hasExpired(1500)) {
+                MyInfo.IsAppLocked = false;
+                TFrmBase::AppLockAll();
+            }
+        } else if (preview->isVisible()) {
+            shownAfterUnlock = true;
+            probe.stop();
+            preview->reject();
+        }
+    });
+    probe.start(50);
+    Call("pcFuncPrintText('app-main:0', 'while locked')");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownAfterUnlock; }, 60000));
+    EXPECT_FALSE(seenWhileLocked);
+    MyInfo.IsAppLocked = false;
+    TFrmBase::AppLockAll();
 }
 
 TEST_F(PageWindows, AnEmptyDocumentClosesThePrintBoxAtOnce) {

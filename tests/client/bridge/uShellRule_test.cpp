@@ -66,6 +66,7 @@ TEST_F(ShellRule, ViewersOpenAndEveryOtherFileOnlyShowsItsFolder) {
              shown(Make("doc/page.html", "<html><script>x()</script></html>")),
              shown(Make("doc/drawing.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>")),
              shown(Make("doc/list.m3u", "#EXTM3U\nhttp://h/x\n")),
+             shown(Make("doc/figure.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 1 1\n")),
              // A viewer's name on other content, and a viewer's content under another name.
              shown(Make("doc/fake.png", dosProgram)),
              shown(Make("doc/fake.pdf", zip)),
@@ -82,6 +83,19 @@ TEST_F(ShellRule, ViewersOpenAndEveryOtherFileOnlyShowsItsFolder) {
             << c.path.toStdString() << ": " << decision.Reason.toStdString();
         EXPECT_EQ(decision.Target, c.target) << c.path.toStdString();
     }
+}
+
+// What opens is opened as the type decided here, whatever another sniffer would make of it.
+TEST_F(ShellRule, OpensAsTheTypeItDecided) {
+    const QString notes =
+        Make("doc/notes.txt", QByteArray(300, 'a') + "\n<html><script>x()</script></html>\n");
+    const TShellDecision text = DecideOpenShell(notes);
+    EXPECT_EQ(text.Action, TShellAction::Open) << text.Reason.toStdString();
+    EXPECT_EQ(text.MimeType, "text/plain");
+    EXPECT_EQ(DecideOpenShell(root.filePath("doc")).MimeType, "inode/directory");
+    const TShellDecision eps = DecideOpenShell(Make("doc/figure.eps", "%!PS-Adobe-3.0 EPSF-3.0\n"));
+    EXPECT_EQ(eps.Action, TShellAction::ShowFolder);
+    EXPECT_EQ(eps.MimeType, "inode/directory");
 }
 
 TEST_F(ShellRule, OnlyTheTablesProgramsRunAndOnlyWithTheirOwnParameters) {
@@ -122,6 +136,17 @@ TEST_F(ShellRule, OnlyTheTablesProgramsRunAndOnlyWithTheirOwnParameters) {
         EXPECT_EQ(DecideOpenShellWithParam(c.path, c.parameters, c.folder).Action,
                   TShellAction::Refuse)
             << c.path.toStdString() << " " << c.parameters.toStdString();
+    }
+
+    // A program or folder others may write is not the one installed.
+    const QString folder = QFileInfo(server).path();
+    for (const QString& path : {server, folder}) {
+        const auto before = QFile::permissions(path);
+        QFile::setPermissions(path, before | QFile::WriteOther);
+        const TShellDecision refused = DecideOpenShellWithParam(server, "/stop", install);
+        EXPECT_EQ(refused.Action, TShellAction::Refuse) << path.toStdString();
+        EXPECT_TRUE(refused.Reason.startsWith("not trusted")) << refused.Reason.toStdString();
+        QFile::setPermissions(path, before);
     }
 }
 

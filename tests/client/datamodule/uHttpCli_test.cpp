@@ -1,6 +1,8 @@
 #include "uHttpCli.h"
 
+#include "DemoServerProcess.h"
 #include "TestHttpServer.h"
+#include "UserAccount.h"
 
 #include <QSignalSpy>
 #include <QSslConfiguration>
@@ -116,6 +118,29 @@ TEST(HttpCli, FailuresWithoutAReply) {
         EXPECT_FALSE(got->ErrorText.isEmpty());
         EXPECT_FALSE(client.IsBusy());
     }
+}
+
+// Plain http on this machine goes only to the user's own server: another local user's server is
+// not asked, and the caller hears of a failure.
+TEST(HttpCli, AnotherLocalUsersServerIsNotAsked) {
+    if (platform::user::effectiveUid() != 0) {
+        GTEST_SKIP() << "starting a server as another user needs root";
+    }
+    const demoservertest::DemoServerProcess server({}, demoservertest::DemoServerProcess::nobody());
+    THttpCli client(QStringLiteral("HttpCliTest"), 5000);
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        SCOPED_TRACE(host);
+        std::optional<THttpResult> got;
+        client.Get(QStringLiteral("http://%1:%2/nemrix/os/windows/nemrix.json")
+                       .arg(QLatin1String(host))
+                       .arg(server.port()),
+                   [&](const THttpResult& result) { got = result; });
+        ASSERT_TRUE(WaitFor(got));
+        EXPECT_EQ(got->ErrorCode, httperrFailed);
+        EXPECT_EQ(got->StatusCode, 0);
+        EXPECT_EQ(got->ErrorText, "not this user's server");
+    }
+    EXPECT_EQ(server.errorOutput().find("nemrix.json"), std::string::npos) << server.errorOutput();
 }
 
 TEST(HttpCli, AbortEndsTheRequestAtOnceWithCodeThreeAndItsLateReplyIsDropped) {

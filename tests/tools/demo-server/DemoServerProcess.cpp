@@ -1,7 +1,10 @@
 #include "DemoServerProcess.h"
 
+#include "UserAccount.h"
+
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -38,8 +41,22 @@ std::filesystem::path DemoServerProcess::defaultDataFolder() {
     return NEMRIX_DEMO_SERVER_DATA;
 }
 
-DemoServerProcess::DemoServerProcess(const std::vector<std::string>& arguments)
+platform::process::RunAsUser DemoServerProcess::nobody() {
+    const auto account = platform::user::accountOf(65534);
+    if (!account) {
+        throw std::runtime_error("no account nobody (uid 65534)");
+    }
+    return {account->uid, account->gid, account->groups};
+}
+
+DemoServerProcess::DemoServerProcess(const std::vector<std::string>& arguments,
+                                     std::optional<platform::process::RunAsUser> runAs)
     : folder_(makeTempFolder()) {
+    if (runAs && ::chown(folder_.c_str(), runAs->uid, runAs->gid) != 0) {
+        std::filesystem::remove_all(folder_);
+        throw std::runtime_error("cannot hand the demo server's folder to uid " +
+                                 std::to_string(runAs->uid));
+    }
     // The update key is made inside the helper's folder, so nothing outlives the test.
     std::vector<std::string> texts{"--port", "0", "--update-key-folder",
                                    (folder_ / "update-key").string()};
@@ -49,6 +66,7 @@ DemoServerProcess::DemoServerProcess(const std::vector<std::string>& arguments)
     options.stderrFile = folder_ / "stderr";
     // A test that dies without its destructors takes the server with it.
     options.endSignal = SIGTERM;
+    options.runAs = std::move(runAs);
     std::string error;
     auto started = platform::process::startChild(options, &error);
     if (!started) {

@@ -22,8 +22,10 @@ public:
     // Start it from a thread that outlives it: the server ends with that thread.
     // arguments: more options of the server ("--maintenance", "--data", <folder> ...).
     // Throws std::runtime_error with the server's error output when it does not come up
-    // within 20 s.
-    explicit DemoServerProcess(const std::vector<std::string>& arguments = {});
+    // within 20 s. runAs: another local user's server (the starter must be root; the data
+    // folder must be readable by that user).
+    explicit DemoServerProcess(const std::vector<std::string>& arguments = {},
+                               std::optional<platform::process::RunAsUser> runAs = {});
     ~DemoServerProcess();
     DemoServerProcess(const DemoServerProcess&) = delete;
     DemoServerProcess& operator=(const DemoServerProcess&) = delete;
@@ -44,6 +46,8 @@ public:
     // The server program and its own data folder, for tests that run it themselves.
     static std::filesystem::path program();
     static std::filesystem::path defaultDataFolder();
+    // The account "nobody", for a server of another user.
+    static platform::process::RunAsUser nobody();
 
 private:
     std::filesystem::path folder_;
