@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include "FileIo.h"
 
@@ -31,26 +32,45 @@ UniqueFd openFolder(const fs::path& folder) {
     return UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-// The user's own <temp>/nemrix-<uid>: made by us for the user, or already the user's. A name
-// someone else made (or a link) is refused, never used.
+constexpr int TempFallbacks = 64;
+
+// <temp>/nemrix-<uid>, then nemrix-<uid>-1 ... -64: the names the user's folder may have where
+// another user took the first one. Writer and taker walk the same list.
+std::vector<fs::path> tempFolderNames(uid_t uid) {
+    const fs::path usual = fs::temp_directory_path() / ("nemrix-" + std::to_string(uid));
+    std::vector<fs::path> names{usual};
+    for (int n = 1; n <= TempFallbacks; ++n) {
+        names.push_back(usual.string() + "-" + std::to_string(n));
+    }
+    return names;
+}
+
+// The first of the user's temp folder names that is already the user's own, else the first we can
+// make for the user. A name someone else made (or a link) is passed over, never used.
 UniqueFd openTempFolderOf(uid_t uid, gid_t gid, fs::path& folder) {
-    folder = fs::temp_directory_path() / ("nemrix-" + std::to_string(uid));
-    const bool made = ::mkdir(folder.c_str(), 0700) == 0;
-    if (!made && errno != EEXIST) {
-        throw FileError(reason("cannot make the folder", folder));
+    const std::vector<fs::path> names = tempFolderNames(uid);
+    for (const fs::path& name : names) {
+        if (UniqueFd fd = openFolder(name); fd && isPrivateFolderOf(fd.get(), uid)) {
+            folder = name;
+            return fd;
+        }
     }
-    UniqueFd fd = openFolder(folder);
-    if (!fd) {
-        throw FileError(reason("cannot open the folder", folder));
+    for (const fs::path& name : names) {
+        if (::mkdir(name.c_str(), 0700) != 0) {
+            continue;
+        }
+        UniqueFd fd = openFolder(name);
+        if (fd && ::geteuid() != uid && ::fchown(fd.get(), uid, gid) != 0) {
+            throw FileError(reason("cannot hand over the folder", name));
+        }
+        if (fd && isPrivateFolderOf(fd.get(), uid)) {
+            folder = name;
+            return fd;
+        }
     }
-    if (made && ::geteuid() != uid && ::fchown(fd.get(), uid, gid) != 0) {
-        throw FileError(reason("cannot hand over the folder", folder));
-    }
-    if (!isPrivateFolderOf(fd.get(), uid)) {
-        throw FileError("not a private folder of uid " + std::to_string(uid) + ": " +
-                        folder.string());
-    }
-    return fd;
+    throw FileError("no private folder of uid " + std::to_string(uid) + ": " +
+                    names.front().string() + " and its " + std::to_string(TempFallbacks) +
+                    " fallbacks are taken by others");
 }
 
 UniqueFd openRuntimeFolderOf(uid_t uid, gid_t gid, fs::path& folder) {
@@ -107,10 +127,9 @@ std::optional<std::string> takePrivateFile(const fs::path& path, const std::stri
     const uid_t uid = ::geteuid();
     const fs::path folder = path.parent_path();
     const std::string name = path.filename().string();
-    const bool ownFolder =
-        path.is_absolute() && path.lexically_normal() == path &&
-        (folder == fs::path("/run/user") / std::to_string(uid) ||
-         folder == fs::temp_directory_path() / ("nemrix-" + std::to_string(uid)));
+    const bool ownFolder = path.is_absolute() && path.lexically_normal() == path &&
+                           (folder == fs::path("/run/user") / std::to_string(uid) ||
+                            std::ranges::count(tempFolderNames(uid), folder) != 0);
     if (!ownFolder || !isHandOverName(name, prefix)) {
         why = "not a hand-over file of this user: " + path.string();
         return std::nullopt;

@@ -97,8 +97,11 @@ TEST_F(PrivateFileTest, TheFileIsTheUsersAloneInTheUsersOwnFolder) {
               temp_ / ("nemrix-" + std::to_string(kUser)));
 }
 
-TEST_F(PrivateFileTest, AFolderNameSomeoneElseMadeIsRefused) {
+// A name someone else made (a link, root's folder, the user's folder open to others) is passed
+// over for the next name of the user's, where the hand-over lands and is taken from.
+TEST_F(PrivateFileTest, AFolderNameSomeoneElseMadeIsPassedOver) {
     const fs::path name = temp_ / ("nemrix-" + std::to_string(kUser));
+    const fs::path fallback = name.string() + "-1";
     for (const auto& make : std::vector<std::function<void()>>{
              [&] { fs::create_directory_symlink(victim_ / "users", name); },
              [&] { fs::create_directory(name); },  // root's, not the user's
@@ -108,11 +111,25 @@ TEST_F(PrivateFileTest, AFolderNameSomeoneElseMadeIsRefused) {
                  ::chmod(name.c_str(), 0755);  // the user's, but open to others
              }}) {
         make();
-        EXPECT_THROW(platform::files::writePrivateFile("login-", "s", kUser, kGroup),
-                     platform::files::FileError);
+        EXPECT_EQ(platform::files::writePrivateFile("login-", "s", kUser, kGroup).parent_path(),
+                  fallback);
+        struct stat info {};
+        ASSERT_EQ(::lstat(fallback.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, kUser);
+        EXPECT_EQ(info.st_mode & 07777, 0700u);
         fs::remove(name);
+        fs::remove_all(fallback);
     }
     EXPECT_EQ(FilesIn(victim_ / "users"), 0u);
+
+    // The caller's own hand-over, written past another user's folder, is taken from the fallback.
+    const fs::path taken = temp_ / "nemrix-0";
+    fs::create_directory(taken);
+    ASSERT_EQ(::chown(taken.c_str(), kUser, kGroup), 0);
+    const fs::path own = platform::files::writePrivateFile("login-", "secret", ::geteuid(), 0);
+    EXPECT_EQ(own.parent_path(), temp_ / ("nemrix-0-1"));
+    std::string why;
+    EXPECT_EQ(platform::files::takePrivateFile(own, "login-", 1024, why), "secret") << why;
 }
 
 // The user swaps its folder's name with a link into a root-only folder as fast as it can while
@@ -153,10 +170,13 @@ TEST_F(PrivateFileTest, ASymlinkSwappedInDuringManyHandOversNeverRedirectsAFile)
     EXPECT_GT(swaps, 100);
     EXPECT_GT(written, 0);
     EXPECT_EQ(FilesIn(victim_ / "users"), 0u) << "a file landed outside the user's folder";
-    // Every file made is in the user's own folder, whichever name it has now.
+    // Every file made is in a folder of the user's own: the swapped one, whichever name it has
+    // now, or the fallback made while the link stood at the usual name.
     const fs::path realName =
         ::lstat(name.c_str(), &real) == 0 && S_ISDIR(real.st_mode) ? name : other;
-    EXPECT_EQ(FilesIn(realName), static_cast<std::size_t>(written));
+    const fs::path fallback = name.string() + "-1";
+    EXPECT_EQ(FilesIn(realName) + (fs::is_directory(fallback) ? FilesIn(fallback) : 0),
+              static_cast<std::size_t>(written));
     EXPECT_EQ(written + refused, 3000);
 }
 
