@@ -14,6 +14,7 @@
 
 #include "InstanceLock.h"
 #include "Registry.h"
+#include "SpecialFolders.h"
 #include "uCommon_files.h"
 #include "uCommon_folders.h"
 #include "uCommon_process.h"
@@ -202,6 +203,9 @@ int LauncherMain(int argc, char** argv) {
     LogEvent(QStringLiteral("===== Start ===== (%1)").arg(arguments.size()));
     for (const std::string& word : ignored) {
         LogEvent("Ignored : " + QString::fromStdString(word));
+    }
+    if (const std::string note = platform::folders::privateRuntimeNote(); !note.empty()) {
+        LogEvent(QStringLiteral("Private runtime folder: ") + QString::fromStdString(note));
     }
     for (const QString& folder :
          {AppInfo.LocalAppDataPath, AppInfo.LocalAppDataPath + "tmp", AppInfo.CommonAppDataPath}) {
