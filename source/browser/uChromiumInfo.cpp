@@ -8,6 +8,7 @@
 #include "uPlugin_lang.h"
 #include "uProductInfo.h"
 #include "uSchemeHandlers.h"
+#include "uServiceInfoAddress.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -34,7 +35,7 @@ TLocalSchemeAccess LocalResourceAccess() {
 }
 
 TRequestContext RequestContext() {
-    return {UseHttps,
+    return {UseHttps(),
             LocalCopyRoots(ProductUrlInfo.FileRoot, ProductUrlInfo.ResourceRoot,
                            AppInfo.ResourcesPath, AppInfo.ResourcesImgPath),
             ProductUrlInfo.NemrixRootUrl, BridgeOrigins(ProductUrlInfo), MyInfo.LoginState};

@@ -15,9 +15,10 @@ void SetError(std::string* error, const std::string& context) {
 
 }  // namespace
 
-std::unique_ptr<SharedLibrary> SharedLibrary::open(const std::string& fileName,
-                                                   std::string* error) {
-    void* handle = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
+std::unique_ptr<SharedLibrary> SharedLibrary::open(const std::string& fileName, std::string* error,
+                                                   Binding binding) {
+    const int when = binding == Binding::AtLoad ? RTLD_NOW : RTLD_LAZY;
+    void* handle = dlopen(fileName.c_str(), when | RTLD_LOCAL);
     if (handle == nullptr) {
         SetError(error, "cannot load " + fileName);
         return nullptr;

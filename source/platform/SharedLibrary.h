@@ -9,9 +9,15 @@ namespace platform {
 
 class SharedLibrary {
 public:
+    // When the library's (and its dependencies') functions are looked up: all at the load, so
+    // that a missing one fails the load, or each at its first call, as for the libraries a
+    // program is linked with, which spares a large library the look-up of what it never calls.
+    enum class Binding { AtLoad, AtFirstCall };
+
     // Loads the library by its file name (the loader's search path applies); nullptr with error
     // set when it cannot be loaded.
-    static std::unique_ptr<SharedLibrary> open(const std::string& fileName, std::string* error);
+    static std::unique_ptr<SharedLibrary> open(const std::string& fileName, std::string* error,
+                                               Binding binding = Binding::AtLoad);
     ~SharedLibrary();
     SharedLibrary(const SharedLibrary&) = delete;
     SharedLibrary& operator=(const SharedLibrary&) = delete;

@@ -32,4 +32,21 @@ TEST(SharedLibrary, MissingLibraryOrSymbolIsAnErrorNamingIt) {
     EXPECT_EQ(version, nullptr);
 }
 
+// Bound at their first call, a library's functions need not all exist for the others to work;
+// bound at the load, the missing one fails the load and is named.
+TEST(SharedLibrary, BindingAtFirstCallLoadsALibraryWhoseUnusedCallsHaveNoFunction) {
+    std::string error;
+    EXPECT_EQ(platform::SharedLibrary::open(LAZY_BINDING_PROBE, &error), nullptr);
+    EXPECT_NE(error.find("nemrix_function_no_library_defines"), std::string::npos) << error;
+
+    error.clear();
+    const auto library = platform::SharedLibrary::open(
+        LAZY_BINDING_PROBE, &error, platform::SharedLibrary::Binding::AtFirstCall);
+    ASSERT_NE(library, nullptr) << error;
+    int (*answer)() = nullptr;
+    library->bind(answer, "probe_answer", error);
+    ASSERT_NE(answer, nullptr) << error;
+    EXPECT_EQ(answer(), 42);
+}
+
 }  // namespace

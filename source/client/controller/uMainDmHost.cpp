@@ -11,6 +11,7 @@
 #include "uPageCallbacks.h"
 #include "uPlugin_Rovinta.h"
 #include "uProductInfo.h"
+#include "uServiceInfoAddress.h"
 #include "uTrayPresence.h"
 
 #include <optional>

@@ -3,6 +3,7 @@
 #include "uCommon_browser.h"
 #include "uGlobal.h"
 #include "uProductInfo.h"
+#include "uServiceInfoAddress.h"
 
 #include <QThreadPool>
 #include <QUrl>

@@ -10,6 +10,7 @@
 #include "uMainFrm.h"
 #include "uPlugin_lang.h"
 #include "uProductInfo.h"
+#include "uServiceInfoAddress.h"
 #include "uServiceJsonInfo.h"
 #include "uUpdateCheck.h"
 
@@ -83,7 +84,7 @@ TDmMainSystem WithMachineDefaults(TDmMainSystem system) {
 TDmMain::TDmMain(TDmMainHost& host, TDmMainSystem system, QObject* parent)
     : QObject(parent), FHost(host), FSystem(WithMachineDefaults(std::move(system))) {
     // DataModuleCreate: the active client set, chosen once.
-    const QString prefix = UseHttps ? QStringLiteral("SslHttpCli") : QStringLiteral("HttpCli");
+    const QString prefix = UseHttps() ? QStringLiteral("SslHttpCli") : QStringLiteral("HttpCli");
     HttpCliServiceInfo = new THttpCli(prefix + QStringLiteral("ServiceInfo"), 30000, this);
     HttpCliUpdateCheckTest = new THttpCli(prefix + QStringLiteral("UpdateCheckTest"), 15000, this);
     HttpCliWebUpdateCheckTest =

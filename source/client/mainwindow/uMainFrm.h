@@ -17,6 +17,7 @@
 class QAction;
 class QCheckBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -56,6 +57,8 @@ public:
     // Where Caps Lock is read; tests drive it.
     void SetCapsLockProbe(std::function<bool()> probe) { FCapsLockOn = std::move(probe); }
 
+    // The log-in page lays itself out as the window first shows (see BuildLoginSide).
+    void setVisible(bool visible) override;
     // Hosts the main browser's view (the controller makes it); the window owns it from then on.
     void SetMainBrowserView(QWidget* view);
     // Hosts the log-in view's notice browser.
@@ -134,6 +137,8 @@ private:
     QWidget* FPnlBasePc = nullptr;
     QStackedWidget* FPcBase = nullptr;   // the pages of the log-in side once shown
     std::array<QWidget*, 3> FPcPages{};  // TsLogin, TsLoging, TsLock
+    // Layouts held back until the window first shows.
+    QList<QLayout*> FDeferredLayouts;
     QWidget* FMainBrowserView = nullptr;
     QList<QWidget*> FCaptionDragAreas;
     QTimer* FScannerTimer = nullptr;

@@ -282,9 +282,15 @@ void TFrmNemrix::BuildLoginSide(QWidget* side) {
     for (QWidget* page : FPcPages) {
         page->hide();
     }
-    ShowPcPage(TMainView::Login);
     auto* layout = new QVBoxLayout(side);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The window is made hidden: the log-in page's texts are measured, and the fonts they need
+    // loaded, when it first shows (setVisible) rather than before the message loop runs.
+    FDeferredLayouts = {layout, FPcPages[PcPageIndex(TMainView::Login)]->layout()};
+    for (QLayout* deferred : FDeferredLayouts) {
+        deferred->setEnabled(false);
+    }
+    ShowPcPage(TMainView::Login);
     layout->addWidget(FPcBase);
     for (QWidget* area : FCaptionDragAreas) {
         area->installEventFilter(this);

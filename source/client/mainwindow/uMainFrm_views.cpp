@@ -6,6 +6,7 @@
 #include "uWidgetScale.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QLabel>
 #include <QSplitter>
@@ -43,6 +44,15 @@ void TFrmNemrix::ShowView(TMainView view) {
     } else {
         FScannerTimer->stop();
     }
+}
+
+void TFrmNemrix::setVisible(bool visible) {
+    if (visible) {
+        for (QLayout* deferred : std::exchange(FDeferredLayouts, {})) {
+            deferred->setEnabled(true);
+        }
+    }
+    TFrmBase::setVisible(visible);
 }
 
 void TFrmNemrix::ShowPcPage(TMainView view) {

@@ -9,7 +9,10 @@
 int RunClientLibrary(int argc, char** argv, platform::InstanceLock& instanceLock) {
     const auto file = platform::process::ownExecutable().parent_path() / ClientLibraryFileName;
     std::string error;
-    auto library = platform::SharedLibrary::open(file.string(), &error);
+    // The browser engine's libraries come with it: binding each function at its first call, as
+    // the loader does for a program's own libraries, spares the start the look-up of them all.
+    auto library = platform::SharedLibrary::open(file.string(), &error,
+                                                 platform::SharedLibrary::Binding::AtFirstCall);
     TClientEntry* entry = nullptr;
     if (library) {
         library->bind(entry, ClientEntryName, error);

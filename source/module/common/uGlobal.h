@@ -30,13 +30,6 @@ extern TAppInfo AppInfo;
 extern const std::unique_ptr<TLogThread> LogThread;
 extern const bool IsWin2000Up;
 extern const bool IsVistaUp;
-extern const bool UseHttps;
-
-// The address of the service-information file: the machine setting "ServiceInfoUrl" (REG_SZ, an
-// http or https address) of HKLM "Software\Zephlor" when set, else port 7880 of the host named by
-// $NEMRIX_SERVER_HOST (127.0.0.1 when unset), which may name another port as "host:port". Plain
-// HTTP only for a loopback host; any other is asked over https.
-QString GetServiceInfoUrl();
 
 // Fills AppInfo for the running program and points LogThread at its log folder; the first thing
 // the program does. The launcher's OSInfo, CachePath, UserDataPath and the three resource paths

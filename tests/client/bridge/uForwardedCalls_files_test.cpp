@@ -1,6 +1,7 @@
 // The page's file functions from a real page of the client's main browser on a real display:
-// the desktop's opener is a stand-in on PATH that records its arguments, programs record what
-// they were started with, and the dialogs are answered with the display's keyboard.
+// the desktop's opener and its default applications are stand-ins that record their arguments,
+// programs record what they were started with, and the dialogs are answered with the display's
+// keyboard.
 
 #include "PageWindowFixture.h"
 #include "uRegInfo.h"
@@ -9,6 +10,9 @@
 #include <QTextStream>
 
 #include <cstdlib>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -18,15 +22,32 @@ protected:
         PageWindowTest::SetUp();
         QDir().mkpath(path("bin"));
         QDir().mkpath(MyInfo.ReceivedFileFolder);
-        // The desktop's opener: one line with the number of arguments, then each argument.
+        // The desktop's opener, and its default application for texts and for folders: one line
+        // with the number of arguments, then each argument.
         opened = path("opened.txt");
         WriteScript(path("bin/xdg-open"),
                     "printf '%s\\n' \"$#\" \"$@\" >> '" + opened.toUtf8() + "'\n");
-        savedPath = qgetenv("PATH");
-        qputenv("PATH", path("bin").toUtf8() + ':' + savedPath);
+        WriteFile(path("data/applications/recorder.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=recorder\n"
+                  "MimeType=text/plain;inode/directory;\nExec=" +
+                      path("bin/xdg-open").toUtf8() + " %f\n");
+        WriteFile(path("config/mimeapps.list"),
+                  "[Default Applications]\ntext/plain=recorder.desktop\n"
+                  "inode/directory=recorder.desktop\n");
+        for (const auto& [name, value] :
+             {std::pair{"PATH", path("bin").toUtf8() + ':' + qgetenv("PATH")},
+              std::pair{"XDG_DATA_HOME", path("data").toUtf8()},
+              std::pair{"XDG_CONFIG_HOME", path("config").toUtf8()}}) {
+            savedEnvironment.emplace_back(name, qEnvironmentVariableIsSet(name)
+                                                    ? std::optional(qgetenv(name))
+                                                    : std::nullopt);
+            qputenv(name, value);
+        }
     }
     void TearDown() override {
-        qputenv("PATH", savedPath);
+        for (const auto& [name, value] : savedEnvironment) {
+            value ? (void)qputenv(name, *value) : (void)qunsetenv(name);
+        }
         PageWindowTest::TearDown();
     }
 
@@ -61,7 +82,7 @@ protected:
     }
 
     QString opened;
-    QByteArray savedPath;
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> savedEnvironment;
 };
 
 TEST_F(FileCalls, DocumentsOpenWithTheDesktopAndProgramsAreNeverRunOnlyShown) {

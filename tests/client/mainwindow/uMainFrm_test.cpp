@@ -11,10 +11,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -320,6 +322,27 @@ TEST(MainViewFor, LogInStatesAndTheLockChooseTheView) {
     for (const Case& c : cases) {
         EXPECT_EQ(MainViewFor(c.state, c.locked), c.view) << int(c.state) << c.locked;
     }
+}
+
+// The window is made hidden: its log-in page is laid out (its texts measured, their fonts
+// loaded) only as the window first shows, so that this work follows the start of the loop.
+TEST_F(MainWindowTest, TheLogInPageIsLaidOutAsTheWindowFirstShows) {
+    const auto* pages = window.findChild<QStackedWidget*>(QStringLiteral("PcBase"));
+    ASSERT_NE(pages, nullptr);
+    ASSERT_NE(pages->currentWidget(), nullptr);
+    // A layout's geometry stays null until it first lays its widgets out.
+    const QLayout* side = pages->parentWidget()->layout();
+    const QLayout* page = pages->currentWidget()->layout();
+    EXPECT_TRUE(side->geometry().isNull()) << side->geometry().width();
+    EXPECT_TRUE(page->geometry().isNull()) << page->geometry().width();
+
+    ASSERT_TRUE(windowtest::ShowAndWait(window));
+    EXPECT_FALSE(page->geometry().isNull());
+    const QRect edit(window.EditLoginID->mapTo(&window, QPoint(0, 0)), window.EditLoginID->size());
+    EXPECT_GT(edit.width(), 100);
+    EXPECT_TRUE(window.rect().contains(edit)) << edit.x() << "," << edit.y();
+    EXPECT_TRUE(window.rect().contains(
+        QRect(window.LblBtnLogin->mapTo(&window, QPoint(0, 0)), window.LblBtnLogin->size())));
 }
 
 TEST_F(MainWindowTest, ARealWindowOfThePartsSizeWithItsFourViews) {
