@@ -335,6 +335,10 @@ TEST_F(MainWindowTest, TheLogInPageIsLaidOutAsTheWindowFirstShows) {
     const QLayout* page = pages->currentWidget()->layout();
     EXPECT_TRUE(side->geometry().isNull()) << side->geometry().width();
     EXPECT_TRUE(page->geometry().isNull()) << page->geometry().width();
+    // The controller shows the log-in panel of the user's kind before the window shows.
+    window.ShowLoginKind(false);
+    EXPECT_TRUE(window.PnlLoginNormal->layout()->geometry().isNull())
+        << window.PnlLoginNormal->layout()->geometry().width();
     // Work held for the first show (the notice browser) waits for it, and runs once.
     int heldRuns = 0;
     window.WhenFirstShown([&] { ++heldRuns; });
