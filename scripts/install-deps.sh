@@ -16,6 +16,8 @@ packages=(
     zipcmp zipmerge ziptool
     # the X server: idle time, the window list of screen sharing
     libx11-dev libxss-dev libxcb1-dev
+    # the desktop's font configuration, read early by the client's first start
+    libfontconfig-dev
     # the fuzz harnesses: clang with libFuzzer and the sanitizer runtimes
     clang libclang-rt-14-dev
     # tests and benchmarks

@@ -1,5 +1,6 @@
 #include "uNemrix.h"
 
+#include "FontConfiguration.h"
 #include "InstanceLock.h"
 #include "LockWatch.h"
 #include "Process.h"
@@ -172,6 +173,9 @@ int NemrixFirstStart(int argc, char** argv, platform::InstanceLock& instanceLock
     // helper program) and the hives opened.
     auto proxyConfig = std::async(std::launch::async, &TCommonClass::GetIEProxyConfig);
     auto hives = std::async(std::launch::async, &platform::registry::openExistingHives);
+    // The font configuration is the process's own, read once by whichever thread asks first: read
+    // here, it is ready before the browser runtime's start asks for it on this thread.
+    auto fontConfiguration = std::async(std::launch::async, &platform::fonts::loadConfiguration);
     // The engine's dump of its start parameters is for its developers; QT_LOGGING_RULES can
     // still ask for it.
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));

@@ -103,7 +103,13 @@ void TMain::CreateMainBrowser() {
     FForm->SetMainBrowserView(FMainView);
     FChromiumMain = std::make_unique<TWebViewBrowser>(FMainView);
     TFrmBase::SetChromiumMain(FChromiumMain.get());
-    CreateNoticeBrowser();
+    // Its panel stays out of sight until a page of its own asks for it: it is made as the
+    // window first shows rather than before the message loop runs.
+    FForm->WhenFirstShown([main = QPointer(this)] {
+        if (main) {
+            main->CreateNoticeBrowser();
+        }
+    });
 }
 
 // Web security stays on and pages reached through file addresses get no wider access: the

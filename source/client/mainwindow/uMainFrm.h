@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "uFrmBase.h"
 #include "uProductInfo.h"
@@ -63,6 +64,9 @@ public:
     void SetMainBrowserView(QWidget* view);
     // Hosts the log-in view's notice browser.
     void SetNoticeBrowserView(QWidget* view);
+    // Runs work as the window first shows (at once when it already has): what only a shown
+    // window needs waits until after the message loop runs.
+    void WhenFirstShown(std::function<void()> work);
     // The "mainbottom" page's view goes into the bottom panel, which then shows with its
     // splitter and the line above it.
     void ShowMainBottom(QWidget* view);
@@ -137,6 +141,8 @@ private:
     QWidget* FPnlBasePc = nullptr;
     QStackedWidget* FPcBase = nullptr;   // the pages of the log-in side once shown
     std::array<QWidget*, 3> FPcPages{};  // TsLogin, TsLoging, TsLock
+    bool FFirstShown = false;
+    std::vector<std::function<void()>> FFirstShowWork;
     // Layouts held back until the window first shows.
     QList<QLayout*> FDeferredLayouts;
     QWidget* FMainBrowserView = nullptr;

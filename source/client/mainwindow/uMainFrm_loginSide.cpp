@@ -285,8 +285,10 @@ void TFrmNemrix::BuildLoginSide(QWidget* side) {
     auto* layout = new QVBoxLayout(side);
     layout->setContentsMargins(0, 0, 0, 0);
     // The window is made hidden: the log-in page's texts are measured, and the fonts they need
-    // loaded, when it first shows (setVisible) rather than before the message loop runs.
-    FDeferredLayouts = {layout, FPcPages[PcPageIndex(TMainView::Login)]->layout()};
+    // loaded, when it first shows (setVisible) rather than before the message loop runs. Its two
+    // log-in panels too: showing either (ShowLoginKind) lays it out even in a hidden window.
+    FDeferredLayouts = {layout, FPcPages[PcPageIndex(TMainView::Login)]->layout(),
+                        PnlLoginNormal->layout(), PnlLoginPKI->layout()};
     for (QLayout* deferred : FDeferredLayouts) {
         deferred->setEnabled(false);
     }

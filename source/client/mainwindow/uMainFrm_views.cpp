@@ -51,8 +51,20 @@ void TFrmNemrix::setVisible(bool visible) {
         for (QLayout* deferred : std::exchange(FDeferredLayouts, {})) {
             deferred->setEnabled(true);
         }
+        FFirstShown = true;
+        for (const auto& work : std::exchange(FFirstShowWork, {})) {
+            work();
+        }
     }
     TFrmBase::setVisible(visible);
+}
+
+void TFrmNemrix::WhenFirstShown(std::function<void()> work) {
+    if (FFirstShown) {
+        work();
+    } else {
+        FFirstShowWork.push_back(std::move(work));
+    }
 }
 
 void TFrmNemrix::ShowPcPage(TMainView view) {

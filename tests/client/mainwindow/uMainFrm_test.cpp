@@ -335,9 +335,24 @@ TEST_F(MainWindowTest, TheLogInPageIsLaidOutAsTheWindowFirstShows) {
     const QLayout* page = pages->currentWidget()->layout();
     EXPECT_TRUE(side->geometry().isNull()) << side->geometry().width();
     EXPECT_TRUE(page->geometry().isNull()) << page->geometry().width();
+    // The controller shows the log-in panel of the user's kind before the window shows.
+    window.ShowLoginKind(false);
+    EXPECT_TRUE(window.PnlLoginNormal->layout()->geometry().isNull())
+        << window.PnlLoginNormal->layout()->geometry().width();
+    // Work held for the first show (the notice browser) waits for it, and runs once.
+    int heldRuns = 0;
+    window.WhenFirstShown([&] { ++heldRuns; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(heldRuns, 0);
 
     ASSERT_TRUE(windowtest::ShowAndWait(window));
     EXPECT_FALSE(page->geometry().isNull());
+    window.hide();
+    ASSERT_TRUE(windowtest::ShowAndWait(window));
+    EXPECT_EQ(heldRuns, 1);
+    int lateRuns = 0;
+    window.WhenFirstShown([&] { ++lateRuns; });
+    EXPECT_EQ(lateRuns, 1);
     const QRect edit(window.EditLoginID->mapTo(&window, QPoint(0, 0)), window.EditLoginID->size());
     EXPECT_GT(edit.width(), 100);
     EXPECT_TRUE(window.rect().contains(edit)) << edit.x() << "," << edit.y();

@@ -1,0 +1,11 @@
+#include "FontConfiguration.h"
+
+#include <fontconfig/fontconfig.h>
+
+namespace platform::fonts {
+
+void loadConfiguration() {
+    FcInit();
+}
+
+}  // namespace platform::fonts
