@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FileIo.h"
+#include "SpecialFolders.h"
 
 namespace platform::files {
 namespace {
@@ -32,17 +33,9 @@ UniqueFd openFolder(const fs::path& folder) {
     return UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-constexpr int TempFallbacks = 64;
-
-// <temp>/nemrix-<uid>, then nemrix-<uid>-1 ... -64: the names the user's folder may have where
-// another user took the first one. Writer and taker walk the same list.
+// Writer and taker walk the same list of names.
 std::vector<fs::path> tempFolderNames(uid_t uid) {
-    const fs::path usual = fs::temp_directory_path() / ("nemrix-" + std::to_string(uid));
-    std::vector<fs::path> names{usual};
-    for (int n = 1; n <= TempFallbacks; ++n) {
-        names.push_back(usual.string() + "-" + std::to_string(n));
-    }
-    return names;
+    return folders::privateTempFolderNames(fs::temp_directory_path(), uid);
 }
 
 // The first of the user's temp folder names that is already the user's own, else the first we can
@@ -69,7 +62,7 @@ UniqueFd openTempFolderOf(uid_t uid, gid_t gid, fs::path& folder) {
         }
     }
     throw FileError("no private folder of uid " + std::to_string(uid) + ": " +
-                    names.front().string() + " and its " + std::to_string(TempFallbacks) +
+                    names.front().string() + " and its " + std::to_string(names.size() - 1) +
                     " fallbacks are taken by others");
 }
 

@@ -154,19 +154,14 @@ bool isPrivate(const fs::path& folder) {
     }
 }
 
-constexpr int TempFallbacks = 64;
-
 // Without $XDG_RUNTIME_DIR: /tmp/nemrix-<uid>, or, where another user (or anything but the user's
 // private folder) holds that name, one of /tmp/nemrix-<uid>-1, -2, ... Every start walks the same
 // order and takes the first folder that is already the user's own and private, else the first it
 // can make so: a second start finds the first one's folder. note says why the first name was
 // passed over.
 fs::path tempRuntime(std::string* note) {
-    const fs::path usual = fs::path("/tmp") / ("nemrix-" + std::to_string(::geteuid()));
-    std::vector<fs::path> candidates{usual};
-    for (int n = 1; n <= TempFallbacks; ++n) {
-        candidates.push_back(usual.string() + "-" + std::to_string(n));
-    }
+    const std::vector<fs::path> candidates = privateTempFolderNames("/tmp", ::geteuid());
+    const fs::path& usual = candidates.front();
     const auto chosen = [&](const fs::path& folder) {
         if (note != nullptr && folder != usual) {
             try {
@@ -187,7 +182,8 @@ fs::path tempRuntime(std::string* note) {
             return chosen(folder);
         }
     }
-    throw runtimeFolderError(usual, "neither it nor any of its " + std::to_string(TempFallbacks) +
+    throw runtimeFolderError(usual, "neither it nor any of its " +
+                                        std::to_string(candidates.size() - 1) +
                                         " fallbacks is or can be made the user's private folder");
 }
 
@@ -205,6 +201,16 @@ fs::path privateRuntimeChoice(std::string* note) {
 }
 
 }  // namespace
+
+std::vector<fs::path> privateTempFolderNames(const fs::path& temp, unsigned uid) {
+    constexpr int Fallbacks = 64;
+    const fs::path usual = temp / ("nemrix-" + std::to_string(uid));
+    std::vector<fs::path> names{usual};
+    for (int n = 1; n <= Fallbacks; ++n) {
+        names.push_back(usual.string() + "-" + std::to_string(n));
+    }
+    return names;
+}
 
 fs::path privateRuntime() {
     return privateRuntimeChoice(nullptr);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::folders {
 
@@ -20,6 +21,10 @@ std::filesystem::path temp();            // $TMPDIR, else /tmp
 // user or is open to others. Without $XDG_RUNTIME_DIR: the first of /tmp/nemrix-<uid> and
 // /tmp/nemrix-<uid>-1 to -64 that is the user's own and private, else the first that can be made
 // so (another user's folder of the name is passed over): every start takes the same one.
+// <temp>/nemrix-<uid>, then nemrix-<uid>-1 ... -64: the names a user's private folder below temp
+// may have where another user took the first one. Whoever looks for it walks this same list.
+std::vector<std::filesystem::path> privateTempFolderNames(const std::filesystem::path& temp,
+                                                          unsigned uid);
 std::filesystem::path privateRuntime();
 // Why privateRuntime() passed over /tmp/nemrix-<uid> and what it took instead (or why it fails);
 // empty when it took its usual folder.
